@@ -1,0 +1,30 @@
+// transform.h: per-frame object transform, frustum rejection, skinning, face ordering,
+// lighting normals, and the mesh transform controls used by the key commands.
+#pragma once
+
+#include "assets/mesh.h"
+#include "math/camera.h"
+
+void updateLightDirectionView(const Matrix34& cameraMatrix);
+void transformMesh(Mesh& mesh, const Camera& camera, double nowMs);
+void prepareMeshGeometry(Mesh& mesh);
+
+// Internal stages, exposed for tests.
+void skinPosition(Mesh& mesh, const MeshVertex& v, float* out);
+void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* out);
+bool isBoxOutsideFrustum(const float corners[8][3]);
+int countCornersInside(const float corners[8][3], const float* plane);
+void computeFaceDepths(Mesh& mesh);
+void sortFaces(Mesh& mesh, int lo, int hi);
+
+// Mesh transform controls; angles exchanged in degrees.
+void setMeshPosition(Mesh& mesh, float x, float y, float z);
+void setMeshRotationDegrees(Mesh& mesh, float a, float b, float c);
+float getMeshPosition(const Mesh& mesh, int axis);
+float getMeshRotationDegrees(const Mesh& mesh, int axis);
+void rotateMeshDegrees(Mesh& mesh, int axis, float degrees);
+void moveMesh(Mesh& mesh, int axis, float distance);
+void setRenderMode(Mesh& mesh, int mode);
+int getRenderMode(const Mesh& mesh);
+void setAnimFps(Mesh& mesh, float fps);
+int getFaceCount(const Mesh& mesh);

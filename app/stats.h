@@ -1,0 +1,4 @@
+// stats.h: one line per mesh record for the scripted layer's `stats` command.
+#pragma once
+
+void printMeshStats();

@@ -1,0 +1,78 @@
+// viewer.h: the loop state of the viewer, its start-up and its frame loop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "assets/image.h"
+#include "assets/mesh.h"
+#include "assets/scene.h"
+#include "math/camera.h"
+
+// Status flags raised by the key commands and lowered by the overlay.
+struct StatusFlags {
+    int32_t showMeshLine;
+    int32_t showFaceLine;
+    int32_t showAnimFpsLine;
+    int32_t showRotationLine;
+    int32_t showXLine;
+    int32_t showYLine;
+    int32_t showZLine;
+    int32_t showExportLine;
+    int32_t showExportWarning;
+    int32_t helpRequested;
+};
+
+// One instance, alive for the whole process.
+struct ViewerState {
+    char sceneFileName[64];
+    std::string workingDir;
+    Scene scene;
+    Mesh meshes[kMaxMeshes];
+    int32_t meshLoaded[kMaxMeshes]; // 1 where loadMesh succeeded
+    int32_t meshCount;
+    Camera camera;
+    int32_t backgroundRgb[3];
+    Image logo;
+    double lastClock;
+    float windowSeconds;
+    float previousWindowSeconds;
+    int32_t windowFrames;
+    int32_t previousWindowFrames;
+    float fps;
+    float keyTimer;
+    float statusTimer;
+    float moveStep;
+    float animFpsSetting;
+    int32_t currentMesh;
+    int32_t currentFace;
+    int32_t rotationAxis;
+    int32_t exportNumber;
+    int32_t lastMouseX;
+    int32_t prevMouseX;
+    int32_t prevMouseY;
+    StatusFlags status;
+    int32_t startupOverlay;
+    char statusText[64];
+};
+
+extern ViewerState viewer;
+
+// The largest frame side accepted from config.txt, so that the pixel count and both
+// buffers stay within what an int32 and memory can hold.
+constexpr int kMaxFrameSide = 8192;
+
+// Returns 1 when start-up fails; never returns otherwise.
+int runViewer();
+
+using IoHook = void (*)(const char* name, char* buffer, int size);
+IoHook selectIoHook(int kind);
+void readFilePrefix(const char* name, char* buffer, int size);
+void toBackslashes(char* text);
+
+// Scans the configuration text ("%s %d %d") and applies the defaults and limits.
+void parseConfig(const char* text, char* sceneName, int& width, int& height);
+// Sets the loop state to its initial values.
+void resetViewerState(ViewerState& state);
+// Frame step 1: frame rate over the current and previous measuring window, the timers.
+void measureFrameTime(ViewerState& state, double now);

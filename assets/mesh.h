@@ -1,0 +1,145 @@
+// mesh.h: one shape of the scene: geometry, materials, skeleton, placement and the
+// per-frame results of the transform stage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "math/vecmath.h"
+
+constexpr int kMaxMeshes = 16;
+constexpr int kMapKinds = 5; // diffuse, alpha, specular, environment, normal (field order below)
+
+struct MeshVertex {
+    uint8_t flags = 0;
+    float position[3] = {0, 0, 0};
+    int8_t boneId = 0;
+    uint8_t refCount = 0;
+    int8_t boneIds[3] = {0, 0, 0};
+    uint8_t weights[3] = {0, 0, 0};
+    uint32_t extra = 0;
+    int32_t influenceCount = 0;
+    int32_t influenceBones[4] = {0, 0, 0, 0};
+    float influenceWeights[4] = {0, 0, 0, 0};
+};
+
+// Counts and indices are 32-bit so that large OBJ meshes load whole.
+struct MeshFace {
+    uint16_t flags = 0;
+    uint16_t cornerCount = 0; // 3 or 4
+    uint32_t vertexIndex[4] = {0, 0, 0, 0};
+    float normals[4][3] = {};
+    float s[4] = {0, 0, 0, 0};
+    float t[4] = {0, 0, 0, 0};
+    uint32_t smoothingGroup = 0;
+    uint32_t groupIndex = 0;
+    int32_t materialIndex = 0; // -1 for a group without material
+};
+
+struct MeshGroup {
+    uint8_t flags = 0;
+    char name[32] = {};
+    uint32_t faceCount = 0;
+    std::vector<uint32_t> faceIndices;
+    int8_t materialIndex = -1;
+    std::string comment;
+};
+
+struct Material {
+    char name[32] = {};
+    float ambient[4] = {0, 0, 0, 0};
+    float diffuse[4] = {0, 0, 0, 0};
+    float specular[4] = {0, 0, 0, 0};
+    float emissive[4] = {0, 0, 0, 0};
+    float shininess = 0;
+    float transparency = 0;
+    int8_t mode = 0;
+    char diffuseMapName[128] = {};
+    char alphaMapName[128] = {};
+    char specularMapName[128] = {};
+    char environmentMapName[128] = {};
+    char normalMapName[128] = {};
+    std::string comment;
+};
+
+// A key: frame number (file time times the file's frame rate), then x, y, z.
+struct Keyframe {
+    float frame = 0, x = 0, y = 0, z = 0;
+};
+
+struct Joint {
+    uint8_t flags = 0;
+    char name[32] = {};
+    char parentName[32] = {};
+    float rotation[3] = {0, 0, 0};
+    float position[3] = {0, 0, 0};
+    uint16_t translationKeyCount = 0;
+    uint16_t rotationKeyCount = 0;
+    std::vector<Keyframe> rotationKeys;
+    std::vector<Keyframe> translationKeys;
+    std::string comment;
+    float colour[3] = {0, 0, 0};
+    // working fields of the skeleton
+    int32_t parentIndex = -1;
+    Matrix34 localMatrix = {};
+    Matrix34 bindMatrix = {};
+    Matrix34 localPoseMatrix = {};
+    Matrix34 poseMatrix = {};
+    std::vector<Quaternion> rotationQuats; // one per rotation key, at least one
+};
+
+// Map kinds, indices into MaterialMaps.
+enum MapKind { kDiffuseMap = 0, kAlphaMap = 1, kSpecularMap = 2, kEnvironmentMap = 3, kNormalMap = 4 };
+
+struct MaterialMaps {
+    int32_t sizeIndex[kMapKinds] = {0, 0, 0, 0, 0}; // side = 2 << sizeIndex
+    const uint32_t* maps[kMapKinds] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+};
+
+struct Mesh {
+    std::vector<MeshVertex> vertices;
+    std::vector<MeshFace> faces;
+    std::vector<MeshGroup> groups;
+    std::vector<Material> materials;
+    float scale = 0;
+    float animFps = 0;
+    float currentTime = 0;
+    int32_t totalFrames = 0;
+    std::vector<Joint> joints;
+    std::string modelComment;
+    std::string fileName;
+    int32_t meshIndex = 0;
+    int32_t isMs3d = 0;
+    float jointSize = 0;
+    int32_t transparencyMode = 0;
+    float alphaRef = 0;
+    double lastAnimTime = 0;
+    float animFrame = 0;
+    float shadowPlaneOffset = 0;
+    uint32_t vertexCount = 0;
+    uint32_t faceCount = 0;
+    uint32_t groupCount = 0;
+    uint32_t materialCount = 0;
+    uint32_t jointCount = 0;
+    float boundsMin[3] = {0, 0, 0};
+    float boundsMax[3] = {0, 0, 0};
+    float animBounds[6] = {0, 0, 0, 0, 0, 0};
+    float viewCorners[8][3] = {};
+    std::vector<float> viewVertices; // 3 per vertex
+    std::vector<float> worldNormals; // 12 per face: slot k = face drawn k-th, 4 corners x 3
+    std::vector<MaterialMaps> materialMaps;
+    std::vector<int32_t> faceOrder;
+    std::vector<float> faceDepth;
+    Matrix34 viewMatrix = {};
+    Matrix34 rotationMatrix = {};
+    float rotation[3] = {0, 0, 0}; // radians
+    float position[3] = {0, 0, 0};
+    float viewPosition[3] = {0, 0, 0};
+    float viewUp[3] = {0, 0, 0};
+    float shadowPlaneDistance = 0;
+    int32_t renderMode = 0;
+    int32_t onScreen = 0;
+    uint32_t shadowColour = 0;
+    int32_t visible = 0;
+};

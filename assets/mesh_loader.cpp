@@ -1,0 +1,194 @@
+// mesh_loader.cpp: load dispatch: picks the reader by file name, then scales, links the
+// skeleton, weights the vertices, places the mesh and loads five maps per material.
+#include "assets/mesh_loader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "anim/skeleton.h"
+#include "assets/ms3d_reader.h"
+#include "assets/obj_reader.h"
+#include "assets/texture_cache.h"
+
+namespace {
+
+int meshIndexCounter = 0;
+
+// Numbers a file cannot sensibly mean (nan, inf, or a finite value scaled past the float
+// range) would reach the renderers as positions; they become 0.
+void zeroNonFinite(float* values, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(values[i])) values[i] = 0.0f;
+}
+
+void zeroNonFinite(Keyframe& k) {
+    float* fields[4] = {&k.frame, &k.x, &k.y, &k.z};
+    for (float* f : fields)
+        if (!std::isfinite(*f)) *f = 0.0f;
+}
+
+void applyScale(Mesh& mesh) {
+    const float scale = mesh.scale;
+    for (MeshVertex& v : mesh.vertices) {
+        for (float& c : v.position) c *= scale;
+        zeroNonFinite(v.position, 3);
+    }
+    for (MeshFace& f : mesh.faces) {
+        zeroNonFinite(&f.normals[0][0], 12);
+        zeroNonFinite(f.s, 4);
+        zeroNonFinite(f.t, 4);
+    }
+    for (Joint& j : mesh.joints) {
+        for (float& c : j.position) c *= scale;
+        zeroNonFinite(j.position, 3);
+        zeroNonFinite(j.rotation, 3);
+        for (Keyframe& k : j.translationKeys) {
+            k.x *= scale;
+            k.y *= scale;
+            k.z *= scale;
+            zeroNonFinite(k);
+        }
+        for (Keyframe& k : j.rotationKeys) zeroNonFinite(k);
+    }
+}
+
+void computeVertexWeights(Mesh& mesh) {
+    const int jointCount = static_cast<int>(mesh.jointCount);
+    for (MeshVertex& v : mesh.vertices) {
+        v.influenceBones[0] = v.boneId;
+        for (int k = 0; k < 3; ++k) v.influenceBones[k + 1] = v.boneIds[k];
+        int percent[4] = {100, 0, 0, 0};
+        if (v.weights[0] != 0 || v.weights[1] != 0 || v.weights[2] != 0) {
+            percent[0] = v.weights[0];
+            percent[1] = v.weights[1];
+            percent[2] = v.weights[2];
+            percent[3] = 100 - v.weights[0] - v.weights[1] - v.weights[2];
+        }
+        int count = 0;
+        while (count < 4 && percent[count] > 0 && v.influenceBones[count] >= 0 &&
+               v.influenceBones[count] < jointCount)
+            ++count;
+        v.influenceCount = count;
+        for (int k = 0; k < 4; ++k) v.influenceWeights[k] = static_cast<float>(percent[k] * 0.01);
+        if (count == 0) {
+            v.influenceCount = 1;
+            v.influenceWeights[0] = 1.0f;
+        }
+    }
+}
+
+void makeRotationQuats(Mesh& mesh) {
+    for (Joint& j : mesh.joints) {
+        const size_t n = j.rotationKeys.size();
+        j.rotationQuats.assign(n > 0 ? n : 1, Quaternion{0, 0, 0, 1});
+        for (size_t k = 0; k < n; ++k) {
+            const Keyframe& key = j.rotationKeys[k];
+            const float angles[3] = {key.x, key.y, key.z};
+            eulerToQuaternion(angles, j.rotationQuats[k]);
+        }
+    }
+}
+
+void place(Mesh& mesh, const SceneObject& object) {
+    for (int k = 0; k < 3; ++k) mesh.rotation[k] = object.rotation[k] * kDegToRad;
+    zeroNonFinite(mesh.rotation, 3);
+    mesh.position[0] = object.position[0];
+    mesh.position[1] = object.position[1];
+    mesh.position[2] = -object.position[2];
+    zeroNonFinite(mesh.position, 3);
+    mesh.lastAnimTime = 0;
+    mesh.animFrame = 0;
+    mesh.renderMode = 1;
+    mesh.animFps = 12.0f;
+    eulerToMatrix(mesh.rotation, mesh.viewMatrix);
+    for (int k = 0; k < 3; ++k) mesh.viewMatrix.m[4 * k + 3] = mesh.position[k];
+}
+
+void computeBounds(Mesh& mesh) {
+    float lo[3] = {100000000.0f, 100000000.0f, 100000000.0f};
+    float hi[3] = {-100000000.0f, -100000000.0f, -100000000.0f};
+    for (const MeshVertex& v : mesh.vertices) {
+        for (int k = 0; k < 3; ++k) {
+            if (v.position[k] < lo[k]) lo[k] = v.position[k];
+            if (v.position[k] > hi[k]) hi[k] = v.position[k];
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        mesh.boundsMin[k] = lo[k];
+        mesh.boundsMax[k] = hi[k];
+    }
+}
+
+int channel255(float component) {
+    int v = static_cast<int>(component * 255.0f);
+    if (v < 0) v = 0;
+    if (v > 255) v = 255;
+    return v;
+}
+
+void nameUntexturedMaterials(Mesh& mesh) {
+    for (Material& m : mesh.materials) {
+        if (m.diffuseMapName[0] != '\0') continue;
+        const unsigned rgb = static_cast<unsigned>(channel255(m.diffuse[0]) << 16 |
+                                                   channel255(m.diffuse[1]) << 8 |
+                                                   channel255(m.diffuse[2]));
+        std::snprintf(m.diffuseMapName, sizeof m.diffuseMapName, "%.6x", rgb);
+    }
+}
+
+void loadMaterialMaps(Mesh& mesh, const char* textureDir) {
+    TextureCache& cache = textureCache();
+    mesh.materialMaps.assign(mesh.materials.size(), MaterialMaps{});
+    for (size_t i = 0; i < mesh.materials.size(); ++i) {
+        const Material& m = mesh.materials[i];
+        MaterialMaps& maps = mesh.materialMaps[i];
+        loadDiffuseMap(cache, maps, textureDir, m.diffuseMapName, m.diffuse);
+        loadMap(cache, maps, kAlphaMap, textureDir, m.alphaMapName);
+        loadMap(cache, maps, kNormalMap, textureDir, m.normalMapName);
+        loadMap(cache, maps, kSpecularMap, textureDir, m.specularMapName);
+        loadMap(cache, maps, kEnvironmentMap, textureDir, m.environmentMapName);
+    }
+}
+
+} // namespace
+
+void resetMeshIndexCounter() { meshIndexCounter = 0; }
+
+int loadMesh(Mesh& mesh, const char* workingDir, const char* name, const SceneObject& sceneObject,
+             uint32_t shadowColour) {
+    mesh.scale = sceneObject.scale;
+    mesh.shadowPlaneOffset = sceneObject.shadowPlaneOffset;
+    mesh.shadowColour = shadowColour;
+
+    // Paths are built in the viewer's own form, with `\` separators, and may be any length.
+    std::string copy = name;
+    for (char& c : copy)
+        if (c == '/') c = '\\';
+    const size_t slash = copy.rfind('\\');
+    std::string textureDir = workingDir;
+    if (slash != std::string::npos) textureDir += copy.substr(0, slash + 1);
+
+    int ok = 0;
+    if (std::strstr(name, ".ms3d"))
+        ok = readMs3d(mesh, name);
+    else if (std::strstr(name, ".obj"))
+        ok = readObj(mesh, name, textureDir.c_str());
+    if (!ok) return 0;
+
+    mesh.fileName = slash == std::string::npos ? copy : copy.substr(slash + 1);
+
+    applyScale(mesh);
+    setupJoints(mesh);
+    computeVertexWeights(mesh);
+    makeRotationQuats(mesh);
+    place(mesh, sceneObject);
+    computeBounds(mesh);
+    nameUntexturedMaterials(mesh);
+    loadMaterialMaps(mesh, textureDir.c_str());
+
+    mesh.visible = 1;
+    mesh.meshIndex = meshIndexCounter++;
+    return 1;
+}

@@ -1,0 +1,13 @@
+// mesh_loader.h: load dispatch: reader choice by file name, then the common post-load steps.
+#pragma once
+
+#include <cstdint>
+
+#include "assets/mesh.h"
+#include "assets/scene.h"
+
+// Returns 1 on success, 0 on failure (the mesh then stays invisible).
+int loadMesh(Mesh& mesh, const char* workingDir, const char* name, const SceneObject& sceneObject,
+             uint32_t shadowColour);
+// The process-wide counter that numbers successfully loaded meshes (for tests).
+void resetMeshIndexCounter();

@@ -1,0 +1,33 @@
+// scene.h: the parsed scene file: camera origin, light, colours and up to 16 objects.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kMaxSceneObjects = 16;
+
+struct SceneObject {
+    float scale;
+    float secondValue;
+    float shadowPlaneOffset;
+    float position[3]; // as written in the file (z not yet negated)
+    float rotation[3]; // degrees
+    char name[64];
+};
+
+struct Scene {
+    float ambcol[3];
+    float shadowCol[3];
+    int32_t atmos;
+    float backCol[3];
+    float lightCol[3];
+    float lightPos[3];
+    float origin[3];
+    float fov;
+    SceneObject objects[kMaxSceneObjects];
+    int32_t objcount; // objects stored, at most kMaxSceneObjects
+};
+
+// Never fails: a missing file gives a zero-filled scene.
+Scene loadScene(const char* name);
+// Returns the object count, 0 when the file cannot be opened.
+int readSceneFile(const char* path, Scene& scene);

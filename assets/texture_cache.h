@@ -1,0 +1,26 @@
+// texture_cache.h: every texture map of the process, keyed by the name a material writes.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "assets/image.h"
+#include "assets/mesh.h"
+
+constexpr int kBuiltinMaps = 5;
+
+struct TextureCache {
+    int count = 0;
+    std::deque<std::string> names; // full names; grows past 256 entries when it must
+    std::deque<Image> images;      // deque: pixels of existing entries never move
+};
+
+// Creates the process-wide cache with its five built-in maps (entry k for map kind k).
+TextureCache& createTextureCache();
+TextureCache& textureCache();
+void loadDiffuseMap(TextureCache& cache, MaterialMaps& maps, const char* textureDir,
+                    const char* name, const float* diffuse);
+void loadMap(TextureCache& cache, MaterialMaps& maps, int kind, const char* textureDir,
+             const char* name);
+// The built-in maps of all five kinds, for faces without a usable material.
+const MaterialMaps& builtinMaterialMaps();

@@ -1,0 +1,13 @@
+// clip_a.h: clipping of a face carrying position and texture coordinates (the textured
+// renderer and the flat-colour second pass).
+#pragma once
+
+#include <cstdint>
+
+// Gathers the face into the clip arrays and clips it to the frustum; returns the vertex
+// count (below 3: nothing to draw).
+int clipPolygonA(int cornerCount, const float* viewVertices, const uint32_t* vertexIndex,
+                 const float* s, const float* t, const float (*frustumPlanes)[4]);
+int clipNearA(int count, float nearD);
+int clipFarA(int count, float farD);
+int clipPlaneA(int count, const float* plane);

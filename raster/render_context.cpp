@@ -1,0 +1,67 @@
+// render_context.cpp: the one render context, its buffers and per-frame clearing, and the
+// texture-size, facing and shadow-fill operations every renderer shares.
+#include "raster/render_context.h"
+
+#include "svg/svg_writer.h"
+
+RenderContext renderContext;
+
+void allocateFrameBuffer(int width, int height) {
+    RenderContext& rc = renderContext;
+    rc.screenWidth = width;
+    rc.screenHeight = height;
+    rc.pixelCount = width * height;
+    rc.frameStorage.assign(static_cast<size_t>(rc.pixelCount), 0u);
+    rc.frameBuffer = rc.frameStorage.data();
+}
+
+void allocateDepthBuffer() {
+    RenderContext& rc = renderContext;
+    rc.depthStorage.assign(static_cast<size_t>(rc.pixelCount), -100000.0f);
+    rc.depthBuffer = rc.depthStorage.data();
+}
+
+void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end) {
+    const uint32_t colour = static_cast<uint32_t>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
+    for (int i = start; i < end; ++i) pixels[i] = colour;
+}
+
+void clearDepth(float value, int start, int end) {
+    float* depth = renderContext.depthBuffer;
+    for (int i = start; i < end; ++i) depth[i] = value;
+}
+
+void selectTextureSize(int sizeClass) {
+    // Size classes outside the table cannot come from the texture cache; hold them to it so
+    // that a texel address can never leave the map.
+    if (sizeClass < 0) sizeClass = 0;
+    if (sizeClass > 11) sizeClass = 11;
+    RenderContext& rc = renderContext;
+    rc.texShift = sizeClass + 1;
+    rc.texSize = 1 << rc.texShift;
+    rc.texMask = rc.texSize - 1;
+    rc.texMaxCoord = static_cast<float>(rc.texMask);
+}
+
+bool facingTest(float x0, float y0, float x1, float y1, float x2, float y2) {
+    // Twice the signed area: counter-clockwise corners as seen by the camera give S <= 0.
+    const float s = (x0 - x1) * (y0 + y1) + (x2 - x0) * (y0 + y2) + (x1 - x2) * (y1 + y2);
+    const bool front = svgWriter.frontFaces != 0;
+    if (svgWriter.twoSided != 0) return s > 0 ? front : true;
+    return s > 0 ? !front : front;
+}
+
+void setShadowFill(uint32_t shadowColour) {
+    const RenderContext& rc = renderContext;
+    uint32_t out = 0xFF000000u;
+    for (int ch = 0; ch < 3; ++ch) {
+        const int shift = 16 - 8 * ch;
+        const int s = static_cast<int>((shadowColour >> shift) & 0xFF);
+        int v = ((s + rc.ambientColour[ch]) * rc.backgroundColour[ch]) >> 8;
+        // A bright shadow over a bright background can pass 255; the file needs a colour.
+        if (v > 255) v = 255;
+        if (v < 0) v = 0;
+        out |= static_cast<uint32_t>(v) << shift;
+    }
+    svgWriter.colour = out;
+}

@@ -1,0 +1,79 @@
+// render_context.h: the process-wide render state shared by the transform stage, the
+// clippers and every renderer, with the frame and depth buffers and the small operations
+// all renderers use alike (texture size, projection, facing test, shadow fill).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A clipped convex face of up to four corners gains at most one vertex per frustum plane,
+// so ten is the most a clip can leave; the arrays are sized to the stage work polygon.
+constexpr int kClipCapacity = 16;
+
+struct RenderContext {
+    // Screen and buffers
+    int32_t screenWidth = 640;
+    int32_t screenHeight = 480;
+    int32_t pixelCount = 640 * 480;
+    uint32_t* frameBuffer = nullptr; // 0x00RRGGBB, row 0 at the top
+    float* depthBuffer = nullptr;    // view-space z of the nearest surface; greater is nearer
+    uint32_t hiddenMeshBits = 0;
+
+    // Projection and frustum
+    float projectionScale = 1.0f;
+    float nearDistance = 10.0f;
+    float farDistance = 250.0f;
+    float frustumPlanes[6][4] = {}; // near, far, left, right, bottom, top: (nx, ny, nz, d)
+
+    // Light and colours
+    float lightDirection[3] = {0, 0, 0};
+    float lightDirectionView[3] = {0, 0, 0};
+    int32_t lightColour[3] = {0, 0, 0};
+    int32_t ambientColour[3] = {0, 0, 0};
+    int32_t backgroundColour[3] = {0, 0, 0};
+
+    // Texture addressing, per face
+    int32_t texSize = 2;
+    float texMaxCoord = 1.0f;
+    int32_t texShift = 1;
+    int32_t texMask = 1;
+
+    // Clipped polygon
+    float clipX[kClipCapacity], clipY[kClipCapacity], clipZ[kClipCapacity];
+    float clipU[kClipCapacity], clipV[kClipCapacity], clipShade[kClipCapacity];
+
+    // Span state
+    float leftX, rightX, leftSlope, rightSlope;
+    float leftInvZ, leftUOverZ, leftVOverZ, leftShade;
+    float invZStepX, uOverZStepX, vOverZStepX, shadeStepX;
+    float invZStepY, uOverZStepY, vOverZStepY, shadeStepY;
+    float leftInvZStep, leftUOverZStep, leftVOverZStep, leftShadeStep;
+
+    // Storage behind the two buffers, sized once at start-up.
+    std::vector<uint32_t> frameStorage;
+    std::vector<float> depthStorage;
+};
+
+extern RenderContext renderContext;
+
+// Sets the screen size and allocates the frame buffer of pixelCount pixels.
+void allocateFrameBuffer(int width, int height);
+// Allocates the depth buffer of pixelCount floats.
+void allocateDepthBuffer();
+
+void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end);
+void clearDepth(float value, int start, int end);
+void selectTextureSize(int sizeClass);
+
+// View space to screen: sx = w2 (1 - x / (scale z)), sy = h2 + w2 (y / (scale z)).
+inline void projectToScreen(float x, float y, float z, float& sx, float& sy) {
+    const RenderContext& rc = renderContext;
+    const float w2 = static_cast<float>(rc.screenWidth >> 1);
+    const float h2 = static_cast<float>(rc.screenHeight >> 1);
+    sx = w2 * (1.0f - x / (rc.projectionScale * z));
+    sy = h2 + w2 * (y / (rc.projectionScale * z));
+}
+
+// Whether a triangle with these screen corners is drawn, under the writer's facing flags.
+bool facingTest(float x0, float y0, float x1, float y1, float x2, float y2);
+void setShadowFill(uint32_t shadowColour);

@@ -1,0 +1,66 @@
+// test_util.h: small fixtures shared by the tests: temporary folders, files, and runs of
+// qmvector-script in a folder of the test's own.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace testutil {
+
+// A new empty folder under the system's temporary folder.
+inline std::string makeTempDir() {
+    char pattern[] = "/tmp/qmvector-test-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? std::string(dir) : std::string();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline bool fileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+struct RunResult {
+    int status = -1; // exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs qmvector-script in dir with the script text written to dir/script.txt.
+inline RunResult runScript(const std::string& dir, const std::string& script) {
+    writeFile(dir + "/script.txt", script);
+    const std::string cmd = "cd '" + dir + "' && '" QMV_SCRIPT_BINARY
+                            "' script.txt > stdout.txt 2> stderr.txt";
+    const int raw = std::system(cmd.c_str());
+    RunResult r;
+    if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+    r.out = readFile(dir + "/stdout.txt");
+    r.err = readFile(dir + "/stderr.txt");
+    return r;
+}
+
+// The folder of real files from public test suites, or "" when it is not there.
+inline std::string testdataDir() {
+    const std::string dir = QMV_TESTDATA_DIR;
+    return fileExists(dir + "/MANIFEST.txt") ? dir : std::string();
+}
+
+} // namespace testutil
