@@ -1,0 +1,224 @@
+// svg_writer.cpp: the SVG export of one frame: export file naming, the document text, the
+// mesh and shadow groups and the polygon elements the renderers hand over.
+#include "svg/svg_writer.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_io.h"
+
+SvgWriter svgWriter;
+
+namespace {
+
+// The export under way, or none.
+FILE* exportFile = nullptr;
+// Path of the current or next export file; grows as needed so a deep working directory
+// still names the right file.
+std::string exportPathText;
+// The six hexadecimal digits last formatted for a colour attribute.
+char colourText[7] = "000000";
+
+// Every writing operation is silent unless an export runs and its file is still there.
+bool exporting(const SvgWriter& writer) {
+    return writer.exportState != 0 && exportFile;
+}
+
+void put(const char* text) {
+    fputs(text, exportFile);
+}
+void put(const char* text, size_t length) {
+    fwrite(text, 1, length, exportFile);
+}
+
+// "%.6x" of the colour, of which the last six digits count: the red, green and blue bytes.
+void formatColour(uint32_t colour) {
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 5; i >= 0; --i) {
+        colourText[i] = digits[colour & 0xFu];
+        colour >>= 4;
+    }
+    colourText[6] = '\0';
+}
+
+// Copies a piece of text, known to fit, without its terminator.
+template <size_t N> char* appendText(char* out, const char (&piece)[N]) {
+    memcpy(out, piece, N - 1);
+    return out + (N - 1);
+}
+
+// Plain decimal, independent of the process locale.
+void putInt(int value) {
+    char buf[16];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    put(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+// One coordinate with one decimal and a point as separator whatever the locale; the
+// conversion is exactly that of "%.1f" in the C locale.
+char* putCoordinate(char* out, char* end, float value) {
+    const std::to_chars_result r =
+        std::to_chars(out, end, static_cast<double>(value), std::chars_format::fixed, 1);
+    return r.ec == std::errc() ? r.ptr : out;
+}
+
+} // namespace
+
+void initSvgWriter(SvgWriter& writer, const char* sceneName) {
+    writer.exportState = 0;
+    const size_t keep = sizeof writer.sceneName - 1;
+    size_t n = 0;
+    if (sceneName) {
+        while (n < keep && sceneName[n] != '\0') {
+            writer.sceneName[n] = sceneName[n];
+            ++n;
+        }
+    }
+    writer.sceneName[n] = '\0';
+    writer.frontFaces = 1;
+    writer.twoSided = 0;
+    buildExportPath(writer.sceneName, 0);
+}
+
+void buildExportPath(const char* sceneName, int number) {
+    const std::string dir = makeWorkingDir();
+    if (dir.empty()) return; // the previous path stays
+    exportPathText.assign(dir);
+    if (sceneName) {
+        // The scene name without its extension.
+        const size_t length = strlen(sceneName);
+        if (length > 4) exportPathText.append(sceneName, length - 4);
+    }
+    char digits[16];
+    const int written = snprintf(digits, sizeof digits, "%.4d", number);
+    if (written > 0) exportPathText.append(digits, static_cast<size_t>(written));
+    exportPathText.append(".svg");
+}
+
+const std::string& exportPath() {
+    return exportPathText;
+}
+
+int openExportFile() {
+    // An earlier document still open would leak its file; end it before replacing it.
+    if (exportFile) {
+        fclose(exportFile);
+        exportFile = nullptr;
+    }
+    if (exportPathText.empty()) return 0;
+    exportFile = openFile(exportPathText.c_str(), "wb");
+    return exportFile ? 1 : 0;
+}
+
+void writeSvgHeader(SvgWriter& writer, int width, int height) {
+    if (!exporting(writer)) return;
+    put("<svg version=\"1.1\" id=\"svglayer\" xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" \r\n viewBox=\"0 0 ");
+    putInt(width);
+    put(" ");
+    putInt(height);
+    put("\" x=\"0px\" y=\"0px\" width=\"");
+    putInt(width);
+    put("px\" height=\"");
+    putInt(height);
+    put("px\" xml:space=\"preserve\">\r\n");
+}
+
+void setGroupId(const char* fileName, int isMs3d) {
+    char* id = svgWriter.groupId;
+    const size_t limit = sizeof svgWriter.groupId - 1; // 32 characters
+    size_t n = 0;
+    if (fileName) {
+        while (n < limit) {
+            const unsigned char c = static_cast<unsigned char>(fileName[n]);
+            if (c == '~' || c < 32 || c > 127) break;
+            id[n] = static_cast<char>(c);
+            ++n;
+        }
+    }
+    // Drop the extension: ".obj" and the like, or ".ms3d".
+    const size_t extension = isMs3d == 1 ? 5 : 4;
+    n = n > extension ? n - extension : 0;
+    id[n] = '\0';
+}
+
+void openMeshGroup(SvgWriter& writer) {
+    if (!exporting(writer)) return;
+    put("<g id=\"");
+    put(writer.groupId);
+    if (writer.exportState >= 2) {
+        // Wire-frame form: the group strokes all its polygons in the mesh's shadow fill.
+        formatColour(writer.colour);
+        put("\" stroke=\"#");
+        put(colourText, 6);
+    }
+    put("\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n");
+}
+
+void openShadowGroup(SvgWriter& writer) {
+    if (!exporting(writer)) return;
+    formatColour(writer.colour);
+    put("<g id=\"");
+    put(writer.groupId);
+    put("-shadow\" fill=\"#");
+    put(colourText, 6);
+    put("\" stroke=\"#");
+    put(colourText, 6);
+    put("\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n");
+}
+
+void endGroup(SvgWriter& writer) {
+    if (!exporting(writer)) return;
+    put("</g>");
+}
+
+void writePolygon(SvgWriter& writer, int withFill, int withStroke) {
+    if (!exporting(writer)) return;
+    // Longest element: the attributes plus 12 points of two 40-character coordinates.
+    char text[1280];
+    char* const end = text + sizeof text;
+    char* out = text;
+    if (withFill == 1) {
+        formatColour(writer.colour);
+        out = appendText(out, "<polygon fill=\"#");
+        out = appendText(out, colourText);
+        if (withStroke == 1 && writer.exportState < 2) {
+            out = appendText(out, "\" stroke=\"#");
+            out = appendText(out, colourText);
+        }
+        out = appendText(out, "\" points=\"");
+    } else {
+        out = appendText(out, "<polygon points=\"");
+    }
+    int count = writer.pointCount;
+    if (count < 0) count = 0;
+    if (count > 12) count = 12;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) *out++ = ' ';
+        out = putCoordinate(out, end, writer.pointX[i]);
+        *out++ = ',';
+        out = putCoordinate(out, end, writer.pointY[i]);
+    }
+    out = appendText(out, "\" />\r\n");
+    put(text, static_cast<size_t>(out - text));
+}
+
+void writeSvgFooter(SvgWriter& writer) {
+    if (!exporting(writer)) return;
+    put("</svg>");
+}
+
+void closeExportFile(SvgWriter& writer) {
+    if (exportFile) {
+        fclose(exportFile);
+        exportFile = nullptr;
+    }
+    writer.exportState = 0;
+}
+
+void finishExport(SvgWriter& writer) {
+    if (writer.exportState == 0) return;
+    writeSvgFooter(writer);
+    closeExportFile(writer);
+}
