@@ -1,0 +1,338 @@
+// transform.cpp: the per-frame object transform (animation clock, model-view matrix, frustum
+// rejection, skeleton pose, shadow plane), the geometry stage (skinning, view-space vertices,
+// far-to-near face order, world-oriented corner normals) and the mesh transform controls.
+#include "anim/transform.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "anim/skeleton.h"
+#include "raster/render_context.h"
+
+namespace {
+
+// Largest index a per-vertex loop may touch: the count, never past the arrays behind it.
+size_t vertexLimit(const Mesh& mesh) {
+    size_t n = mesh.vertexCount;
+    if (n > mesh.vertices.size()) n = mesh.vertices.size();
+    if (n > mesh.viewVertices.size() / 3) n = mesh.viewVertices.size() / 3;
+    return n;
+}
+
+// Likewise for the per-face arrays: faces, their sort keys, the drawing order and the
+// twelve normal floats of each drawing position.
+size_t faceLimit(const Mesh& mesh) {
+    size_t n = mesh.faceCount;
+    if (n > mesh.faces.size()) n = mesh.faces.size();
+    if (n > mesh.faceDepth.size()) n = mesh.faceDepth.size();
+    if (n > mesh.faceOrder.size()) n = mesh.faceOrder.size();
+    if (n > mesh.worldNormals.size() / 12) n = mesh.worldNormals.size() / 12;
+    return n;
+}
+
+// Joints that really exist behind jointCount.
+uint32_t jointLimit(const Mesh& mesh) {
+    const size_t n = mesh.joints.size();
+    return mesh.jointCount < n ? mesh.jointCount : static_cast<uint32_t>(n);
+}
+
+// A vertex is skinned only when its first bone names a joint of the mesh.
+bool isSkinned(const Mesh& mesh, const MeshVertex& v) {
+    const int32_t bone = v.influenceBones[0];
+    return bone >= 0 && static_cast<uint32_t>(bone) < jointLimit(mesh);
+}
+
+int influenceLimit(const MeshVertex& v) {
+    const int32_t n = v.influenceCount;
+    return n < 0 ? 0 : (n > 4 ? 4 : n);
+}
+
+// View-space depth of a vertex; an index past the vertex list contributes the eye plane.
+float viewDepth(const Mesh& mesh, uint32_t index, size_t vertexCount) {
+    return index < vertexCount ? mesh.viewVertices[3 * static_cast<size_t>(index) + 2] : 0.0f;
+}
+
+float faceKey(const Mesh& mesh, int position) {
+    return mesh.faceDepth[static_cast<size_t>(mesh.faceOrder[static_cast<size_t>(position)])];
+}
+
+} // namespace
+
+void updateLightDirectionView(const Matrix34& cameraMatrix) {
+    RenderContext& rc = renderContext;
+    rotateVector(rc.lightDirection, cameraMatrix, rc.lightDirectionView);
+}
+
+int countCornersInside(const float corners[8][3], const float* plane) {
+    int inside = 0;
+    for (int c = 0; c < 8; ++c) {
+        const float* p = corners[c];
+        const float dot = plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2];
+        if (plane[3] - dot >= 0.0f) ++inside;
+    }
+    return inside;
+}
+
+bool isBoxOutsideFrustum(const float corners[8][3]) {
+    for (int plane = 0; plane < 6; ++plane) {
+        if (countCornersInside(corners, renderContext.frustumPlanes[plane]) < 1) return true;
+    }
+    return false;
+}
+
+void transformMesh(Mesh& mesh, const Camera& camera, double nowMs) {
+    // Animation clock: the first call only starts it; an overshoot past the last frame
+    // restarts the loop at frame 0 rather than wrapping the remainder.
+    if (mesh.lastAnimTime == 0.0) mesh.lastAnimTime = nowMs;
+    mesh.animFrame =
+        static_cast<float>(mesh.animFrame + (nowMs - mesh.lastAnimTime) * mesh.animFps * 0.001);
+    mesh.lastAnimTime = nowMs;
+    // Written as "not at or before the last frame" so that a frame gone NaN restarts too.
+    if (!(mesh.animFrame <= static_cast<float>(mesh.totalFrames))) mesh.animFrame = 0.0f;
+
+    eulerToMatrix(mesh.rotation, mesh.rotationMatrix);
+
+    const Matrix34& cam = camera.cameraMatrix;
+    multiplyMatrix(cam, mesh.rotationMatrix, mesh.viewMatrix);
+    const float offset[3] = {mesh.position[0] - cam.m[3], mesh.position[1] - cam.m[7],
+                             mesh.position[2] - cam.m[11]};
+    rotateVector(offset, cam, mesh.viewPosition);
+    mesh.viewMatrix.m[3] = mesh.viewPosition[0];
+    mesh.viewMatrix.m[7] = mesh.viewPosition[1];
+    mesh.viewMatrix.m[11] = mesh.viewPosition[2];
+
+    mesh.onScreen = 1;
+
+    const float* lo = mesh.boundsMin;
+    const float* hi = mesh.boundsMax;
+    const float box[8][3] = {{lo[0], lo[1], lo[2]}, {lo[0], hi[1], lo[2]}, {hi[0], lo[1], lo[2]},
+                             {hi[0], hi[1], lo[2]}, {lo[0], lo[1], hi[2]}, {lo[0], hi[1], hi[2]},
+                             {hi[0], lo[1], hi[2]}, {hi[0], hi[1], hi[2]}};
+    for (int c = 0; c < 8; ++c) transformPoint(box[c], mesh.viewMatrix, mesh.viewCorners[c]);
+
+    if (isBoxOutsideFrustum(mesh.viewCorners)) {
+        // One 4-bit group per mesh; only eight groups fit, later meshes go unreported.
+        if (mesh.meshIndex >= 0 && mesh.meshIndex < 8)
+            renderContext.hiddenMeshBits |= 15u << (4 * mesh.meshIndex);
+        mesh.onScreen = 0;
+        return;
+    }
+
+    mesh.onScreen = 1;
+    poseSkeleton(mesh, mesh.animFrame);
+
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    rotateVector(up, cam, mesh.viewUp);
+    const float* u = mesh.viewUp;
+    const float* t = mesh.viewPosition;
+    // The world plane y = position.y + shadowPlaneOffset, written in view space.
+    mesh.shadowPlaneDistance = mesh.shadowPlaneOffset * (u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) +
+                               (u[0] * t[0] + u[1] * t[1] + u[2] * t[2]);
+}
+
+void skinPosition(Mesh& mesh, const MeshVertex& v, float* out) {
+    if (!isSkinned(mesh, v)) {
+        out[0] = v.position[0];
+        out[1] = v.position[1];
+        out[2] = v.position[2];
+        return;
+    }
+    const uint32_t joints = jointLimit(mesh);
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    const int n = influenceLimit(v);
+    for (int k = 0; k < n; ++k) {
+        const int32_t bone = v.influenceBones[k];
+        if (bone < 0 || static_cast<uint32_t>(bone) >= joints) continue;
+        const Joint& joint = mesh.joints[static_cast<size_t>(bone)];
+        float local[3], posed[3];
+        inverseTransformPoint(v.position, joint.bindMatrix, local);
+        transformPoint(local, joint.poseMatrix, posed);
+        const float w = v.influenceWeights[k];
+        sum[0] += posed[0] * w;
+        sum[1] += posed[1] * w;
+        sum[2] += posed[2] * w;
+    }
+    float* b = mesh.animBounds;
+    if (sum[0] < b[0]) b[0] = sum[0];
+    if (sum[0] > b[1]) b[1] = sum[0];
+    if (sum[1] < b[2]) b[2] = sum[1];
+    if (sum[1] > b[3]) b[3] = sum[1];
+    if (sum[2] < b[4]) b[4] = sum[2];
+    if (sum[2] > b[5]) b[5] = sum[2];
+    out[0] = sum[0];
+    out[1] = sum[1];
+    out[2] = sum[2];
+}
+
+void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* out) {
+    if (!isSkinned(mesh, v)) {
+        out[0] = n[0];
+        out[1] = n[1];
+        out[2] = n[2];
+        return;
+    }
+    const uint32_t joints = jointLimit(mesh);
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    const int count = influenceLimit(v);
+    for (int k = 0; k < count; ++k) {
+        const int32_t bone = v.influenceBones[k];
+        if (bone < 0 || static_cast<uint32_t>(bone) >= joints) continue;
+        const Joint& joint = mesh.joints[static_cast<size_t>(bone)];
+        float local[3], posed[3];
+        rotateVectorInverse(n, joint.bindMatrix, local);
+        rotateVector(local, joint.poseMatrix, posed);
+        const float w = v.influenceWeights[k];
+        sum[0] += w * posed[0];
+        sum[1] += w * posed[1];
+        sum[2] += w * posed[2];
+    }
+    out[0] = sum[0];
+    out[1] = sum[1];
+    out[2] = sum[2];
+}
+
+void computeFaceDepths(Mesh& mesh) {
+    const size_t faces = faceLimit(mesh);
+    const size_t vertices = vertexLimit(mesh);
+    for (size_t f = 0; f < faces; ++f) {
+        const uint32_t* idx = mesh.faces[f].vertexIndex;
+        const float z0 = viewDepth(mesh, idx[0], vertices);
+        const float z1 = viewDepth(mesh, idx[1], vertices);
+        const float z2 = viewDepth(mesh, idx[2], vertices);
+        mesh.faceDepth[f] = (z0 + z1 + z2) / 3.0f;
+    }
+}
+
+void sortFaces(Mesh& mesh, int lo, int hi) {
+    const int last = static_cast<int>(mesh.faceOrder.size()) - 1;
+    if (lo < 0) lo = 0;
+    if (hi > last) hi = last;
+    int32_t* order = mesh.faceOrder.data();
+    while (hi > lo) {
+        const float pivot = faceKey(mesh, lo + (hi - lo) / 2);
+        int i = lo, j = hi;
+        while (i <= j) {
+            // The bounds keep both scans inside the range even when keys are NaN and
+            // every comparison fails.
+            while (i < hi && faceKey(mesh, i) < pivot) ++i;
+            while (j > lo && faceKey(mesh, j) > pivot) --j;
+            if (i <= j) {
+                const int32_t swap = order[i];
+                order[i] = order[j];
+                order[j] = swap;
+                ++i;
+                --j;
+            }
+        }
+        // The two parts are disjoint, so the order in which they are finished does not
+        // change the result; recursing into the smaller one keeps the stack depth
+        // logarithmic on any input.
+        if (j - lo < hi - i) {
+            if (lo < j) sortFaces(mesh, lo, j);
+            if (i >= hi) return;
+            lo = i;
+        } else {
+            if (i < hi) sortFaces(mesh, i, hi);
+            if (lo >= j) return;
+            hi = j;
+        }
+    }
+}
+
+void prepareMeshGeometry(Mesh& mesh) {
+    const bool animated = mesh.jointCount != 0;
+    float* b = mesh.animBounds;
+    if (animated) {
+        b[0] = 1e8f;
+        b[1] = -1e8f;
+        b[2] = 1e8f;
+        b[3] = -1e8f;
+        b[4] = 1e8f;
+        b[5] = -1e8f;
+    }
+
+    const size_t vertices = vertexLimit(mesh);
+    float* view = mesh.viewVertices.data();
+    for (size_t i = 0; i < vertices; ++i) {
+        float p[3];
+        skinPosition(mesh, mesh.vertices[i], p);
+        transformPoint(p, mesh.viewMatrix, view + 3 * i);
+    }
+
+    if (animated) {
+        mesh.boundsMin[0] = b[0];
+        mesh.boundsMin[1] = b[2];
+        mesh.boundsMin[2] = b[4];
+        mesh.boundsMax[0] = b[1];
+        mesh.boundsMax[1] = b[3];
+        mesh.boundsMax[2] = b[5];
+    }
+
+    const size_t faces = faceLimit(mesh);
+    computeFaceDepths(mesh);
+    sortFaces(mesh, 0, static_cast<int>(faces) - 1);
+
+    float* normals = mesh.worldNormals.data();
+    for (size_t k = 0; k < faces; ++k) {
+        const size_t index = static_cast<size_t>(mesh.faceOrder[k]);
+        if (index >= faces) continue;
+        const MeshFace& f = mesh.faces[index];
+        const int corners = f.cornerCount < 4 ? f.cornerCount : 4;
+        for (int j = 0; j < corners; ++j) {
+            const uint32_t vi = f.vertexIndex[j];
+            float n[3];
+            if (vi < vertices) {
+                skinNormal(mesh, mesh.vertices[vi], f.normals[j], n);
+            } else {
+                n[0] = f.normals[j][0];
+                n[1] = f.normals[j][1];
+                n[2] = f.normals[j][2];
+            }
+            rotateVector(n, mesh.rotationMatrix, normals + 12 * k + 3 * static_cast<size_t>(j));
+        }
+    }
+}
+
+void setMeshPosition(Mesh& mesh, float x, float y, float z) {
+    mesh.position[0] = x;
+    mesh.position[1] = y;
+    mesh.position[2] = z;
+}
+
+void setMeshRotationDegrees(Mesh& mesh, float a, float b, float c) {
+    mesh.rotation[0] = a * kDegToRad;
+    mesh.rotation[1] = b * kDegToRad;
+    mesh.rotation[2] = c * kDegToRad;
+}
+
+float getMeshPosition(const Mesh& mesh, int axis) {
+    return axis >= 0 && axis < 3 ? mesh.position[axis] : 0.0f;
+}
+
+float getMeshRotationDegrees(const Mesh& mesh, int axis) {
+    return axis >= 0 && axis < 3 ? mesh.rotation[axis] * kRadToDeg : 0.0f;
+}
+
+void rotateMeshDegrees(Mesh& mesh, int axis, float degrees) {
+    if (axis >= 0 && axis < 3) mesh.rotation[axis] += degrees * kDegToRad;
+}
+
+void moveMesh(Mesh& mesh, int axis, float distance) {
+    if (axis >= 0 && axis < 3) mesh.position[axis] += distance;
+}
+
+void setRenderMode(Mesh& mesh, int mode) {
+    mesh.renderMode = mode;
+}
+
+int getRenderMode(const Mesh& mesh) {
+    return mesh.renderMode;
+}
+
+void setAnimFps(Mesh& mesh, float fps) {
+    mesh.animFps = fps;
+}
+
+int getFaceCount(const Mesh& mesh) {
+    return static_cast<int>(mesh.faceCount);
+}
