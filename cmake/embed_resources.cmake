@@ -2,6 +2,7 @@
 # lookup table, so that the program carries its bitmaps and reads nothing at run time.
 set(body "// Generated from resources/; do not edit.\n#include <cstddef>\n\n")
 set(table "")
+string(REPLACE "," ";" ENTRIES "${ENTRIES}")
 foreach(entry ${ENTRIES})
   string(REPLACE ":" ";" parts ${entry})
   list(GET parts 0 name)
