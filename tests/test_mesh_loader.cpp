@@ -1,0 +1,204 @@
+// The load dispatch: reader choice, paths, placement, weights, bounds, colour names, maps.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
+#include "assets/mesh_loader.h"
+#include "assets/texture_cache.h"
+#include "ms3d_builder.h"
+#include "platform/file_io.h"
+#include "test_util.h"
+
+namespace {
+
+// Each test works in a folder of its own, the working directory of the load.
+class MeshLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        createTextureCache();
+        resetMeshIndexCounter();
+        dir = testutil::makeTempDir();
+        ASSERT_EQ(getcwd(previous, sizeof previous), previous);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        workingDir = makeWorkingDir();
+    }
+    void TearDown() override { ASSERT_EQ(chdir(previous), 0); }
+
+    SceneObject object(float scale = 1.0f) {
+        SceneObject o{};
+        o.scale = scale;
+        o.shadowPlaneOffset = 0.25f;
+        return o;
+    }
+
+    std::string dir;
+    std::string workingDir;
+    char previous[4096];
+};
+
+const char* kTriangleObj = "v 1 0 0\nv 0 1 0\nv 0 0 2\nf 1 2 3\n";
+
+// A 2 x 2 24-bit BMP, every pixel (r, g, b).
+std::string solidBmp(int r, int g, int b) {
+    ms3dtest::Bytes f;
+    f.raw("BM");
+    f.u32(54 + 16);
+    f.u32(0);
+    f.u32(54);
+    f.u32(40);
+    f.i32(2);
+    f.i32(2);
+    f.u16(1);
+    f.u16(24);
+    for (int k = 0; k < 6; ++k) f.u32(0);
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < 2; ++x) {
+            f.u8(static_cast<uint8_t>(b));
+            f.u8(static_cast<uint8_t>(g));
+            f.u8(static_cast<uint8_t>(r));
+        }
+        f.u16(0); // rows are padded to four bytes
+    }
+    return f.data;
+}
+
+TEST_F(MeshLoad, PathsPlacementAndTheTextureDirectory) {
+    ASSERT_EQ(mkdir((dir + "/models").c_str(), 0755), 0);
+    testutil::writeFile(dir + "/models/ship.obj",
+                        std::string("mtllib ship.mtl\nusemtl hull\n") + kTriangleObj);
+    testutil::writeFile(dir + "/models/ship.mtl", "newmtl hull\nKd 1 1 1\nmap_Kd hull.bmp\n");
+    testutil::writeFile(dir + "/models/hull.bmp", solidBmp(10, 200, 30));
+
+    SceneObject o = object(2.0f);
+    o.position[0] = 1;
+    o.position[1] = 2;
+    o.position[2] = 3;
+    o.rotation[1] = 90;
+    static Mesh mesh;
+    ASSERT_EQ(loadMesh(mesh, workingDir.c_str(), "models/ship.obj", o, 0xFF112233u), 1);
+    EXPECT_EQ(mesh.fileName, "ship.obj");
+    EXPECT_EQ(mesh.visible, 1);
+    EXPECT_EQ(mesh.renderMode, 1);
+    EXPECT_EQ(mesh.meshIndex, 0);
+    EXPECT_EQ(mesh.shadowColour, 0xFF112233u);
+    EXPECT_EQ(mesh.shadowPlaneOffset, 0.25f);
+    // Scene z is negated; degrees become radians.
+    EXPECT_EQ(mesh.position[2], -3.0f);
+    EXPECT_EQ(mesh.rotation[1], 90 * 0.017453292f);
+    EXPECT_EQ(mesh.rotation[0], 0.0f);
+    EXPECT_EQ(mesh.viewMatrix.m[3], 1.0f);
+    EXPECT_EQ(mesh.viewMatrix.m[11], -3.0f);
+    // Scaled once, after the reader mirrored x: bounds over the scaled vertices.
+    EXPECT_EQ(mesh.boundsMin[0], -2.0f);
+    EXPECT_EQ(mesh.boundsMax[2], 4.0f);
+    EXPECT_EQ(mesh.animFps, 12.0f);
+    // The texture was found beside the mesh file: its pixels, resampled, are not grey.
+    ASSERT_EQ(mesh.materialMaps.size(), 1u);
+    const uint32_t texel = mesh.materialMaps[0].maps[kDiffuseMap][0] & 0x00FFFFFFu;
+    EXPECT_NE(texel, 0x00808080u);
+    EXPECT_GT((texel >> 8) & 0xFF, (texel >> 16) & 0xFF);
+}
+
+TEST_F(MeshLoad, ReaderChoiceAndFailures) {
+    testutil::writeFile(dir + "/plain.obj", kTriangleObj);
+    static Mesh failed, second, other;
+    // Neither ".ms3d" nor ".obj" in the name; then a file that is not there.
+    EXPECT_EQ(loadMesh(failed, workingDir.c_str(), "plain.txt", object(3.0f), 7), 0);
+    EXPECT_EQ(failed.visible, 0);
+    EXPECT_EQ(failed.scale, 3.0f);
+    EXPECT_EQ(loadMesh(other, workingDir.c_str(), "missing.obj", object(), 7), 0);
+    EXPECT_EQ(other.visible, 0);
+    // Only successful loads advance the mesh number; no directory: the working directory.
+    ASSERT_EQ(loadMesh(second, workingDir.c_str(), "plain.obj", object(), 7), 1);
+    EXPECT_EQ(second.meshIndex, 0);
+    EXPECT_EQ(second.fileName, "plain.obj");
+    // The Default material names the built-in maps, so it gets no colour name.
+    EXPECT_STREQ(second.materials[0].diffuseMapName, "defaultdmap");
+}
+
+TEST_F(MeshLoad, ColourNamesForUntexturedMaterials) {
+    testutil::writeFile(dir + "/c.obj", std::string("mtllib c.mtl\nusemtl a\n") + kTriangleObj);
+    testutil::writeFile(dir + "/c.mtl", "newmtl a\nKd 1.0 0.5 0.0\nnewmtl b\nKd 0.0 0.5 1.0\n");
+    static Mesh mesh;
+    ASSERT_EQ(loadMesh(mesh, workingDir.c_str(), "c.obj", object(), 0), 1);
+    ASSERT_EQ(mesh.materials.size(), 2u);
+    EXPECT_STREQ(mesh.materials[0].diffuseMapName, "ff7f00");
+    EXPECT_STREQ(mesh.materials[1].diffuseMapName, "007fff");
+    EXPECT_EQ(mesh.materialMaps[1].sizeIndex[kDiffuseMap], 6);
+    EXPECT_EQ(mesh.materialMaps[1].maps[kDiffuseMap][0], 0x00007FFFu);
+}
+
+TEST_F(MeshLoad, NonFiniteAndOverflowingNumbersBecomeZero) {
+    testutil::writeFile(dir + "/bad.obj", "v nan 1 inf\nv 1e20 0 0\nv 0 0 1\nf 1 2 3\n");
+    static Mesh mesh;
+    ASSERT_EQ(loadMesh(mesh, workingDir.c_str(), "bad.obj", object(1e30f), 0), 1);
+    for (const MeshVertex& v : mesh.vertices)
+        for (float c : v.position) EXPECT_TRUE(std::isfinite(c));
+    EXPECT_EQ(mesh.vertices[0].position[0], 0.0f);
+    EXPECT_EQ(mesh.vertices[0].position[1], 1e30f);
+    EXPECT_EQ(mesh.vertices[0].position[2], 0.0f);
+    EXPECT_EQ(mesh.vertices[1].position[0], 0.0f); // -1e20 * 1e30 overflows
+    for (const MeshFace& f : mesh.faces)
+        for (const auto& n : f.normals)
+            for (float c : n) EXPECT_TRUE(std::isfinite(c));
+}
+
+TEST_F(MeshLoad, VertexWeightsAndSkeletonOfAnMs3dModel) {
+    ms3dtest::Model m = ms3dtest::triangleModel();
+    m.fps = 30.0f;
+    m.joints.resize(3);
+    m.joints[0].name = "root";
+    m.joints[1].name = "arm";
+    m.joints[1].parentName = "root";
+    m.joints[1].position[0] = 1;
+    m.joints[1].translationKeys = {{0.5f, 2, 0, 0}};
+    m.joints[1].rotationKeys = {{0.0f, 0, 0, 0}, {1.0f, 0, 1.5f, 0}};
+    m.joints[2].name = "hand";
+    m.joints[2].parentName = "arm";
+    // Vertex 0: no extra weights, bone 2. Vertex 1: weights (50, 30, 0) on bones 2, 1, 0.
+    // Vertex 2: a bone that is not a joint.
+    m.vertices[0].boneId = 2;
+    m.vertices[1].boneId = 2;
+    m.vertices[1].boneIds[0] = 1;
+    m.vertices[1].boneIds[1] = 0;
+    m.vertices[1].boneIds[2] = -1;
+    m.vertices[1].weights[0] = 50;
+    m.vertices[1].weights[1] = 30;
+    m.vertices[2].boneId = 7;
+    testutil::writeFile(dir + "/walker.ms3d", ms3dtest::build(m));
+
+    static Mesh mesh;
+    ASSERT_EQ(loadMesh(mesh, workingDir.c_str(), "walker.ms3d", object(2.0f), 0), 1);
+    EXPECT_EQ(mesh.animFps, 12.0f); // the file's 30 only turned key times into frames
+    const MeshVertex& v0 = mesh.vertices[0];
+    EXPECT_EQ(v0.influenceCount, 1);
+    EXPECT_EQ(v0.influenceBones[0], 2);
+    EXPECT_EQ(v0.influenceWeights[0], 1.0f);
+    // Percentages (50, 30, 0, 20): the count stops at the third influence.
+    const MeshVertex& v1 = mesh.vertices[1];
+    EXPECT_EQ(v1.influenceCount, 2);
+    EXPECT_EQ(v1.influenceBones[1], 1);
+    EXPECT_EQ(v1.influenceWeights[0], 0.5f);
+    EXPECT_EQ(v1.influenceWeights[1], 0.3f);
+    EXPECT_EQ(v1.influenceWeights[3], 0.2f);
+    const MeshVertex& v2 = mesh.vertices[2];
+    EXPECT_EQ(v2.influenceCount, 1);
+    EXPECT_EQ(v2.influenceWeights[0], 1.0f);
+    // Joint positions and translation keys are scaled, rotation keys are not.
+    EXPECT_EQ(mesh.joints[1].position[0], 2.0f);
+    EXPECT_EQ(mesh.joints[1].translationKeys[0].x, 4.0f);
+    EXPECT_EQ(mesh.joints[1].translationKeys[0].frame, 15.0f);
+    EXPECT_EQ(mesh.joints[1].rotationKeys[1].y, 1.5f);
+    EXPECT_EQ(mesh.joints[2].parentIndex, 1);
+    // One quaternion per rotation key, at least one for a joint without keys.
+    ASSERT_EQ(mesh.joints[0].rotationQuats.size(), 1u);
+    EXPECT_EQ(mesh.joints[0].rotationQuats[0].w, 1.0f);
+    ASSERT_EQ(mesh.joints[1].rotationQuats.size(), 2u);
+    EXPECT_NEAR(mesh.joints[1].rotationQuats[1].y, std::sin(0.75f), 1e-6f);
+    EXPECT_NEAR(mesh.joints[1].rotationQuats[1].w, std::cos(0.75f), 1e-6f);
+}
+
+} // namespace
