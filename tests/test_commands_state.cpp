@@ -1,0 +1,156 @@
+// Key commands whose effect shows only in the loop state (face counter, animation rate,
+// mesh rotation by mouse), applied in-process through the scripted window layer's input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "anim/transform.h"
+#include "app/commands.h"
+#include "app/viewer.h"
+#include "platform/script_layer.h"
+#include "platform/window.h"
+#include "raster/render_context.h"
+
+namespace {
+
+// The viewer with `meshes` loaded records of `faces` faces each, at 50 frames per second,
+// the key timer well past every gate, and the script layer running `script`.
+void start(int meshes, int faces, const std::string& script = "frames 1000\n") {
+    resetViewerState(viewer);
+    viewer.meshCount = meshes;
+    for (int i = 0; i < kMaxMeshes; ++i) {
+        Mesh& m = viewer.meshes[i];
+        m.faceCount = static_cast<uint32_t>(faces);
+        m.rotation[0] = m.rotation[1] = m.rotation[2] = 0;
+        m.visible = 1;
+        viewer.meshLoaded[i] = 1;
+        m.renderMode = 1;
+    }
+    viewer.fps = 50.0f;
+    viewer.keyTimer = 1.0f;
+    Script s;
+    std::string error;
+    ASSERT_EQ(parseScript("state.txt", script, s, error), 1) << error;
+    installScript(s);
+    createAppWindow("qmVector", 320, 240);
+}
+
+void frame() {
+    viewer.fps = 50.0f;
+    applyCommands();
+    presentFrame(renderContext.frameBuffer);
+}
+
+void tap(int key, bool shift = false) {
+    viewer.keyTimer = 1.0f;
+    if (shift) scriptPressKey(kVkShift);
+    scriptPressKey(key);
+    frame();
+    scriptReleaseKey(key);
+    scriptReleaseKey(kVkShift);
+}
+
+TEST(CommandState, FaceCounterWithTwelveFaces) {
+    start(1, 12);
+    tap('T', true);
+    EXPECT_EQ(viewer.currentFace, 12); // SHIFT+T from 0 wraps to the face count
+    EXPECT_EQ(viewer.status.showFaceLine, 1);
+    EXPECT_EQ(viewer.statusTimer, 5.0f);
+    viewer.currentFace = 10;
+    tap('T');
+    EXPECT_EQ(viewer.currentFace, 11);
+    tap('T');
+    EXPECT_EQ(viewer.currentFace, 0);
+    // Gated by 0.2 s: held, it steps again only once the timer has passed 0.2.
+    scriptPressKey('T');
+    viewer.keyTimer = 0.15f;
+    frame();
+    EXPECT_EQ(viewer.currentFace, 0);
+    viewer.keyTimer = 0.25f;
+    frame();
+    EXPECT_EQ(viewer.currentFace, 1);
+    scriptReleaseKey('T');
+}
+
+TEST(CommandState, AnimationRateLimits) {
+    start(2, 4);
+    viewer.animFpsSetting = 59.95f;
+    tap(kVkRightBracket);
+    EXPECT_NEAR(viewer.animFpsSetting, 60.05f, 1e-4f); // once more, past 60
+    tap(kVkRightBracket);
+    EXPECT_NEAR(viewer.animFpsSetting, 60.05f, 1e-4f); // then it stops
+    EXPECT_EQ(viewer.meshes[0].animFps, viewer.animFpsSetting);
+    tap(kVkRightBracket, true);
+    EXPECT_EQ(viewer.animFpsSetting, 12.0f);
+    tap(kVkLeftBracket, true);
+    EXPECT_EQ(viewer.animFpsSetting, 0.0f);
+    viewer.animFpsSetting = 0.1f;
+    tap(kVkLeftBracket);
+    EXPECT_EQ(viewer.animFpsSetting, 0.1f);
+    // Only the current mesh takes the rate.
+    viewer.meshes[1].animFps = 12.0f;
+    tap(kVkRightBracket, true);
+    EXPECT_EQ(viewer.meshes[1].animFps, 12.0f);
+    EXPECT_EQ(viewer.status.showAnimFpsLine, 1);
+}
+
+TEST(CommandState, ShiftCapsLockDragTurnsTheMeshAboutZ) {
+    // A frame with the button up at (100, 100) remembers the position; then the drag.
+    start(2, 4, "mouse 100 100\nframes 1\nbutton down\nmouse 110 100\nframes 1\nframes 100\n");
+    scriptPressKey(kVkShift);
+    scriptPressKey(kVkCapital);
+    frame();
+    frame();
+    // dx = 10 at moveStep 30 / 50 = 0.6: 10 * 0.6 * 0.5 = 3 degrees about z.
+    EXPECT_EQ(viewer.rotationAxis, 2);
+    EXPECT_FLOAT_EQ(getMeshRotationDegrees(viewer.meshes[0], 2), 3.0f);
+    EXPECT_EQ(viewer.meshes[0].rotation[1], 0.0f);
+    EXPECT_EQ(viewer.meshes[1].rotation[2], 0.0f);
+    EXPECT_EQ(viewer.status.showRotationLine, 1);
+    EXPECT_EQ(viewer.statusTimer, 5.0f);
+    EXPECT_EQ(viewer.lastMouseX, 110);
+    scriptReleaseKey(kVkShift);
+    scriptReleaseKey(kVkCapital);
+}
+
+TEST(CommandState, FMovesEveryMeshWithoutStatusLinesAndHKeepsFailedRecordsHidden) {
+    start(3, 4);
+    viewer.meshLoaded[2] = 0;
+    viewer.meshes[2].visible = 0;
+    scriptPressKey('F');
+    scriptPressKey(kVkControl);
+    tap(kVkLeft);
+    // CTRL: a tenth of 30 / 50.
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(getMeshPosition(viewer.meshes[i], 0), -0.06f);
+    EXPECT_EQ(viewer.status.showXLine, 0);
+    tap('H');
+    EXPECT_EQ(viewer.meshes[0].visible, 0);
+    EXPECT_EQ(viewer.meshes[2].visible, 0);
+    tap('H');
+    EXPECT_EQ(viewer.meshes[0].visible, 1);
+    EXPECT_EQ(viewer.meshes[2].visible, 0);
+    scriptReleaseKey('F');
+    scriptReleaseKey(kVkControl);
+}
+
+TEST(CommandState, ResetAndExportWarningWithoutMeshes) {
+    start(1, 4);
+    viewer.scene.objects[0].position[2] = 5;
+    viewer.scene.objects[0].rotation[1] = 90;
+    moveMesh(viewer.meshes[0], 0, 7);
+    tap('R');
+    EXPECT_EQ(getMeshPosition(viewer.meshes[0], 0), 0.0f);
+    EXPECT_EQ(getMeshPosition(viewer.meshes[0], 2), -5.0f);
+    EXPECT_EQ(viewer.meshes[0].rotation[1], 90 * 0.017453292f);
+    EXPECT_EQ(viewer.status.showZLine, 1);
+
+    start(0, 0);
+    tap(kVkF12);
+    EXPECT_EQ(viewer.currentMesh, 0);
+    tap('V');
+    EXPECT_EQ(viewer.status.showExportWarning, 1);
+    EXPECT_EQ(viewer.exportNumber, 0);
+    EXPECT_EQ(viewer.statusTimer, 0.0f);
+}
+
+} // namespace
