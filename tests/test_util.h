@@ -8,17 +8,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testutil {
 
-// A new empty folder under the system's temporary folder.
+inline std::vector<std::string>& madeDirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+inline void removeMadeDirs() {
+    std::error_code ignored;
+    for (const std::string& d : madeDirs()) std::filesystem::remove_all(d, ignored);
+}
+
+// A new empty folder under the system's temporary folder, removed when the test program
+// ends (also when a test ends it, as the viewer's own quit paths do not run here).
 inline std::string makeTempDir() {
     char pattern[] = "/tmp/qmvector-test-XXXXXX";
     const char* dir = mkdtemp(pattern);
-    return dir ? std::string(dir) : std::string();
+    if (!dir) return std::string();
+    if (madeDirs().empty()) std::atexit(removeMadeDirs);
+    madeDirs().push_back(dir);
+    return dir;
 }
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
