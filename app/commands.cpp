@@ -10,7 +10,9 @@
 
 namespace {
 
-bool held(int key) { return keyState(key) > 0; }
+bool held(int key) {
+    return keyState(key) > 0;
+}
 
 // The current mesh, or every mesh record with F held.
 template <class Action> void onTargets(ViewerState& s, bool all, Action action) {

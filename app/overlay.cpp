@@ -15,10 +15,9 @@ void mergeAlpha(Image& image, const Image& mask) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             uint32_t& p = image.pixels[static_cast<size_t>(y) * image.width + x];
-            const uint32_t a =
-                (x < mask.width && y < mask.height)
-                    ? mask.pixels[static_cast<size_t>(y) * mask.width + x] & 0xFF
-                    : 0;
+            const uint32_t a = (x < mask.width && y < mask.height)
+                                   ? mask.pixels[static_cast<size_t>(y) * mask.width + x] & 0xFF
+                                   : 0;
             p = (a << 24) | (p & 0x00FFFFFFu);
         }
     }

@@ -30,7 +30,9 @@ int clampChannel(float component) {
     return v;
 }
 
-void completeExportOnQuit() { finishExport(svgWriter); }
+void completeExportOnQuit() {
+    finishExport(svgWriter);
+}
 
 // Frame step 6: every visible mesh, with its SVG groups around it.
 void drawMeshes(ViewerState& state, double now) {
@@ -89,7 +91,9 @@ void readFilePrefix(const char* name, char* buffer, int size) {
     fclose(f);
 }
 
-IoHook selectIoHook(int kind) { return kind == 1 ? readFilePrefix : nullptr; }
+IoHook selectIoHook(int kind) {
+    return kind == 1 ? readFilePrefix : nullptr;
+}
 
 void toBackslashes(char* text) {
     for (; *text; ++text)

@@ -90,7 +90,13 @@ struct Joint {
 };
 
 // Map kinds, indices into MaterialMaps.
-enum MapKind { kDiffuseMap = 0, kAlphaMap = 1, kSpecularMap = 2, kEnvironmentMap = 3, kNormalMap = 4 };
+enum MapKind {
+    kDiffuseMap = 0,
+    kAlphaMap = 1,
+    kSpecularMap = 2,
+    kEnvironmentMap = 3,
+    kNormalMap = 4
+};
 
 struct MaterialMaps {
     int32_t sizeIndex[kMapKinds] = {0, 0, 0, 0, 0}; // side = 2 << sizeIndex

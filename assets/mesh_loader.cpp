@@ -131,9 +131,9 @@ int channel255(float component) {
 void nameUntexturedMaterials(Mesh& mesh) {
     for (Material& m : mesh.materials) {
         if (m.diffuseMapName[0] != '\0') continue;
-        const unsigned rgb = static_cast<unsigned>(channel255(m.diffuse[0]) << 16 |
-                                                   channel255(m.diffuse[1]) << 8 |
-                                                   channel255(m.diffuse[2]));
+        const unsigned rgb =
+            static_cast<unsigned>(channel255(m.diffuse[0]) << 16 | channel255(m.diffuse[1]) << 8 |
+                                  channel255(m.diffuse[2]));
         std::snprintf(m.diffuseMapName, sizeof m.diffuseMapName, "%.6x", rgb);
     }
 }
@@ -154,7 +154,9 @@ void loadMaterialMaps(Mesh& mesh, const char* textureDir) {
 
 } // namespace
 
-void resetMeshIndexCounter() { meshIndexCounter = 0; }
+void resetMeshIndexCounter() {
+    meshIndexCounter = 0;
+}
 
 int loadMesh(Mesh& mesh, const char* workingDir, const char* name, const SceneObject& sceneObject,
              uint32_t shadowColour) {

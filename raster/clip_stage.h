@@ -84,7 +84,8 @@ int clipStage(int count, const float* plane) {
         else if (Kind == ClipPlane::Far)
             dist[i] = d + rc.clipZ[i];
         else
-            dist[i] = d - (plane[0] * rc.clipX[i] + plane[1] * rc.clipY[i] + plane[2] * rc.clipZ[i]);
+            dist[i] =
+                d - (plane[0] * rc.clipX[i] + plane[1] * rc.clipY[i] + plane[2] * rc.clipZ[i]);
     }
 
     static clipdetail::WorkPolygon<Attrs> work;

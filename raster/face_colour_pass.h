@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-void measureFaceColour(int k, int cornerCount, const float* viewVertices,
-                       const float* worldNormals, const float* s, const float* t,
-                       const uint32_t* vertexIndex, int sizeClass, const uint32_t* texels,
-                       uint32_t* frameBuffer, uint32_t& outColour, int clampLight);
+void measureFaceColour(int k, int cornerCount, const float* viewVertices, const float* worldNormals,
+                       const float* s, const float* t, const uint32_t* vertexIndex, int sizeClass,
+                       const uint32_t* texels, uint32_t* frameBuffer, uint32_t& outColour,
+                       int clampLight);

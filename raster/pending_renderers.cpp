@@ -13,8 +13,8 @@ void renderLitFace(int, int, const float*, const float*, const float*, const flo
 void measureFaceColour(int, int, const float*, const float*, const float*, const float*,
                        const uint32_t*, int, const uint32_t*, uint32_t*, uint32_t&, int) {}
 
-void drawFlatFace(int, int, const float*, const float*, const float*, const float*,
-                  const uint32_t*, int, uint32_t, uint32_t*) {}
+void drawFlatFace(int, int, const float*, const float*, const float*, const float*, const uint32_t*,
+                  int, uint32_t, uint32_t*) {}
 
 void renderTexturedLitFace(int, int, const float*, const float*, const float*, const float*,
                            const uint32_t*, int, const uint32_t*, uint32_t*) {}

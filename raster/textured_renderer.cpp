@@ -40,8 +40,8 @@ void fillTexturedSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameB
     }
 }
 
-void drawTexturedFace(int, int cornerCount, const float* viewVertices, const float*,
-                      const float* s, const float* t, const uint32_t* vertexIndex, int sizeClass,
+void drawTexturedFace(int, int cornerCount, const float* viewVertices, const float*, const float* s,
+                      const float* t, const uint32_t* vertexIndex, int sizeClass,
                       const uint32_t* texels, uint32_t* frameBuffer) {
     RenderContext& rc = renderContext;
     const int n = clipPolygonA(cornerCount, viewVertices, vertexIndex, s, t, rc.frustumPlanes);

@@ -105,7 +105,8 @@ TEST(Commands, ExportNeedsAMeshInAShadowMode) {
     // Mesh 0 in mode 7 (comma from 1 gives 10, then three more), mesh 1 in mode 1: the
     // first export is number 0 and is a complete document.
     script = std::string(kWait);
-    for (int i = 0; i < 4; ++i) script += "press COMMA\nframes 1\nrelease COMMA\n" + std::string(kWait);
+    for (int i = 0; i < 4; ++i)
+        script += "press COMMA\nframes 1\nrelease COMMA\n" + std::string(kWait);
     script += "stats\npress V\nframes 1\nrelease V\n";
     r = testutil::runScript(dir, script);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -127,8 +128,10 @@ TEST(Commands, AFailedExportOpenSpendsItsNumber) {
     // The export file of number 0 cannot be created: a folder stands in its place.
     ASSERT_EQ(mkdir((dir + "/sub/scene0000.svg").c_str(), 0755), 0);
     std::string script = kWait;
-    for (int i = 0; i < 4; ++i) script += "press COMMA\nframes 1\nrelease COMMA\n" + std::string(kWait);
-    script += std::string("press V\nframes 1\nrelease V\n") + kWait + "press V\nframes 1\nrelease V\n";
+    for (int i = 0; i < 4; ++i)
+        script += "press COMMA\nframes 1\nrelease COMMA\n" + std::string(kWait);
+    script +=
+        std::string("press V\nframes 1\nrelease V\n") + kWait + "press V\nframes 1\nrelease V\n";
     const testutil::RunResult r = testutil::runScript(dir, script);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(testutil::fileExists(dir + "/sub/scene0001.svg"));
@@ -138,7 +141,8 @@ TEST(Commands, AFailedExportOpenSpendsItsNumber) {
 TEST(Commands, QuittingInAnExportFrameCompletesTheFile) {
     const std::string dir = makeScene(1);
     std::string script = kWait;
-    for (int i = 0; i < 4; ++i) script += "press COMMA\nframes 1\nrelease COMMA\n" + std::string(kWait);
+    for (int i = 0; i < 4; ++i)
+        script += "press COMMA\nframes 1\nrelease COMMA\n" + std::string(kWait);
     // V acts in the first frame after the press; the script then ends in that frame.
     script += "press V\nframes 1\n";
     const testutil::RunResult r = testutil::runScript(dir, script);

@@ -16,7 +16,7 @@ namespace {
 
 // Each test works in a folder of its own, the working directory of the load.
 class MeshLoad : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         createTextureCache();
         resetMeshIndexCounter();

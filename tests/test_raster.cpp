@@ -164,13 +164,14 @@ TEST(ClipA, NearCutAtMinusTenCarriesTextureCoordinates) {
 // adds one vertex.
 TEST(ClipA, EveryPlaneCuttingOneCornerGivesNineAndTenVertices) {
     setUpScreen(640, 480);
-    const float triPlanes[6][4] = {{0, 0, 1, -10},  {0, 0, -1, 350},   {1, 0, 0, 200},
-                                   {-1, 0, 0, 250}, {1, 0, -1, 450},   {1, 0, 2, -15}};
-    const Face tri = makeFace({{{0, 0, -1, 0, 0}}, {{-300, 0, -400, 0, 0}}, {{300, 0, -300, 0, 0}}});
+    const float triPlanes[6][4] = {{0, 0, 1, -10},  {0, 0, -1, 350}, {1, 0, 0, 200},
+                                   {-1, 0, 0, 250}, {1, 0, -1, 450}, {1, 0, 2, -15}};
+    const Face tri =
+        makeFace({{{0, 0, -1, 0, 0}}, {{-300, 0, -400, 0, 0}}, {{300, 0, -300, 0, 0}}});
     EXPECT_EQ(clip(tri, triPlanes), 9);
 
-    const float quadPlanes[6][4] = {{0, 0, 1, -10},   {0, 0, -1, 600},         {1, 0, 0, 250},
-                                    {-1, 0, 0, 250},  {1, 0, -0.5f, 420},      {-1, 0, -0.5f, 420}};
+    const float quadPlanes[6][4] = {{0, 0, 1, -10},  {0, 0, -1, 600},    {1, 0, 0, 250},
+                                    {-1, 0, 0, 250}, {1, 0, -0.5f, 420}, {-1, 0, -0.5f, 420}};
     const Face quad = makeFace({{{0, 0, -1, 0, 0}},
                                 {{300, 0, -350, 0, 0}},
                                 {{0, 0, -700, 0, 0}},
@@ -246,9 +247,8 @@ TEST(TexturedRenderer, TexelAddressingWrapsOn64Texels) {
     for (const auto& c : cases) {
         clearDepth(-100000.0f, 0, rc.pixelCount);
         clearFrame(rc.frameBuffer, 0xFF, 0xFF, 0xFF, 0, rc.pixelCount);
-        const Face f = makeFace({{{0, 0, -128, c.u, c.v}},
-                                 {{0, -8, -128, c.u, c.v}},
-                                 {{8, 0, -128, c.u, c.v}}});
+        const Face f = makeFace(
+            {{{0, 0, -128, c.u, c.v}}, {{0, -8, -128, c.u, c.v}}, {{8, 0, -128, c.u, c.v}}});
         drawFace(f, 5, texels.data());
         EXPECT_EQ(rc.frameBuffer[121 * 320 + 160], static_cast<uint32_t>(c.row * 64 + c.column));
         EXPECT_EQ(rc.frameBuffer[125 * 320 + 163], static_cast<uint32_t>(c.row * 64 + c.column));
@@ -261,10 +261,8 @@ TEST(TexturedRenderer, QuadIsTwoFanTrianglesAndHugeCoordinatesStayInTheFrame) {
     clearFrame(rc.frameBuffer, 0, 0, 0, 0, rc.pixelCount);
     const std::vector<uint32_t> texels(4, 0x00FF0000u);
     // A square covering screen (160..170) x (120..130): both fan triangles are drawn.
-    const Face quad = makeFace({{{0, 0, -128, 0, 0}},
-                                {{0, -8, -128, 0, 1}},
-                                {{8, -8, -128, 1, 1}},
-                                {{8, 0, -128, 1, 0}}});
+    const Face quad = makeFace(
+        {{{0, 0, -128, 0, 0}}, {{0, -8, -128, 0, 1}}, {{8, -8, -128, 1, 1}}, {{8, 0, -128, 1, 0}}});
     drawFace(quad, 0, texels.data());
     EXPECT_EQ(rc.frameBuffer[122 * 320 + 168], 0x00FF0000u); // in the second triangle
     EXPECT_EQ(rc.frameBuffer[130 * 320 + 161], 0x00FF0000u); // in the first

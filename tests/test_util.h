@@ -63,8 +63,8 @@ struct RunResult {
 // Runs qmvector-script in dir with the script text written to dir/script.txt.
 inline RunResult runScript(const std::string& dir, const std::string& script) {
     writeFile(dir + "/script.txt", script);
-    const std::string cmd = "cd '" + dir + "' && '" QMV_SCRIPT_BINARY
-                            "' script.txt > stdout.txt 2> stderr.txt";
+    const std::string cmd =
+        "cd '" + dir + "' && '" QMV_SCRIPT_BINARY "' script.txt > stdout.txt 2> stderr.txt";
     const int raw = std::system(cmd.c_str());
     RunResult r;
     if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);

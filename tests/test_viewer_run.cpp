@@ -157,8 +157,7 @@ TEST(ViewerRun, CameraAndMeshCommandsMoveThePicture) {
     const Picture a = readPicture(dir + "/a.png"), b = readPicture(dir + "/b.png");
     const Picture c = readPicture(dir + "/c.png"), d = readPicture(dir + "/d.png");
     ASSERT_EQ(a.width, 320);
-    const Centre ca = centreOf(a, 0), cb = centreOf(b, 0), cc = centreOf(c, 0),
-                 cd = centreOf(d, 0);
+    const Centre ca = centreOf(a, 0), cb = centreOf(b, 0), cc = centreOf(c, 0), cd = centreOf(d, 0);
     // A 20-unit quad at distance 100 with a half width of 160 pixels: 32 pixels wide,
     // centred, and drawn with its texture.
     ASSERT_GT(ca.count, 0);
@@ -185,8 +184,8 @@ TEST(ViewerRun, RealModelsCountAsTheirFilesSay) {
     testutil::writeFile(dir + "/config.txt", "scene.txt 320 240");
     testutil::writeFile(dir + "/scene.txt", "o 0 0 0\nf 60\ng mesh\nm " + data +
                                                 "/ms3d/Wuson.ms3d 1 0\nv 0 0 10\n"
-                                                "g mesh\nm " + data +
-                                                "/obj/assimp/box.obj 1 0\nv 0 0 10\n");
+                                                "g mesh\nm " +
+                                                data + "/obj/assimp/box.obj 1 0\nv 0 0 10\n");
     const testutil::RunResult r = testutil::runScript(dir, "frames 3\nstats\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Wuson.ms3d visible 1 mode 1 vertices 2117 faces 3732 groups 1 "
