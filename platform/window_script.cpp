@@ -1,0 +1,447 @@
+// window_script.cpp: the window layer of qmvector-script: no window; keys, mouse and time come
+// from a script checked whole before start-up, and presented frames can be written as PNG.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/file_io.h"
+#include "platform/script_layer.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int kDefaultStepMs = 20;
+constexpr long kMaxScriptBytes = 16L << 20;
+
+struct ScriptWindow {
+    Script script;
+    int loaded = 0;      // a script was installed; its end ends the program
+    size_t next = 0;     // index of the next command to carry out
+    long framesLeft = 0; // frames still to run of the last `frames N`
+    uint32_t clock = 0;  // virtual milliseconds
+    int stepMs = kDefaultStepMs;
+    int created = 0;
+    int width = 0;
+    int height = 0;
+    int keys[256] = {};
+    int mouseX = 0;
+    int mouseY = 0;
+    int buttonDown = 0;
+    const uint32_t* lastFrame = nullptr; // the frame presented last; none before the first
+    std::vector<unsigned char> shotRows; // RGB bytes of a shot, sized once for the window
+    void (*quitHook)() = nullptr;
+    void (*statsHook)() = nullptr;
+};
+
+ScriptWindow window;
+
+void reportAt(int line, const char* format, const char* detail) {
+    std::fprintf(stderr, "%s:%d: ", window.script.name.c_str(), line);
+    std::fprintf(stderr, format, detail);
+    std::fputc('\n', stderr);
+}
+
+// Writes the frame presented last (black before the first) as 24-bit RGB, row 0 at the top.
+int writeShot(const std::string& path) {
+    const size_t w = static_cast<size_t>(window.width), h = static_cast<size_t>(window.height);
+    if (w == 0 || h == 0) return 0;
+    window.shotRows.resize(w * h * 3);
+    unsigned char* out = window.shotRows.data();
+    if (window.lastFrame) {
+        const uint32_t* in = window.lastFrame;
+        for (size_t i = 0, n = w * h; i < n; ++i) {
+            const uint32_t p = in[i];
+            out[3 * i] = static_cast<unsigned char>(p >> 16);
+            out[3 * i + 1] = static_cast<unsigned char>(p >> 8);
+            out[3 * i + 2] = static_cast<unsigned char>(p);
+        }
+    } else {
+        std::memset(out, 0, w * h * 3);
+    }
+    FILE* f = openFile(path.c_str(), "wb");
+    if (!f) return 0;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    int ok = png_image_write_to_stdio(&image, f, 0, out, static_cast<png_int_32>(w * 3), nullptr);
+    png_image_free(&image);
+    if (std::ferror(f)) ok = 0;
+    if (std::fclose(f) != 0) ok = 0;
+    return ok ? 1 : 0;
+}
+
+// A position outside the rectangle (0,0)-(width,height) lets go of the button, as leaving
+// the window does.
+void refreshMouse() {
+    if (window.mouseX < 0 || window.mouseX > window.width || window.mouseY < 0 ||
+        window.mouseY > window.height)
+        window.buttonDown = 0;
+}
+
+// Carries out commands until a `frames N` line; the end of the script ends the program.
+void runCommands() {
+    if (!window.loaded) return;
+    while (window.next < window.script.commands.size()) {
+        const ScriptCommand& c = window.script.commands[window.next++];
+        switch (c.op) {
+        case kOpPress:
+            for (int vk : c.values) {
+                scriptPressKey(vk);
+                if (vk == kVkEscape) quitProcess(0);
+            }
+            break;
+        case kOpRelease:
+            for (int vk : c.values) scriptReleaseKey(vk);
+            break;
+        case kOpType:
+            if (c.values[0] == 'x') quitProcess(0);
+            break;
+        case kOpMouse:
+            window.mouseX = c.values[0];
+            window.mouseY = c.values[1];
+            break;
+        case kOpButton:
+            window.buttonDown = c.values[0];
+            break;
+        case kOpFrames:
+            window.framesLeft = c.values[0];
+            return;
+        case kOpStep:
+            window.stepMs = c.values[0];
+            break;
+        case kOpShot:
+            if (!writeShot(c.file)) {
+                reportAt(c.line, "cannot write the shot file '%s'", c.file.c_str());
+                quitProcess(3);
+            }
+            break;
+        case kOpStats:
+            if (window.statsHook) window.statsHook();
+            break;
+        case kOpQuit:
+            quitProcess(0);
+        }
+    }
+    quitProcess(0);
+}
+
+// The commands, the clock and the mouse refresh that follow the window's creation and
+// every presented frame; the commands come first so that input and a new step given before
+// `frames N` hold from the first of those frames on.
+void afterFrame() {
+    if (window.framesLeft > 0) window.framesLeft -= 1;
+    if (window.framesLeft == 0) runCommands();
+    window.clock += static_cast<uint32_t>(window.stepMs);
+    refreshMouse();
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t end = line.find('#');
+    if (end == std::string::npos) end = line.size();
+    size_t i = 0;
+    while (i < end) {
+        while (i < end && isBlank(line[i])) ++i;
+        const size_t start = i;
+        while (i < end && !isBlank(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+enum NumberResult { kNumberBad, kNumberOutOfRange, kNumberOk };
+
+// A decimal integer, optionally negative, within lo..hi.
+NumberResult parseInteger(const std::string& word, long lo, long hi, long& value) {
+    size_t i = 0;
+    const bool negative = !word.empty() && word[0] == '-';
+    if (negative) i = 1;
+    if (i == word.size()) return kNumberBad;
+    long v = 0;
+    bool huge = false;
+    for (; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c < '0' || c > '9') return kNumberBad;
+        if (!huge) v = v * 10 + (c - '0');
+        if (v > 1000000000L) huge = true;
+    }
+    if (negative) v = -v;
+    if (huge || v < lo || v > hi) return kNumberOutOfRange;
+    value = v;
+    return kNumberOk;
+}
+
+std::string upper(const std::string& word) {
+    std::string u = word;
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+struct NamedKey {
+    const char* name;
+    int code;
+};
+
+constexpr NamedKey kKeyNames[] = {
+    {"TAB", 9},      {"SHIFT", 16},     {"CTRL", 17},      {"CAPSLOCK", 20}, {"ESC", 27},
+    {"PGUP", 33},    {"PGDN", 34},      {"LEFT", 37},      {"UP", 38},       {"RIGHT", 39},
+    {"DOWN", 40},    {"F1", 112},       {"F2", 113},       {"F12", 123},     {"COMMA", 188},
+    {"PERIOD", 190}, {"LBRACKET", 219}, {"RBRACKET", 221},
+};
+
+} // namespace
+
+int keyCodeFromName(const std::string& word) {
+    long code = 0;
+    if (parseInteger(word, 1, 255, code) == kNumberOk) return static_cast<int>(code);
+    const std::string u = upper(word);
+    if (u.size() == 1 && u[0] >= 'A' && u[0] <= 'Z') return u[0];
+    for (const NamedKey& k : kKeyNames)
+        if (u == k.name) return k.code;
+    return 0;
+}
+
+int parseScript(const char* name, const std::string& text, Script& script, std::string& error) {
+    script.name = name ? name : "";
+    script.commands.clear();
+    int lineNumber = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        const std::string line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        ++lineNumber;
+        const std::vector<std::string> words = splitWords(line);
+        if (words.empty()) continue;
+
+        const std::string prefix = script.name + ":" + std::to_string(lineNumber) + ": ";
+        const std::string& verb = words[0];
+        const size_t argc = words.size() - 1;
+        ScriptCommand c;
+        c.line = lineNumber;
+
+        auto fail = [&](const std::string& message) {
+            error = prefix + message;
+            script.commands.clear();
+            return 0;
+        };
+        auto needArgs = [&](size_t n) { return argc == n; };
+        auto countMessage = [&](size_t n) {
+            if (n == 0) return "'" + verb + "' takes no arguments";
+            if (n == 1) return "'" + verb + "' takes 1 argument";
+            return "'" + verb + "' takes " + std::to_string(n) + " arguments";
+        };
+        // Reads word as a number within lo..hi into the command's values.
+        auto number = [&](const std::string& word, long lo, long hi) {
+            long v = 0;
+            const NumberResult r = parseInteger(word, lo, hi, v);
+            if (r == kNumberBad) {
+                error = prefix + "bad number '" + word + "'";
+            } else if (r == kNumberOutOfRange) {
+                error = prefix + "number '" + word + "' out of range (" + std::to_string(lo) +
+                        " to " + std::to_string(hi) + ")";
+            } else {
+                c.values.push_back(static_cast<int>(v));
+                return 1;
+            }
+            script.commands.clear();
+            return 0;
+        };
+
+        if (verb == "press" || verb == "release") {
+            c.op = verb == "press" ? kOpPress : kOpRelease;
+            if (argc == 0) return fail("'" + verb + "' takes at least one key");
+            for (size_t i = 1; i < words.size(); ++i) {
+                const int code = keyCodeFromName(words[i]);
+                long unused = 0;
+                if (code == 0 && parseInteger(words[i], 1, 255, unused) == kNumberOutOfRange)
+                    return fail("key code '" + words[i] + "' out of range (1 to 255)");
+                if (code == 0) return fail("unknown key name '" + words[i] + "'");
+                c.values.push_back(code);
+            }
+        } else if (verb == "type") {
+            c.op = kOpType;
+            if (!needArgs(1)) return fail(countMessage(1));
+            const std::string& ch = words[1];
+            if (ch.size() != 1 || ch[0] < 0x21 || ch[0] > 0x7e)
+                return fail("'type' needs one printable character, not '" + ch + "'");
+            c.values.push_back(ch[0]);
+        } else if (verb == "mouse") {
+            c.op = kOpMouse;
+            if (!needArgs(2)) return fail(countMessage(2));
+            if (!number(words[1], -kMaxMouseCoordinate, kMaxMouseCoordinate)) return 0;
+            if (!number(words[2], -kMaxMouseCoordinate, kMaxMouseCoordinate)) return 0;
+        } else if (verb == "button") {
+            c.op = kOpButton;
+            if (!needArgs(1)) return fail(countMessage(1));
+            if (words[1] == "down") {
+                c.values.push_back(1);
+            } else if (words[1] == "up") {
+                c.values.push_back(0);
+            } else {
+                return fail("'button' needs down or up, not '" + words[1] + "'");
+            }
+        } else if (verb == "frames") {
+            c.op = kOpFrames;
+            if (!needArgs(1)) return fail(countMessage(1));
+            if (!number(words[1], 1, kMaxFrames)) return 0;
+        } else if (verb == "step") {
+            c.op = kOpStep;
+            if (!needArgs(1)) return fail(countMessage(1));
+            if (!number(words[1], 1, kMaxStepMs)) return 0;
+        } else if (verb == "shot") {
+            c.op = kOpShot;
+            if (!needArgs(1)) return fail(countMessage(1));
+            c.file = words[1];
+        } else if (verb == "stats" || verb == "quit") {
+            c.op = verb == "stats" ? kOpStats : kOpQuit;
+            if (!needArgs(0)) return fail(countMessage(0));
+        } else {
+            return fail("unknown command '" + verb + "'");
+        }
+        script.commands.push_back(std::move(c));
+    }
+    error.clear();
+    return 1;
+}
+
+int loadScriptFile(const char* path, Script& script, std::string& error) {
+    script.name = path ? path : "";
+    script.commands.clear();
+    FILE* f = path ? openFile(path, "rb") : nullptr;
+    if (!f) {
+        error = script.name + ": cannot read the script";
+        return 0;
+    }
+    std::string text;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        text.append(chunk, got);
+        if (static_cast<long>(text.size()) > kMaxScriptBytes) break;
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        error = script.name + ": cannot read the script";
+        return 0;
+    }
+    if (static_cast<long>(text.size()) > kMaxScriptBytes) {
+        error = script.name + ": the script is too large";
+        return 0;
+    }
+    return parseScript(path, text, script, error);
+}
+
+void installScript(const Script& script) {
+    window.script = script;
+    window.loaded = 1;
+    window.next = 0;
+    window.framesLeft = 0;
+    window.clock = 0;
+    window.stepMs = kDefaultStepMs;
+    window.created = 0;
+    window.width = 0;
+    window.height = 0;
+    std::memset(window.keys, 0, sizeof window.keys);
+    window.mouseX = 0;
+    window.mouseY = 0;
+    window.buttonDown = 0;
+    window.lastFrame = nullptr;
+}
+
+void scriptPressKey(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return;
+    window.keys[virtualKey] = window.keys[virtualKey] > 0 ? 2 : 1;
+}
+
+void scriptReleaseKey(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return;
+    window.keys[virtualKey] = 0;
+}
+
+int platformStart(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qmvector-script SCRIPT\n");
+        return 2;
+    }
+    Script script;
+    std::string error;
+    if (!loadScriptFile(argv[1], script, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    installScript(script);
+    return -1;
+}
+
+void setQuitHook(void (*hook)()) {
+    window.quitHook = hook;
+}
+void setStatsHook(void (*hook)()) {
+    window.statsHook = hook;
+}
+
+uint32_t clockMs() {
+    return window.clock;
+}
+
+int createAppWindow(const char* className, int width, int height) {
+    (void)className;
+    window.created = 1;
+    window.width = width > 0 ? width : 0;
+    window.height = height > 0 ? height : 0;
+    window.lastFrame = nullptr;
+    afterFrame();
+    return 1;
+}
+
+int presentFrame(const uint32_t* frame) {
+    if (!window.created) return 1;
+    window.lastFrame = frame;
+    afterFrame();
+    return 1;
+}
+
+int keyState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    return window.keys[virtualKey];
+}
+
+int mouseX() {
+    return window.mouseX;
+}
+int mouseY() {
+    return window.mouseY;
+}
+int mouseButtonDown() {
+    return window.buttonDown;
+}
+
+void hideCursor() {}
+
+void shutdownWindow() {
+    window.created = 0;
+    window.lastFrame = nullptr;
+}
+
+void quitProcess(int status) {
+    // The hook runs once, even if something it calls ends the process again.
+    void (*hook)() = window.quitHook;
+    window.quitHook = nullptr;
+    if (hook) hook();
+    shutdownWindow();
+    std::fflush(stdout);
+    std::exit(status);
+}

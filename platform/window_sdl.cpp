@@ -1,0 +1,296 @@
+// window_sdl.cpp: the window layer of qmvector on SDL2: one fixed-size window showing the
+// frame 1:1, the key table by Windows virtual-key code, the mouse, the clock and the quit keys.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/resources.h"
+#include "platform/window.h"
+
+namespace {
+
+struct SdlWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int videoStarted = 0;
+    int width = 0;
+    int height = 0;
+    int keys[256] = {};
+    int mouseX = 0;
+    int mouseY = 0;
+    int buttonDown = 0;
+    // Both keys of a pair map onto one code; the code stays held while either is down.
+    bool leftShift = false, rightShift = false;
+    bool leftCtrl = false, rightCtrl = false;
+    bool cursorHidden = false;
+    void (*quitHook)() = nullptr;
+    void (*statsHook)() = nullptr;
+};
+
+SdlWindow state;
+
+const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+
+// The Windows virtual-key code the commands poll for an SDL key, or 0 for keys they ignore.
+// Letters go by the key's symbol, so the label on the key counts, not its position.
+int virtualKeyOf(SDL_Keycode sym) {
+    if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
+    if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (sym - SDLK_0);
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return kVkF1 + (sym - SDLK_F1);
+    switch (sym) {
+    case SDLK_LEFT:
+        return kVkLeft;
+    case SDLK_UP:
+        return kVkUp;
+    case SDLK_RIGHT:
+        return kVkRight;
+    case SDLK_DOWN:
+        return kVkDown;
+    case SDLK_PAGEUP:
+        return kVkPrior;
+    case SDLK_PAGEDOWN:
+        return kVkNext;
+    case SDLK_TAB:
+        return kVkTab;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return kVkShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return kVkControl;
+    case SDLK_CAPSLOCK:
+        return kVkCapital;
+    case SDLK_COMMA:
+        return kVkComma;
+    case SDLK_PERIOD:
+        return kVkPeriod;
+    case SDLK_LEFTBRACKET:
+        return kVkLeftBracket;
+    case SDLK_RIGHTBRACKET:
+        return kVkRightBracket;
+    case SDLK_ESCAPE:
+        return kVkEscape;
+    default:
+        return 0;
+    }
+}
+
+void setSide(SDL_Keycode sym, bool down) {
+    if (sym == SDLK_LSHIFT) state.leftShift = down;
+    if (sym == SDLK_RSHIFT) state.rightShift = down;
+    if (sym == SDLK_LCTRL) state.leftCtrl = down;
+    if (sym == SDLK_RCTRL) state.rightCtrl = down;
+}
+
+void keyDown(SDL_Keycode sym) {
+    const int vk = virtualKeyOf(sym);
+    if (vk == 0) return;
+    setSide(sym, true);
+    state.keys[vk] = state.keys[vk] > 0 ? 2 : 1;
+    if (vk == kVkEscape) quitProcess(0);
+}
+
+void keyUp(SDL_Keycode sym) {
+    const int vk = virtualKeyOf(sym);
+    if (vk == 0) return;
+    setSide(sym, false);
+    if (vk == kVkShift && (state.leftShift || state.rightShift)) return;
+    if (vk == kVkControl && (state.leftCtrl || state.rightCtrl)) return;
+    state.keys[vk] = 0;
+}
+
+// The character x typed in the window ends the program; an upper-case X does not. UTF-8
+// continuation bytes are never 'x', so a byte scan finds exactly the typed x characters.
+bool typedQuit(const char* text) {
+    for (const char* p = text; *p; ++p)
+        if (*p == 'x') return true;
+    return false;
+}
+
+void handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        quitProcess(0);
+    case SDL_KEYDOWN:
+        keyDown(e.key.keysym.sym);
+        break;
+    case SDL_KEYUP:
+        keyUp(e.key.keysym.sym);
+        break;
+    case SDL_TEXTINPUT:
+        if (typedQuit(e.text.text)) quitProcess(0);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) state.buttonDown = 1;
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) state.buttonDown = 0;
+        break;
+    case SDL_MOUSEMOTION:
+        // The arrow comes back as soon as the mouse moves with no drag under way.
+        if (state.cursorHidden && (e.motion.state & SDL_BUTTON_LMASK) == 0) {
+            SDL_ShowCursor(SDL_ENABLE);
+            state.cursorHidden = false;
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) state.buttonDown = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// The built-in icon: Image rows run bottom-up, the surface's top-down.
+void setWindowIcon() {
+    Image* icon = loadResourceImage(kResIcon);
+    if (!icon) return;
+    if (icon->width > 0 && icon->height > 0 &&
+        icon->pixels.size() == static_cast<size_t>(icon->width) * icon->height) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, icon->width, icon->height, 32,
+                                                              SDL_PIXELFORMAT_RGB888);
+        if (surface) {
+            SDL_LockSurface(surface);
+            for (int y = 0; y < icon->height; ++y) {
+                uint32_t* row =
+                    reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(surface->pixels) +
+                                                static_cast<size_t>(y) * surface->pitch);
+                const uint32_t* src =
+                    icon->pixels.data() + static_cast<size_t>(icon->height - 1 - y) * icon->width;
+                for (int x = 0; x < icon->width; ++x) row[x] = src[x] & 0x00FFFFFFu;
+            }
+            SDL_UnlockSurface(surface);
+            SDL_SetWindowIcon(state.window, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+    delete icon;
+}
+
+} // namespace
+
+// qmvector takes no command-line arguments.
+int platformStart(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    return -1;
+}
+
+void setQuitHook(void (*hook)()) {
+    state.quitHook = hook;
+}
+void setStatsHook(void (*hook)()) {
+    state.statsHook = hook;
+}
+
+uint32_t clockMs() {
+    const auto elapsed = std::chrono::steady_clock::now() - processStart;
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+int createAppWindow(const char* className, int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        return 0;
+    }
+    state.videoStarted = 1;
+    state.width = width;
+    state.height = height;
+    state.window = SDL_CreateWindow(className, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
+    if (!state.window) {
+        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
+        shutdownWindow();
+        return 0;
+    }
+    state.renderer = SDL_CreateRenderer(state.window, -1, 0);
+    if (state.renderer)
+        state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888,
+                                          SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!state.renderer || !state.texture) {
+        std::fprintf(stderr, "SDL renderer failed: %s\n", SDL_GetError());
+        shutdownWindow();
+        return 0;
+    }
+    setWindowIcon();
+    SDL_WarpMouseInWindow(state.window, width >> 1, height >> 1);
+    SDL_DisableScreenSaver();
+    SDL_StartTextInput();
+    return 1;
+}
+
+int presentFrame(const uint32_t* frame) {
+    if (!state.window) return 1;
+    if (frame) {
+        // The frame's own layout, 0x00RRGGBB rows top-down, is the texture's: no conversion.
+        SDL_UpdateTexture(state.texture, nullptr, frame, state.width * 4);
+        SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
+        SDL_RenderPresent(state.renderer);
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+
+    // Positions are taken relative to the client area; the commands use only their change.
+    int cursorX = 0, cursorY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&cursorX, &cursorY);
+    SDL_GetWindowPosition(state.window, &windowX, &windowY);
+    state.mouseX = cursorX - windowX;
+    state.mouseY = cursorY - windowY;
+    // A button released outside the window sends nothing here; leaving lets go of it.
+    if (state.mouseX < 0 || state.mouseX > state.width || state.mouseY < 0 ||
+        state.mouseY > state.height)
+        state.buttonDown = 0;
+    SDL_Delay(8);
+    return 1;
+}
+
+int keyState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    return state.keys[virtualKey];
+}
+
+int mouseX() {
+    return state.mouseX;
+}
+int mouseY() {
+    return state.mouseY;
+}
+int mouseButtonDown() {
+    return state.buttonDown;
+}
+
+void hideCursor() {
+    if (!state.window) return;
+    SDL_ShowCursor(SDL_DISABLE);
+    state.cursorHidden = true;
+}
+
+void shutdownWindow() {
+    if (state.texture) SDL_DestroyTexture(state.texture);
+    if (state.renderer) SDL_DestroyRenderer(state.renderer);
+    if (state.window) SDL_DestroyWindow(state.window);
+    state.texture = nullptr;
+    state.renderer = nullptr;
+    state.window = nullptr;
+    if (state.videoStarted) {
+        SDL_EnableScreenSaver();
+        SDL_Quit();
+        state.videoStarted = 0;
+    }
+}
+
+void quitProcess(int status) {
+    // The hook runs once, even if something it calls ends the process again.
+    void (*hook)() = state.quitHook;
+    state.quitHook = nullptr;
+    if (hook) hook();
+    shutdownWindow();
+    std::fflush(stdout);
+    std::exit(status);
+}
