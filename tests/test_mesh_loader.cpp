@@ -8,6 +8,7 @@
 
 #include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
+#include "bmp_builder.h"
 #include "ms3d_builder.h"
 #include "platform/file_io.h"
 #include "test_util.h"
@@ -41,36 +42,12 @@ class MeshLoad : public ::testing::Test {
 
 const char* kTriangleObj = "v 1 0 0\nv 0 1 0\nv 0 0 2\nf 1 2 3\n";
 
-// A 2 x 2 24-bit BMP, every pixel (r, g, b).
-std::string solidBmp(int r, int g, int b) {
-    ms3dtest::Bytes f;
-    f.raw("BM");
-    f.u32(54 + 16);
-    f.u32(0);
-    f.u32(54);
-    f.u32(40);
-    f.i32(2);
-    f.i32(2);
-    f.u16(1);
-    f.u16(24);
-    for (int k = 0; k < 6; ++k) f.u32(0);
-    for (int row = 0; row < 2; ++row) {
-        for (int x = 0; x < 2; ++x) {
-            f.u8(static_cast<uint8_t>(b));
-            f.u8(static_cast<uint8_t>(g));
-            f.u8(static_cast<uint8_t>(r));
-        }
-        f.u16(0); // rows are padded to four bytes
-    }
-    return f.data;
-}
-
 TEST_F(MeshLoad, PathsPlacementAndTheTextureDirectory) {
     ASSERT_EQ(mkdir((dir + "/models").c_str(), 0755), 0);
     testutil::writeFile(dir + "/models/ship.obj",
                         std::string("mtllib ship.mtl\nusemtl hull\n") + kTriangleObj);
     testutil::writeFile(dir + "/models/ship.mtl", "newmtl hull\nKd 1 1 1\nmap_Kd hull.bmp\n");
-    testutil::writeFile(dir + "/models/hull.bmp", solidBmp(10, 200, 30));
+    testutil::writeFile(dir + "/models/hull.bmp", bmptest::solidBmp(2, 2, 0x0AC81E));
 
     SceneObject o = object(2.0f);
     o.position[0] = 1;

@@ -9,38 +9,14 @@
 
 #include "assets/image_readers.h"
 #include "assets/texture_cache.h"
+#include "bmp_builder.h"
 #include "test_util.h"
 
 namespace {
 
-void putLe16(std::string& s, uint32_t v) {
-    s += char(v & 255);
-    s += char((v >> 8) & 255);
-}
-void putLe32(std::string& s, uint32_t v) {
-    putLe16(s, v & 0xFFFF);
-    putLe16(s, v >> 16);
-}
-
-// A 24-bit BMP of one colour; widths that are multiples of 4 need no row padding.
+// A square 24-bit BMP of one colour.
 std::string solidBmp(int side, uint32_t rgb) {
-    std::string s = "BM";
-    const uint32_t rowsSize = uint32_t(side * side * 3);
-    putLe32(s, 54 + rowsSize);
-    putLe32(s, 0);
-    putLe32(s, 54);
-    putLe32(s, 40);
-    putLe32(s, uint32_t(side));
-    putLe32(s, uint32_t(side));
-    putLe16(s, 1);
-    putLe16(s, 24);
-    for (int i = 0; i < 6; ++i) putLe32(s, 0);
-    for (int i = 0; i < side * side; ++i) {
-        s += char(rgb & 255);
-        s += char((rgb >> 8) & 255);
-        s += char((rgb >> 16) & 255);
-    }
-    return s;
+    return bmptest::solidBmp(side, side, rgb);
 }
 
 class TextureCacheTest : public ::testing::Test {

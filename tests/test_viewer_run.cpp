@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_builder.h"
 #include "ms3d_builder.h"
 #include "test_util.h"
 
@@ -59,38 +60,13 @@ Centre centreOf(const Picture& pic, uint32_t background) {
     return c;
 }
 
-// A 24-bit BMP of w x h pixels, every pixel (r, g, b).
-std::string solidBmp(int w, int h, int r, int g, int b) {
-    ms3dtest::Bytes f;
-    const int row = (3 * w + 3) / 4 * 4;
-    f.raw("BM");
-    f.u32(static_cast<uint32_t>(54 + row * h));
-    f.u32(0);
-    f.u32(54);
-    f.u32(40);
-    f.i32(w);
-    f.i32(h);
-    f.u16(1);
-    f.u16(24);
-    for (int k = 0; k < 6; ++k) f.u32(0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            f.u8(static_cast<uint8_t>(b));
-            f.u8(static_cast<uint8_t>(g));
-            f.u8(static_cast<uint8_t>(r));
-        }
-        for (int p = 3 * w; p < row; ++p) f.u8(0);
-    }
-    return f.data;
-}
-
 // A textured quad of side 20 in the x-y plane, and an animated two-joint MS3D triangle.
 void writeModels(const std::string& dir) {
     testutil::writeFile(dir + "/quad.obj", "mtllib quad.mtl\nv -10 -10 0\nv 10 -10 0\nv 10 10 0\n"
                                            "v -10 10 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                                            "usemtl red\nf 1/1/1 2/2/1 3/3/1 4/4/1\nvn 0 0 1\n");
     testutil::writeFile(dir + "/quad.mtl", "newmtl red\nKd 1 1 1\nmap_Kd red.bmp\n");
-    testutil::writeFile(dir + "/red.bmp", solidBmp(8, 8, 255, 0, 0));
+    testutil::writeFile(dir + "/red.bmp", bmptest::solidBmp(8, 8, 0xFF0000));
     ms3dtest::Model m = ms3dtest::triangleModel();
     m.joints.resize(2);
     m.joints[0].name = "hip";
