@@ -14,6 +14,7 @@ int platformStart(int argc, char** argv);
 void setQuitHook(void (*hook)());
 // Prints the mesh records for the scripted layer's `stats` command.
 void setStatsHook(void (*hook)());
+void runStatsHook();
 
 // Milliseconds since the process started (virtual in the scripted layer).
 uint32_t clockMs();
@@ -28,6 +29,7 @@ void hideCursor();
 void shutdownWindow();
 
 // Ends the process as the quit keys do: quit hook, shutdownWindow, exit with status.
+// Shared by both layers (platform/quit.cpp).
 [[noreturn]] void quitProcess(int status);
 
 // Windows virtual-key codes the commands poll.

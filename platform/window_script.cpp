@@ -31,8 +31,6 @@ struct ScriptWindow {
     int buttonDown = 0;
     const uint32_t* lastFrame = nullptr; // the frame presented last; none before the first
     std::vector<unsigned char> shotRows; // RGB bytes of a shot, sized once for the window
-    void (*quitHook)() = nullptr;
-    void (*statsHook)() = nullptr;
 };
 
 ScriptWindow window;
@@ -121,7 +119,7 @@ void runCommands() {
             }
             break;
         case kOpStats:
-            if (window.statsHook) window.statsHook();
+            runStatsHook();
             break;
         case kOpQuit:
             quitProcess(0);
@@ -386,13 +384,6 @@ int platformStart(int argc, char** argv) {
     return -1;
 }
 
-void setQuitHook(void (*hook)()) {
-    window.quitHook = hook;
-}
-void setStatsHook(void (*hook)()) {
-    window.statsHook = hook;
-}
-
 uint32_t clockMs() {
     return window.clock;
 }
@@ -434,14 +425,4 @@ void hideCursor() {}
 void shutdownWindow() {
     window.created = 0;
     window.lastFrame = nullptr;
-}
-
-void quitProcess(int status) {
-    // The hook runs once, even if something it calls ends the process again.
-    void (*hook)() = window.quitHook;
-    window.quitHook = nullptr;
-    if (hook) hook();
-    shutdownWindow();
-    std::fflush(stdout);
-    std::exit(status);
 }

@@ -27,8 +27,6 @@ struct SdlWindow {
     bool leftShift = false, rightShift = false;
     bool leftCtrl = false, rightCtrl = false;
     bool cursorHidden = false;
-    void (*quitHook)() = nullptr;
-    void (*statsHook)() = nullptr;
 };
 
 SdlWindow state;
@@ -180,13 +178,6 @@ int platformStart(int argc, char** argv) {
     return -1;
 }
 
-void setQuitHook(void (*hook)()) {
-    state.quitHook = hook;
-}
-void setStatsHook(void (*hook)()) {
-    state.statsHook = hook;
-}
-
 uint32_t clockMs() {
     const auto elapsed = std::chrono::steady_clock::now() - processStart;
     return static_cast<uint32_t>(
@@ -283,14 +274,4 @@ void shutdownWindow() {
         SDL_Quit();
         state.videoStarted = 0;
     }
-}
-
-void quitProcess(int status) {
-    // The hook runs once, even if something it calls ends the process again.
-    void (*hook)() = state.quitHook;
-    state.quitHook = nullptr;
-    if (hook) hook();
-    shutdownWindow();
-    std::fflush(stdout);
-    std::exit(status);
 }
