@@ -173,3 +173,39 @@ TEST(ViewerRun, RealModelsCountAsTheirFilesSay) {
 }
 
 } // namespace
+
+namespace {
+
+int countLinesStartingWith(const std::string& text, const std::string& prefix) {
+    int n = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, prefix.size(), prefix) == 0) ++n;
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return n;
+}
+
+TEST(ViewerRun, TheDemoSceneLoadsWhole) {
+    const std::string demo = std::string(QMV_SOURCE_DIR) + "/examples/demo";
+    const std::string dir = testutil::makeTempDir();
+    ASSERT_EQ(std::system(("cp -r '" + demo + "/.' '" + dir + "'").c_str()), 0);
+    const testutil::RunResult r = testutil::runScript(dir, "frames 3\nstats\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("not loaded"), std::string::npos) << r.out;
+    // Each OBJ mesh holds one vertex per v line and, with faces of at most four corners,
+    // one face per f line of its file.
+    for (const char* name : {"ground", "house", "tree", "crate"}) {
+        const std::string obj = testutil::readFile(dir + "/models/" + name + ".obj");
+        const std::string line = std::string(name) + ".obj visible 1 mode 1 vertices " +
+                                 std::to_string(countLinesStartingWith(obj, "v ")) + " faces " +
+                                 std::to_string(countLinesStartingWith(obj, "f ")) + " ";
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("robot_arm.ms3d visible 1 mode 1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" joints 5 frames 96\n"), std::string::npos) << r.out;
+}
+
+} // namespace
