@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -293,13 +294,25 @@ void PrintTo(const DocumentCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Machines often carry no German locale; glibc's localedef can make one in a folder of the
+// test's own, found through LOCPATH.
+bool buildLocale(const char* name) {
+    const std::string dir = testutil::makeTempDir();
+    const std::string cmd =
+        "localedef -i de_DE -f UTF-8 '" + dir + "/" + name + "' >/dev/null 2>&1";
+    if (dir.empty() || std::system(cmd.c_str()) != 0) return false;
+    setenv("LOCPATH", dir.c_str(), 1);
+    return setlocale(LC_NUMERIC, name) != nullptr;
+}
+
 class SvgDocumentTest : public SvgWriterTest, public ::testing::WithParamInterface<DocumentCase> {};
 
 // walker.ms3d in mode 8: its group with one polygon, then its shadow group with one shadow.
 TEST_P(SvgDocumentTest, WalkerInModeEight) {
     const DocumentCase& c = GetParam();
     if (c.numericLocale) {
-        if (!setlocale(LC_NUMERIC, c.numericLocale)) GTEST_SKIP() << c.numericLocale;
+        if (!setlocale(LC_NUMERIC, c.numericLocale) && !buildLocale(c.numericLocale))
+            GTEST_SKIP() << c.numericLocale;
         ASSERT_STREQ(localeconv()->decimal_point, ",");
     }
     SvgWriter& w = svgWriter;
