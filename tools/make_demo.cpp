@@ -14,6 +14,8 @@
 #include <jpeglib.h>
 #include <sys/stat.h>
 
+#include "tools/bmp_writer.h"
+
 namespace {
 
 const char* kDemoDir = "examples/demo/";
@@ -23,24 +25,9 @@ const float kPi = 3.14159265f;
 // ---------------------------------------------------------------------------------------------
 // Pictures
 
-// A picture being painted: 0x00RRGGBB, row 0 at the top.
-struct Canvas {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-};
-
 struct Colour {
     float r, g, b;
 };
-
-Canvas makeCanvas(int width, int height) {
-    Canvas c;
-    c.width = width;
-    c.height = height;
-    c.pixels.assign(static_cast<size_t>(width) * height, 0);
-    return c;
-}
 
 int toByte(float v) {
     const float s = v * 255.0f + 0.5f;
@@ -110,62 +97,8 @@ float fractalNoise(float px, float py, int side, int cells, int seed) {
     return sum / total;
 }
 
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
-bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "make_demo: cannot write %s\n", path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 bool writeText(const std::string& path, const std::string& text) {
-    return writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-// 24 bits per pixel, no compression, rows bottom-up and padded to four bytes, with the
-// 40-byte information header.
-bool writeBmp(const std::string& path, const Canvas& c) {
-    const uint32_t stride = (static_cast<uint32_t>(c.width) * 3 + 3) & ~3u;
-    const uint32_t dataSize = stride * static_cast<uint32_t>(c.height);
-    std::vector<uint8_t> b;
-    b.push_back('B');
-    b.push_back('M');
-    put32(b, 14 + 40 + dataSize);
-    put32(b, 0);
-    put32(b, 14 + 40);
-    put32(b, 40);
-    put32(b, static_cast<uint32_t>(c.width));
-    put32(b, static_cast<uint32_t>(c.height));
-    put16(b, 1);
-    put16(b, 24);
-    put32(b, 0);
-    put32(b, dataSize);
-    put32(b, 2835); // 72 dots per inch
-    put32(b, 2835);
-    put32(b, 0);
-    put32(b, 0);
-    for (int row = c.height - 1; row >= 0; --row) {
-        for (int x = 0; x < c.width; ++x) {
-            const uint32_t p = c.pixels[static_cast<size_t>(row) * c.width + x];
-            b.push_back(p & 0xFF);
-            b.push_back((p >> 8) & 0xFF);
-            b.push_back((p >> 16) & 0xFF);
-        }
-        for (uint32_t pad = static_cast<uint32_t>(c.width) * 3; pad < stride; ++pad) b.push_back(0);
-    }
-    return writeBytes(path, b);
+    return writeFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 // Baseline JFIF: the JFIF marker must directly follow the start of image, which is where the
@@ -1162,7 +1095,7 @@ bool writeMs3d(const std::string& fileName, const Ms3dModel& model) {
     put32(b, 0);
     putFloat(b, 0.0f);
 
-    return writeBytes(kModelDir + fileName, b);
+    return writeFileBytes(kModelDir + fileName, b);
 }
 
 // A robot arm on a round foot: a turret that swivels, an upper arm and a forearm that bend

@@ -13,73 +13,12 @@
 #include <vector>
 
 #include "text/glyph_metrics.h"
+#include "tools/bmp_writer.h"
 
 namespace {
 
 const char* kTextFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kCaptionFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
-// A picture being painted: 0x00RRGGBB, row 0 at the top.
-struct Canvas {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-Canvas makeCanvas(int width, int height, uint32_t fill) {
-    Canvas c;
-    c.width = width;
-    c.height = height;
-    c.pixels.assign(static_cast<size_t>(width) * height, fill);
-    return c;
-}
-
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
-// 24 bits per pixel, no compression, rows bottom-up and padded to four bytes, with the
-// 40-byte information header.
-bool writeBmp(const std::string& path, const Canvas& c) {
-    const uint32_t stride = (static_cast<uint32_t>(c.width) * 3 + 3) & ~3u;
-    const uint32_t dataSize = stride * static_cast<uint32_t>(c.height);
-    std::vector<uint8_t> b;
-    b.push_back('B');
-    b.push_back('M');
-    put32(b, 14 + 40 + dataSize);
-    put32(b, 0);
-    put32(b, 14 + 40);
-    put32(b, 40);
-    put32(b, static_cast<uint32_t>(c.width));
-    put32(b, static_cast<uint32_t>(c.height));
-    put16(b, 1);
-    put16(b, 24);
-    put32(b, 0);
-    put32(b, dataSize);
-    put32(b, 2835); // 72 dots per inch
-    put32(b, 2835);
-    put32(b, 0);
-    put32(b, 0);
-    for (int row = c.height - 1; row >= 0; --row) {
-        for (int x = 0; x < c.width; ++x) {
-            const uint32_t p = c.pixels[static_cast<size_t>(row) * c.width + x];
-            b.push_back(p & 0xFF);
-            b.push_back((p >> 8) & 0xFF);
-            b.push_back((p >> 16) & 0xFF);
-        }
-        for (uint32_t pad = static_cast<uint32_t>(c.width) * 3; pad < stride; ++pad) b.push_back(0);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 uint32_t rgb(float r, float g, float b) {
     auto channel = [](float v) {
