@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "math/colour.h"
 #include "raster/render_context.h"
 
 namespace {
@@ -17,13 +18,6 @@ int lightChannel(float c) {
     if (v != v) return 0;
     if (v > 255.0f) return 255;
     if (v < kLightChannelFloor) return static_cast<int>(kLightChannelFloor);
-    return static_cast<int>(v);
-}
-
-int colourChannel(float c) {
-    const float v = c * 255.0f;
-    if (!(v > 0.0f)) return 0; // also a NaN channel
-    if (v > 255.0f) return 255;
     return static_cast<int>(v);
 }
 

@@ -11,6 +11,7 @@
 #include "app/stats.h"
 #include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
+#include "math/colour.h"
 #include "platform/file_io.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -22,13 +23,6 @@
 ViewerState viewer;
 
 namespace {
-
-int clampChannel(float component) {
-    int v = static_cast<int>(component * 255.0f);
-    if (v < 0) v = 0;
-    if (v > 255) v = 255;
-    return v;
-}
 
 void completeExportOnQuit() {
     finishExport(svgWriter);
@@ -192,9 +186,9 @@ int runViewer() {
         return 1;
     updateLightDirectionView(state.camera.cameraMatrix);
 
-    const uint32_t shadowColour = 0xFF000000u | clampChannel(scene.shadowCol[0]) << 16 |
-                                  clampChannel(scene.shadowCol[1]) << 8 |
-                                  clampChannel(scene.shadowCol[2]);
+    const uint32_t shadowColour = 0xFF000000u | colourChannel(scene.shadowCol[0]) << 16 |
+                                  colourChannel(scene.shadowCol[1]) << 8 |
+                                  colourChannel(scene.shadowCol[2]);
 
     for (int i = 0; i < scene.objcount && state.meshCount < kMaxMeshes; ++i) {
         const SceneObject& object = scene.objects[i];
@@ -204,7 +198,7 @@ int runViewer() {
         state.meshCount += 1;
     }
 
-    for (int k = 0; k < 3; ++k) state.backgroundRgb[k] = clampChannel(scene.backCol[k]);
+    for (int k = 0; k < 3; ++k) state.backgroundRgb[k] = colourChannel(scene.backCol[k]);
     clearFrame(rc.frameBuffer, state.backgroundRgb[0], state.backgroundRgb[1],
                state.backgroundRgb[2], 0, rc.pixelCount);
 

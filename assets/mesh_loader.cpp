@@ -11,6 +11,7 @@
 #include "assets/ms3d_reader.h"
 #include "assets/obj_reader.h"
 #include "assets/texture_cache.h"
+#include "math/colour.h"
 
 namespace {
 
@@ -121,19 +122,12 @@ void computeBounds(Mesh& mesh) {
     }
 }
 
-int channel255(float component) {
-    int v = static_cast<int>(component * 255.0f);
-    if (v < 0) v = 0;
-    if (v > 255) v = 255;
-    return v;
-}
-
 void nameUntexturedMaterials(Mesh& mesh) {
     for (Material& m : mesh.materials) {
         if (m.diffuseMapName[0] != '\0') continue;
         const unsigned rgb =
-            static_cast<unsigned>(channel255(m.diffuse[0]) << 16 | channel255(m.diffuse[1]) << 8 |
-                                  channel255(m.diffuse[2]));
+            static_cast<unsigned>(colourChannel(m.diffuse[0]) << 16 |
+                                  colourChannel(m.diffuse[1]) << 8 | colourChannel(m.diffuse[2]));
         std::snprintf(m.diffuseMapName, sizeof m.diffuseMapName, "%.6x", rgb);
     }
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "assets/image_readers.h"
+#include "math/colour.h"
 #include "platform/resources.h"
 
 namespace {
@@ -79,14 +80,6 @@ void ensureBuiltinMaps(TextureCache& cache) {
         resetCache(cache);
 }
 
-// A diffuse component as a colour byte: times 255, truncated toward zero, clamped to 0..255.
-int colourByte(float value) {
-    const float scaled = value * 255.0f;
-    if (!(scaled > 0.0f)) return 0;
-    if (scaled >= 255.0f) return 255;
-    return int(scaled);
-}
-
 bool isEmpty(const char* name) {
     return !name || name[0] == '\0';
 }
@@ -128,9 +121,9 @@ void loadDiffuseMap(TextureCache& cache, MaterialMaps& maps, const char* texture
         }
     }
     // No picture: a plain map of the diffuse colour, named after it.
-    const int red = diffuse ? colourByte(diffuse[0]) : 0;
-    const int green = diffuse ? colourByte(diffuse[1]) : 0;
-    const int blue = diffuse ? colourByte(diffuse[2]) : 0;
+    const int red = diffuse ? colourChannel(diffuse[0]) : 0;
+    const int green = diffuse ? colourChannel(diffuse[1]) : 0;
+    const int blue = diffuse ? colourChannel(diffuse[2]) : 0;
     char colourName[16];
     std::snprintf(colourName, sizeof colourName, "%.6x",
                   unsigned((red << 16) | (green << 8) | blue));
