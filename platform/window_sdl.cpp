@@ -191,6 +191,15 @@ int createAppWindow(const char* className, int width, int height) {
         return 0;
     }
     state.videoStarted = 1;
+    // Without a display SDL falls back to drivers that show nothing; a viewer that nobody
+    // can see would run on for ever. Only a driver asked for by name is taken as it is.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr, "qmvector: no display could be opened\n");
+        shutdownWindow();
+        return 0;
+    }
     state.width = width;
     state.height = height;
     state.window = SDL_CreateWindow(className, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

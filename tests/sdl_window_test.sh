@@ -1,6 +1,7 @@
 #!/bin/sh
 # sdl_window_test.sh: runs qmvector ($1) under a private Xvfb and checks its quit keys: Esc
-# ends it with status 0, a typed X does not, a typed x does. Exit 77 when Xvfb or xdotool is
+# ends it with status 0, a typed X does not, a typed x does; with no display it fails its
+# start-up instead of running unseen. Exit 77 when Xvfb or xdotool is
 # missing. Every step is bounded in time, and everything started here is ended on every path.
 set -u
 
@@ -39,6 +40,15 @@ fail() {
     exit 1
 }
 
+printf 'none.txt 320 240' >"$WORK/config.txt"
+
+# With no display at all the viewer must fail its start-up (status 1) rather than run on
+# unseen in a driver that shows nothing.
+(cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    ASAN_OPTIONS=detect_leaks=0 timeout 20 "$BIN") >"$WORK/app.out" 2>"$WORK/app.err"
+status=$?
+[ $status -eq 1 ] || fail "without a display qmvector ended with status $status"
+
 # Xvfb picks a free display itself and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 XVFB_PID=$!
@@ -54,8 +64,6 @@ export DISPLAY
 # The window layer's own leak check would report the display libraries' allocations.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export ASAN_OPTIONS
-
-printf 'none.txt 320 240' >"$WORK/config.txt"
 
 start_viewer() {
     # setsid in a background subshell never forks, so $! is the viewer and its group id.
