@@ -7,14 +7,22 @@
 #pragma once
 
 #include <climits>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 #include <utility>
 
 #include "raster/render_context.h"
 
 // Float to int toward zero; NaN and values beyond the int range give INT_MIN, as the x86
-// conversion does, instead of undefined behaviour.
+// conversion does, instead of undefined behaviour. On x86 that conversion is the one
+// instruction; elsewhere the range is tested first.
 inline int truncToInt(float v) {
+#if defined(__SSE__) || defined(__x86_64__)
+    return _mm_cvtt_ss2si(_mm_set_ss(v));
+#else
     return (v > -2147483648.0f && v < 2147483648.0f) ? static_cast<int>(v) : INT_MIN;
+#endif
 }
 
 struct TriangleCorner {
