@@ -21,9 +21,11 @@ void fillTexturedSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameB
         if (p <= rc.pixelCount - 1 && p >= 0) {
             // The values used for pixel x are those at x + 1 on the edge's line.
             const float g = 1.0f - (rc.leftX - static_cast<float>(a));
-            float w = rc.leftInvZ + g * rc.invZStepX;
-            float u = rc.leftUOverZ + g * rc.uOverZStepX;
-            float v = rc.leftVOverZ + g * rc.vOverZStepX;
+            // Steps held in locals: the depth stores could otherwise alias them.
+            const float dw = rc.invZStepX, du = rc.uOverZStepX, dv = rc.vOverZStepX;
+            float w = rc.leftInvZ + g * dw;
+            float u = rc.leftUOverZ + g * du;
+            float v = rc.leftVOverZ + g * dv;
             for (int x = a; x < b; ++x, ++p) {
                 const float z = 1.0f / w;
                 if (z > depth[p]) {
@@ -31,9 +33,9 @@ void fillTexturedSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameB
                     frameBuffer[p] =
                         texels[((truncToInt(v * z) & mask) << shift) + (truncToInt(u * z) & mask)];
                 }
-                w += rc.invZStepX;
-                u += rc.uOverZStepX;
-                v += rc.vOverZStepX;
+                w += dw;
+                u += du;
+                v += dv;
             }
         }
         advanceEdges();
