@@ -28,7 +28,7 @@ void completeExportOnQuit() {
     finishExport(svgWriter);
 }
 
-// Frame step 6: every visible mesh, with its SVG groups around it.
+// Every visible mesh, with its SVG groups around it.
 void drawMeshes(ViewerState& state, double now) {
     uint32_t* frame = renderContext.frameBuffer;
     for (int j = 0; j < state.meshCount; ++j) {
@@ -68,10 +68,8 @@ void drawMeshes(ViewerState& state, double now) {
         drawMeshes(state, now);
         drawOverlay(rc.frameBuffer);
         presentFrame(rc.frameBuffer);
-        if (svgWriter.exportState != 0) {
-            writeSvgFooter(svgWriter);
-            closeExportFile(svgWriter);
-        }
+        // An export lives within its frame: the document ends once the frame is shown.
+        finishExport(svgWriter);
     }
 }
 

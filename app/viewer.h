@@ -74,5 +74,6 @@ void toBackslashes(char* text);
 void parseConfig(const char* text, char* sceneName, int& width, int& height);
 // Sets the loop state to its initial values.
 void resetViewerState(ViewerState& state);
-// Frame step 1: frame rate over the current and previous measuring window, the timers.
+// The first work of every frame: the frame rate over the current and previous measuring
+// window, and the two interface timers.
 void measureFrameTime(ViewerState& state, double now);
