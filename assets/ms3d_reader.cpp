@@ -18,6 +18,10 @@ constexpr size_t kVertexSize = 15;
 constexpr size_t kTriangleSize = 70;
 constexpr size_t kMaterialSize = 361;
 constexpr size_t kKeySize = 16;
+// The smallest a group (no triangles) and a joint (no keys) can be in the file: a count that
+// could not fit the bytes left is refused before its records are allocated.
+constexpr size_t kMinGroupSize = 36;
+constexpr size_t kMinJointSize = 93;
 
 // Little-endian reads from the file image; every read checks that its bytes are there, and
 // a failed read leaves its output untouched.
@@ -143,7 +147,7 @@ bool readTriangles(Reader& r, Mesh& m) {
 // Triangle numbers beyond the triangle list are left out of the group's list.
 bool readGroups(Reader& r, Mesh& m) {
     uint16_t count = 0;
-    if (!readU16(r, count)) return false;
+    if (!readU16(r, count) || !fits(r, count * kMinGroupSize)) return false;
     m.groups.assign(count, MeshGroup{});
     for (MeshGroup& g : m.groups) {
         uint16_t triangles = 0;
@@ -220,7 +224,7 @@ bool readAnimationAndJoints(Reader& r, Mesh& m) {
     m.animFps = fps;
 
     uint16_t count = 0;
-    if (!readU16(r, count)) return false;
+    if (!readU16(r, count) || !fits(r, count * kMinJointSize)) return false;
     m.joints.assign(count, Joint{});
     for (Joint& j : m.joints) {
         if (!readU8(r, j.flags) || !readBytes(r, j.name, sizeof j.name) ||
