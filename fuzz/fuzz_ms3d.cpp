@@ -14,10 +14,6 @@
 
 namespace {
 
-bool terminated(const char* text, size_t size) {
-    return strnlen(text, size) < size;
-}
-
 // What the load dispatch, the skeleton and the renderers take for granted of a model the
 // reader returns.
 void checkMesh(const Mesh& m) {
@@ -44,20 +40,12 @@ void checkMesh(const Mesh& m) {
             "material index past the list");
     }
     for (const MeshGroup& g : m.groups) {
-        fuzz::require(terminated(g.name, sizeof g.name), "group name not terminated");
+        fuzz::require(fuzz::terminated(g.name, sizeof g.name), "group name not terminated");
         fuzz::require(g.faceCount == g.faceIndices.size(), "group face count");
         for (uint32_t face : g.faceIndices)
             fuzz::require(face < m.faceCount, "group face past list");
     }
-    for (const Material& mat : m.materials) {
-        fuzz::require(terminated(mat.name, sizeof mat.name), "material name not terminated");
-        fuzz::require(terminated(mat.diffuseMapName, sizeof mat.diffuseMapName) &&
-                          terminated(mat.alphaMapName, sizeof mat.alphaMapName) &&
-                          terminated(mat.specularMapName, sizeof mat.specularMapName) &&
-                          terminated(mat.environmentMapName, sizeof mat.environmentMapName) &&
-                          terminated(mat.normalMapName, sizeof mat.normalMapName),
-                      "map name not terminated");
-    }
+    fuzz::requireTerminatedMaterialNames(m);
     for (const Joint& j : m.joints) {
         fuzz::require(j.rotationKeys.size() == j.rotationKeyCount, "rotation key count");
         fuzz::require(j.translationKeys.size() == j.translationKeyCount, "translation key count");

@@ -15,10 +15,6 @@
 
 namespace {
 
-bool terminated(const char* text, size_t size) {
-    return strnlen(text, size) < size;
-}
-
 // What the transform stage and the renderers take for granted of a mesh the reader returns.
 void checkMesh(const Mesh& m) {
     fuzz::require(m.vertexCount == m.vertices.size(), "vertex count");
@@ -42,7 +38,7 @@ void checkMesh(const Mesh& m) {
         fuzz::require(f.groupIndex < (m.groupCount > 0 ? m.groupCount : 1), "group index");
     }
     for (const MeshGroup& g : m.groups) {
-        fuzz::require(terminated(g.name, sizeof g.name), "group name not terminated");
+        fuzz::require(fuzz::terminated(g.name, sizeof g.name), "group name not terminated");
         fuzz::require(g.faceCount == g.faceIndices.size(), "group face count");
         for (uint32_t face : g.faceIndices)
             fuzz::require(face < m.faceCount, "group face past list");
@@ -51,15 +47,7 @@ void checkMesh(const Mesh& m) {
                 (g.materialIndex < 0 || static_cast<uint32_t>(g.materialIndex) < m.materialCount),
             "group material");
     }
-    for (const Material& mat : m.materials) {
-        fuzz::require(terminated(mat.name, sizeof mat.name), "material name not terminated");
-        fuzz::require(terminated(mat.diffuseMapName, sizeof mat.diffuseMapName) &&
-                          terminated(mat.alphaMapName, sizeof mat.alphaMapName) &&
-                          terminated(mat.specularMapName, sizeof mat.specularMapName) &&
-                          terminated(mat.environmentMapName, sizeof mat.environmentMapName) &&
-                          terminated(mat.normalMapName, sizeof mat.normalMapName),
-                      "map name not terminated");
-    }
+    fuzz::requireTerminatedMaterialNames(m);
 }
 
 } // namespace

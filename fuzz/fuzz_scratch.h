@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 
+#include "assets/image.h"
+#include "assets/mesh.h"
 #include "platform/file_io.h"
 
 namespace fuzz {
@@ -57,6 +60,33 @@ inline void require(bool ok, const char* what) {
     if (ok) return;
     std::fprintf(stderr, "%s: %s\n", checkLabel(), what);
     std::abort();
+}
+
+// Whether a fixed-size text field holds its terminator.
+inline bool terminated(const char* text, size_t size) {
+    return strnlen(text, size) < size;
+}
+
+// Every name of every material of a mesh is text the later stages may read as such.
+inline void requireTerminatedMaterialNames(const Mesh& m) {
+    for (const Material& mat : m.materials) {
+        require(terminated(mat.name, sizeof mat.name), "material name not terminated");
+        require(terminated(mat.diffuseMapName, sizeof mat.diffuseMapName) &&
+                    terminated(mat.alphaMapName, sizeof mat.alphaMapName) &&
+                    terminated(mat.specularMapName, sizeof mat.specularMapName) &&
+                    terminated(mat.environmentMapName, sizeof mat.environmentMapName) &&
+                    terminated(mat.normalMapName, sizeof mat.normalMapName),
+                "map name not terminated");
+    }
+}
+
+// Every loaded texture is a square of a side the renderers' size classes address (2 to
+// 4096, a power of two), or the 64 x 64 fallback, with all its pixels.
+inline void requireRenderableTexture(const Image& image) {
+    const int side = image.width;
+    require(side == image.height, "not square");
+    require(side >= 2 && side <= 4096 && (side & (side - 1)) == 0, "side not a power of two");
+    require(image.pixels.size() == size_t(side) * size_t(side), "pixel count");
 }
 
 // Writes the OBJ part of input to objPath and its MTL part (after the marker line) to every
