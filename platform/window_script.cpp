@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/input_state.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
 
@@ -25,10 +26,6 @@ struct ScriptWindow {
     int created = 0;
     int width = 0;
     int height = 0;
-    int keys[256] = {};
-    int mouseX = 0;
-    int mouseY = 0;
-    int buttonDown = 0;
     const uint32_t* lastFrame = nullptr; // the frame presented last; none before the first
     std::vector<unsigned char> shotRows; // RGB bytes of a shot, sized once for the window
 };
@@ -76,9 +73,7 @@ int writeShot(const std::string& path) {
 // A position outside the rectangle (0,0)-(width,height) lets go of the button, as leaving
 // the window does.
 void refreshMouse() {
-    if (window.mouseX < 0 || window.mouseX > window.width || window.mouseY < 0 ||
-        window.mouseY > window.height)
-        window.buttonDown = 0;
+    releaseButtonOutside(window.width, window.height);
 }
 
 // Carries out commands until a `frames N` line; the end of the script ends the program.
@@ -100,11 +95,11 @@ void runCommands() {
             if (c.values[0] == 'x') quitProcess(0);
             break;
         case kOpMouse:
-            window.mouseX = c.values[0];
-            window.mouseY = c.values[1];
+            inputState.mouseX = c.values[0];
+            inputState.mouseY = c.values[1];
             break;
         case kOpButton:
-            window.buttonDown = c.values[0];
+            inputState.buttonDown = c.values[0];
             break;
         case kOpFrames:
             window.framesLeft = c.values[0];
@@ -352,21 +347,16 @@ void installScript(const Script& script) {
     window.created = 0;
     window.width = 0;
     window.height = 0;
-    std::memset(window.keys, 0, sizeof window.keys);
-    window.mouseX = 0;
-    window.mouseY = 0;
-    window.buttonDown = 0;
+    resetInput();
     window.lastFrame = nullptr;
 }
 
 void scriptPressKey(int virtualKey) {
-    if (virtualKey < 0 || virtualKey > 255) return;
-    window.keys[virtualKey] = window.keys[virtualKey] > 0 ? 2 : 1;
+    pressKey(virtualKey);
 }
 
 void scriptReleaseKey(int virtualKey) {
-    if (virtualKey < 0 || virtualKey > 255) return;
-    window.keys[virtualKey] = 0;
+    releaseKey(virtualKey);
 }
 
 int platformStart(int argc, char** argv) {
@@ -403,21 +393,6 @@ int presentFrame(const uint32_t* frame) {
     window.lastFrame = frame;
     afterFrame();
     return 1;
-}
-
-int keyState(int virtualKey) {
-    if (virtualKey < 0 || virtualKey > 255) return 0;
-    return window.keys[virtualKey];
-}
-
-int mouseX() {
-    return window.mouseX;
-}
-int mouseY() {
-    return window.mouseY;
-}
-int mouseButtonDown() {
-    return window.buttonDown;
 }
 
 void hideCursor() {}

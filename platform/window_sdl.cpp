@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/input_state.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
@@ -19,10 +20,6 @@ struct SdlWindow {
     int videoStarted = 0;
     int width = 0;
     int height = 0;
-    int keys[256] = {};
-    int mouseX = 0;
-    int mouseY = 0;
-    int buttonDown = 0;
     // Both keys of a pair map onto one code; the code stays held while either is down.
     bool leftShift = false, rightShift = false;
     bool leftCtrl = false, rightCtrl = false;
@@ -88,7 +85,7 @@ void keyDown(SDL_Keycode sym) {
     const int vk = virtualKeyOf(sym);
     if (vk == 0) return;
     setSide(sym, true);
-    state.keys[vk] = state.keys[vk] > 0 ? 2 : 1;
+    pressKey(vk);
     if (vk == kVkEscape) quitProcess(0);
 }
 
@@ -98,7 +95,7 @@ void keyUp(SDL_Keycode sym) {
     setSide(sym, false);
     if (vk == kVkShift && (state.leftShift || state.rightShift)) return;
     if (vk == kVkControl && (state.leftCtrl || state.rightCtrl)) return;
-    state.keys[vk] = 0;
+    releaseKey(vk);
 }
 
 // The character x typed in the window ends the program; an upper-case X does not. UTF-8
@@ -123,10 +120,10 @@ void handleEvent(const SDL_Event& e) {
         if (typedQuit(e.text.text)) quitProcess(0);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) state.buttonDown = 1;
+        if (e.button.button == SDL_BUTTON_LEFT) inputState.buttonDown = 1;
         break;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) state.buttonDown = 0;
+        if (e.button.button == SDL_BUTTON_LEFT) inputState.buttonDown = 0;
         break;
     case SDL_MOUSEMOTION:
         // The arrow comes back as soon as the mouse moves with no drag under way.
@@ -136,7 +133,7 @@ void handleEvent(const SDL_Event& e) {
         }
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_LEAVE) state.buttonDown = 0;
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) inputState.buttonDown = 0;
         break;
     default:
         break;
@@ -240,29 +237,12 @@ int presentFrame(const uint32_t* frame) {
     int cursorX = 0, cursorY = 0, windowX = 0, windowY = 0;
     SDL_GetGlobalMouseState(&cursorX, &cursorY);
     SDL_GetWindowPosition(state.window, &windowX, &windowY);
-    state.mouseX = cursorX - windowX;
-    state.mouseY = cursorY - windowY;
+    inputState.mouseX = cursorX - windowX;
+    inputState.mouseY = cursorY - windowY;
     // A button released outside the window sends nothing here; leaving lets go of it.
-    if (state.mouseX < 0 || state.mouseX > state.width || state.mouseY < 0 ||
-        state.mouseY > state.height)
-        state.buttonDown = 0;
+    releaseButtonOutside(state.width, state.height);
     SDL_Delay(8);
     return 1;
-}
-
-int keyState(int virtualKey) {
-    if (virtualKey < 0 || virtualKey > 255) return 0;
-    return state.keys[virtualKey];
-}
-
-int mouseX() {
-    return state.mouseX;
-}
-int mouseY() {
-    return state.mouseY;
-}
-int mouseButtonDown() {
-    return state.buttonDown;
 }
 
 void hideCursor() {
