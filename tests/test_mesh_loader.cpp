@@ -179,3 +179,26 @@ TEST_F(MeshLoad, VertexWeightsAndSkeletonOfAnMs3dModel) {
 }
 
 } // namespace
+
+namespace {
+
+// Working and texture directories far past 256 characters still name the right files.
+TEST_F(MeshLoad, PathsLongerThan256Characters) {
+    std::string sub = "models";
+    for (int i = 0; i < 12; ++i) sub += "/a_rather_long_folder_name_" + std::to_string(i);
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/" + sub + "'").c_str()), 0);
+    ASSERT_GT(workingDir.size() + sub.size(), 300u);
+    testutil::writeFile(dir + "/" + sub + "/ship.obj",
+                        std::string("mtllib ship.mtl\nusemtl hull\n") + kTriangleObj);
+    testutil::writeFile(dir + "/" + sub + "/ship.mtl", "newmtl hull\nmap_Kd hull.bmp\n");
+    testutil::writeFile(dir + "/" + sub + "/hull.bmp", bmptest::solidBmp(4, 4, 0x204060));
+    static Mesh mesh;
+    ASSERT_EQ(loadMesh(mesh, workingDir.c_str(), (sub + "/ship.obj").c_str(), object(), 0), 1);
+    EXPECT_EQ(mesh.fileName, "ship.obj");
+    // The BMP was found and read: a width of 4 lies in 4..6, size index 1 (side 4).
+    const uint32_t texel = mesh.materialMaps[0].maps[kDiffuseMap][0];
+    EXPECT_NE(texel & 0x00FFFFFFu, 0x00808080u);
+    EXPECT_EQ(mesh.materialMaps[0].sizeIndex[kDiffuseMap], 1);
+}
+
+} // namespace
