@@ -24,13 +24,9 @@ void checkMesh(const Mesh& m) {
     fuzz::require(m.materialCount == m.materials.size(), "material count");
     fuzz::require(m.jointCount == m.joints.size(), "joint count");
     fuzz::require(m.animFps >= 1.0f, "frame rate below 1");
-    fuzz::require(m.viewVertices.size() == 3 * size_t{m.vertexCount}, "view vertices");
-    fuzz::require(m.worldNormals.size() == 12 * size_t{m.faceCount}, "world normals");
-    fuzz::require(m.faceDepth.size() == m.faceCount && m.faceOrder.size() == m.faceCount,
-                  "face order");
+    fuzz::requireFrameArrays(m);
     for (uint32_t i = 0; i < m.faceCount; ++i) {
         const MeshFace& f = m.faces[i];
-        fuzz::require(m.faceOrder[i] == static_cast<int32_t>(i), "face order not 0, 1, 2, ...");
         fuzz::require(f.cornerCount == 3, "corner count");
         for (int c = 0; c < 3; ++c)
             fuzz::require(f.vertexIndex[c] < m.vertexCount, "vertex index past the list");

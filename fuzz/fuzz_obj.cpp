@@ -22,13 +22,9 @@ void checkMesh(const Mesh& m) {
     fuzz::require(m.groupCount == m.groups.size(), "group count");
     fuzz::require(m.materialCount == m.materials.size() && m.materialCount >= 1, "material count");
     fuzz::require(m.jointCount == 0 && m.joints.empty() && m.isMs3d == 0, "OBJ with joints");
-    fuzz::require(m.viewVertices.size() == 3 * size_t{m.vertexCount}, "view vertices");
-    fuzz::require(m.worldNormals.size() == 12 * size_t{m.faceCount}, "world normals");
-    fuzz::require(m.faceDepth.size() == m.faceCount && m.faceOrder.size() == m.faceCount,
-                  "face order");
+    fuzz::requireFrameArrays(m);
     for (uint32_t i = 0; i < m.faceCount; ++i) {
         const MeshFace& f = m.faces[i];
-        fuzz::require(m.faceOrder[i] == static_cast<int32_t>(i), "face order not 0, 1, 2, ...");
         fuzz::require(f.cornerCount == 3 || f.cornerCount == 4, "corner count");
         for (int c = 0; c < f.cornerCount; ++c)
             fuzz::require(f.vertexIndex[c] < m.vertexCount, "vertex index past the list");

@@ -80,6 +80,16 @@ inline void requireTerminatedMaterialNames(const Mesh& m) {
     }
 }
 
+// The per-frame arrays a reader allocates for the later stages: sized to the lists, and the
+// drawing order starting as 0, 1, 2, ...
+inline void requireFrameArrays(const Mesh& m) {
+    require(m.viewVertices.size() == 3 * size_t{m.vertexCount}, "view vertices");
+    require(m.worldNormals.size() == 12 * size_t{m.faceCount}, "world normals");
+    require(m.faceDepth.size() == m.faceCount && m.faceOrder.size() == m.faceCount, "face order");
+    for (uint32_t i = 0; i < m.faceCount && i < m.faceOrder.size(); ++i)
+        require(m.faceOrder[i] == static_cast<int32_t>(i), "face order not 0, 1, 2, ...");
+}
+
 // Every loaded texture is a square of a side the renderers' size classes address (2 to
 // 4096, a power of two), or the 64 x 64 fallback, with all its pixels.
 inline void requireRenderableTexture(const Image& image) {
