@@ -11,6 +11,7 @@
 #include "anim/lighting.h"
 #include "anim/transform.h"
 #include "assets/mesh_loader.h"
+#include "assets/scene.h"
 #include "assets/texture_cache.h"
 #include "math/camera.h"
 #include "platform/file_io.h"
@@ -138,6 +139,43 @@ void BM_LoadTorus(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadTorus)->Unit(benchmark::kMillisecond);
+
+// One frame of the bundled demo scene at its configured 800 x 600, every mesh in mode 1, the
+// camera at the scene's origin: the viewer's own frame work without the window.
+void BM_DemoSceneFrame(benchmark::State& state) {
+    static Mesh meshes[kMaxMeshes];
+    static int count = -1;
+    static Camera camera;
+    if (count < 0) {
+        if (chdir(QMV_SOURCE_DIR "/examples/demo") != 0) std::abort();
+        allocateFrameBuffer(800, 600);
+        const Scene scene = loadScene("demo.txt");
+        setupLighting(scene);
+        setProjection(10.0f, 3350.0f, scene.fov);
+        createTextureCache();
+        initCamera(camera, 0, 0, 0, scene.origin[0], scene.origin[1], scene.origin[2]);
+        count = 0;
+        for (int i = 0; i < scene.objcount; ++i)
+            if (loadMesh(meshes[count], makeWorkingDir().c_str(), scene.objects[i].name,
+                         scene.objects[i], 0xFF333333u))
+                ++count;
+    }
+    RenderContext& rc = renderContext;
+    double now = 1000;
+    for (auto _ : state) {
+        clearFrame(rc.frameBuffer, 140, 180, 230, 0, rc.pixelCount);
+        clearDepth(-100000.0f, 0, rc.pixelCount);
+        updateLightDirectionView(camera.cameraMatrix);
+        now += 20;
+        for (int i = 0; i < count; ++i) {
+            transformMesh(meshes[i], camera, now);
+            renderMesh(meshes[i], rc.frameBuffer);
+        }
+        benchmark::DoNotOptimize(rc.frameBuffer[300 * 800 + 400]);
+    }
+    state.counters["meshes"] = count;
+}
+BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
