@@ -11,6 +11,7 @@
 #include "bmp_builder.h"
 #include "ms3d_builder.h"
 #include "platform/file_io.h"
+#include "raster/render_mesh.h"
 #include "test_util.h"
 
 namespace {
@@ -199,6 +200,28 @@ TEST_F(MeshLoad, PathsLongerThan256Characters) {
     const uint32_t texel = mesh.materialMaps[0].maps[kDiffuseMap][0];
     EXPECT_NE(texel & 0x00FFFFFFu, 0x00808080u);
     EXPECT_EQ(mesh.materialMaps[0].sizeIndex[kDiffuseMap], 1);
+}
+
+} // namespace
+
+namespace {
+
+// A face without a material (group material -1, or an index the mesh does not hold) draws
+// with the built-in maps: the grey 32 x 32 diffuse map among them.
+TEST_F(MeshLoad, FacesWithoutAMaterialDrawWithTheBuiltInMaps) {
+    ms3dtest::Model m = ms3dtest::triangleModel(); // one group, material -1, no materials
+    testutil::writeFile(dir + "/bare.ms3d", ms3dtest::build(m));
+    static Mesh mesh;
+    ASSERT_EQ(loadMesh(mesh, workingDir.c_str(), "bare.ms3d", object(), 0), 1);
+    ASSERT_EQ(mesh.faces[0].materialIndex, -1);
+    const MaterialMaps& maps = faceMaps(mesh, mesh.faces[0]);
+    EXPECT_EQ(&maps, &builtinMaterialMaps());
+    EXPECT_EQ(maps.sizeIndex[kDiffuseMap], 4);
+    EXPECT_EQ(maps.maps[kDiffuseMap][0], 0x00808080u);
+    EXPECT_EQ(maps.maps[kSpecularMap][0], 0x00000000u);
+    MeshFace beyond = mesh.faces[0];
+    beyond.materialIndex = 5;
+    EXPECT_EQ(&faceMaps(mesh, beyond), &builtinMaterialMaps());
 }
 
 } // namespace
