@@ -6,6 +6,7 @@
 #include "app/viewer.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
+#include "raster/render_mode.h"
 #include "svg/svg_writer.h"
 
 namespace {
@@ -61,7 +62,7 @@ void startExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
     int candidates = 0;
     for (int i = 0; i < s.meshCount; ++i) {
         const int mode = s.meshes[i].renderMode;
-        if (mode >= 6 && mode <= 9) ++candidates;
+        if (modeWritesSvgShadow(mode)) ++candidates;
     }
     if (candidates == 0) {
         s.status.showExportWarning = 1;
@@ -95,14 +96,14 @@ void applyCommands() {
     if (held(kVkPeriod) && s.keyTimer > 0.5f) {
         onTargets(s, all, [](Mesh& m, int) {
             const int mode = getRenderMode(m);
-            setRenderMode(m, mode >= 10 ? 1 : mode + 1);
+            setRenderMode(m, mode >= kLastKeyMode ? kFirstKeyMode : mode + 1);
         });
         s.keyTimer = 0;
     }
     if (held(kVkComma) && s.keyTimer > 0.5f) {
         onTargets(s, all, [](Mesh& m, int) {
             const int mode = getRenderMode(m);
-            setRenderMode(m, mode <= 1 ? 10 : mode - 1);
+            setRenderMode(m, mode <= kFirstKeyMode ? kLastKeyMode : mode - 1);
         });
         s.keyTimer = 0;
     }

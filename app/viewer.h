@@ -74,6 +74,9 @@ void toBackslashes(char* text);
 void parseConfig(const char* text, char* sceneName, int& width, int& height);
 // Sets the loop state to its initial values.
 void resetViewerState(ViewerState& state);
+// Every visible mesh of the frame, in record order, with its SVG groups around it (frame
+// step 6); now is the frame's clock reading in milliseconds.
+void drawMeshes(ViewerState& state, double now);
 // The first work of every frame: the frame rate over the current and previous measuring
 // window, and the two interface timers.
 void measureFrameTime(ViewerState& state, double now);

@@ -8,6 +8,7 @@
 #include "raster/flat_renderer.h"
 #include "raster/lit_renderer.h"
 #include "raster/render_context.h"
+#include "raster/render_mode.h"
 #include "raster/shadow_renderer.h"
 #include "raster/textured_lit_renderer.h"
 #include "raster/textured_renderer.h"
@@ -37,25 +38,26 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
         const uint32_t* texels = maps.maps[kDiffuseMap];
 
         switch (mode) {
-        case 1:
+        case kModeTextured:
             drawTexturedFace(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
                              frameBuffer);
             break;
-        case 2:
-        case 6:
+        case kModeLitClamped:
+        case kModeLitClampedShadowed:
             renderLitFace(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
                           frameBuffer, 1);
             break;
-        case 3:
-        case 7:
+        case kModeLit:
+        case kModeLitShadowed:
             renderLitFace(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
                           frameBuffer, 0);
             break;
-        case 4:
-        case 5:
-        case 8:
-        case 9: {
-            const int clampLight = (mode == 4 || mode == 8) ? 1 : 0;
+        case kModeFaceColourClamped:
+        case kModeFaceColour:
+        case kModeFaceColourClampedShadowed:
+        case kModeFaceColourShadowed: {
+            const int clampLight =
+                (mode == kModeFaceColourClamped || mode == kModeFaceColourClampedShadowed) ? 1 : 0;
             uint32_t colour = 0;
             measureFaceColour(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
                               frameBuffer, colour, clampLight);
@@ -63,11 +65,11 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
                          frameBuffer);
             break;
         }
-        case 10:
+        case kModeTexturedLit:
             renderTexturedLitFace(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
                                   frameBuffer);
             break;
-        case 17:
+        case kModeSvgShadow:
             writeShadowFace(k, corners, view, normals, f.s, f.t, f.vertexIndex,
                             mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                             mesh.shadowPlaneDistance, frameBuffer);
@@ -75,7 +77,7 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
         default:
             break;
         }
-        if (mode >= 6 && mode <= 10)
+        if (modeCastsShadow(mode))
             renderShadowFace(k, corners, view, normals, f.s, f.t, f.vertexIndex,
                              mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                              mesh.shadowPlaneDistance, frameBuffer);
