@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-void measureFaceColour(int k, int cornerCount, const float* viewVertices, const float* worldNormals,
-                       const float* s, const float* t, const uint32_t* vertexIndex, int sizeClass,
-                       const uint32_t* texels, uint32_t* frameBuffer, uint32_t& outColour,
-                       int clampLight);
+#include "raster/face_inputs.h"
+
+// The average texture colour under the face times the average light over it, as 0x00RRGGBB
+// into outColour; outColour is left as it is when the face is clipped away or turns away.
+// clampLight non-zero caps the averaged light at 255. Nothing is drawn.
+void measureFaceColour(const FaceInputs& face, uint32_t& outColour, int clampLight);

@@ -2,8 +2,8 @@
 // the SVG export.
 #pragma once
 
-#include <cstdint>
+#include "raster/face_inputs.h"
 
-void renderLitFace(int k, int cornerCount, const float* viewVertices, const float* worldNormals,
-                   const float* s, const float* t, const uint32_t* vertexIndex, int sizeClass,
-                   const uint32_t* texels, uint32_t* frameBuffer, int clampLight);
+// Each fan triangle of the clipped face is filled with its centre texel scaled by the light
+// averaged over its pixels; clampLight non-zero caps that average at 255 first.
+void renderLitFace(const FaceInputs& face, int clampLight);

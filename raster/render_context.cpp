@@ -2,6 +2,7 @@
 // texture-size, facing and shadow-fill operations every renderer shares.
 #include "raster/render_context.h"
 
+#include "raster/pixel_light.h"
 #include "svg/svg_writer.h"
 
 RenderContext renderContext;
@@ -51,17 +52,22 @@ bool facingTest(float x0, float y0, float x1, float y1, float x2, float y2) {
     return s > 0 ? !front : front;
 }
 
-void setShadowFill(uint32_t shadowColour) {
+uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour) {
     const RenderContext& rc = renderContext;
     uint32_t out = 0xFF000000u;
     for (int ch = 0; ch < 3; ++ch) {
-        const int shift = 16 - 8 * ch;
-        const int s = static_cast<int>((shadowColour >> shift) & 0xFF);
-        int v = ((s + rc.ambientColour[ch]) * rc.backgroundColour[ch]) >> 8;
-        // A bright shadow over a bright background can pass 255; the file needs a colour.
-        if (v > 255) v = 255;
-        if (v < 0) v = 0;
-        out |= static_cast<uint32_t>(v) << shift;
+        const int s = 16 - 8 * ch;
+        const int64_t factor =
+            static_cast<int64_t>((shadowColour >> s) & 0xFF) + rc.ambientColour[ch];
+        // A bright shadow over a bright surface can pass 255: it brightens, up to white.
+        out |= channelByte((factor * ((pixel >> s) & 0xFF)) >> 8) << s;
     }
-    svgWriter.colour = out;
+    return out;
+}
+
+void setShadowFill(uint32_t shadowColour) {
+    const int* b = renderContext.backgroundColour;
+    const uint32_t background =
+        static_cast<uint32_t>((b[0] & 0xFF) << 16 | (b[1] & 0xFF) << 8 | (b[2] & 0xFF));
+    svgWriter.colour = shadowedPixel(background, shadowColour);
 }

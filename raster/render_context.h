@@ -76,4 +76,8 @@ inline void projectToScreen(float x, float y, float z, float& sx, float& sy) {
 
 // Whether a triangle with these screen corners is drawn, under the writer's facing flags.
 bool facingTest(float x0, float y0, float x1, float y1, float x2, float y2);
+// A pixel (0x00RRGGBB, any top byte) under a shadow of shadowColour: each channel times
+// (shadow + ambient) / 256, limited to 0 .. 255, with the top byte set.
+uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour);
+// The SVG shadow fill: the shadow as it falls on the background.
 void setShadowFill(uint32_t shadowColour);

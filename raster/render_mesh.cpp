@@ -10,6 +10,7 @@
 #include "raster/render_context.h"
 #include "raster/render_mode.h"
 #include "raster/shadow_renderer.h"
+#include "raster/svg_shadow_renderer.h"
 #include "raster/textured_lit_renderer.h"
 #include "raster/textured_renderer.h"
 
@@ -26,31 +27,35 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
     if (mesh.onScreen == 0) return;
     prepareMeshGeometry(mesh);
 
-    const float* view = mesh.viewVertices.data();
-    const float* normals = mesh.worldNormals.data();
     const int mode = mesh.renderMode;
+    const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
+                              mesh.shadowPlaneDistance};
     const int faceCount = static_cast<int>(mesh.faceCount);
     for (int k = 0; k < faceCount; ++k) {
         const MeshFace& f = mesh.faces[static_cast<size_t>(mesh.faceOrder[static_cast<size_t>(k)])];
         const MaterialMaps& maps = faceMaps(mesh, f);
-        const int corners = f.cornerCount < 4 ? f.cornerCount : 4;
-        const int size = maps.sizeIndex[kDiffuseMap];
-        const uint32_t* texels = maps.maps[kDiffuseMap];
+        const FaceInputs face{k,
+                              f.cornerCount < 4 ? f.cornerCount : 4,
+                              mesh.viewVertices.data(),
+                              mesh.worldNormals.data(),
+                              f.s,
+                              f.t,
+                              f.vertexIndex,
+                              maps.sizeIndex[kDiffuseMap],
+                              maps.maps[kDiffuseMap],
+                              frameBuffer};
 
         switch (mode) {
         case kModeTextured:
-            drawTexturedFace(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
-                             frameBuffer);
+            drawTexturedFace(face);
             break;
         case kModeLitClamped:
         case kModeLitClampedShadowed:
-            renderLitFace(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
-                          frameBuffer, 1);
+            renderLitFace(face, 1);
             break;
         case kModeLit:
         case kModeLitShadowed:
-            renderLitFace(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
-                          frameBuffer, 0);
+            renderLitFace(face, 0);
             break;
         case kModeFaceColourClamped:
         case kModeFaceColour:
@@ -58,28 +63,21 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
         case kModeFaceColourShadowed: {
             const int clampLight =
                 (mode == kModeFaceColourClamped || mode == kModeFaceColourClampedShadowed) ? 1 : 0;
+            // The first pass leaves the colour it measured; 0 when it gave up on the face.
             uint32_t colour = 0;
-            measureFaceColour(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
-                              frameBuffer, colour, clampLight);
-            drawFlatFace(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, colour,
-                         frameBuffer);
+            measureFaceColour(face, colour, clampLight);
+            drawFlatFace(face, colour);
             break;
         }
         case kModeTexturedLit:
-            renderTexturedLitFace(k, corners, view, normals, f.s, f.t, f.vertexIndex, size, texels,
-                                  frameBuffer);
+            renderTexturedLitFace(face);
             break;
         case kModeSvgShadow:
-            writeShadowFace(k, corners, view, normals, f.s, f.t, f.vertexIndex,
-                            mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
-                            mesh.shadowPlaneDistance, frameBuffer);
+            writeShadowFace(face, shadow);
             break;
         default:
             break;
         }
-        if (modeCastsShadow(mode))
-            renderShadowFace(k, corners, view, normals, f.s, f.t, f.vertexIndex,
-                             mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
-                             mesh.shadowPlaneDistance, frameBuffer);
+        if (modeCastsShadow(mode)) renderShadowFace(face, shadow);
     }
 }

@@ -1,14 +1,12 @@
-// shadow_renderer.h: the planar shadow of a face, darkening the frame (modes 6 to 10), and
-// the same shadow as an SVG polygon (mode 17).
+// shadow_renderer.h: the planar shadow of a face, darkening the frame (modes 6 to 10).
 #pragma once
 
-#include <cstdint>
+#include "raster/face_inputs.h"
 
-void renderShadowFace(int k, int cornerCount, const float* viewVertices, const float* worldNormals,
-                      const float* s, const float* t, const uint32_t* vertexIndex,
-                      float shadowPlaneOffset, uint32_t shadowColour, const float* viewUp,
-                      float shadowPlaneDistance, uint32_t* frameBuffer);
-void writeShadowFace(int k, int cornerCount, const float* viewVertices, const float* worldNormals,
-                     const float* s, const float* t, const uint32_t* vertexIndex,
-                     float shadowPlaneOffset, uint32_t shadowColour, const float* viewUp,
-                     float shadowPlaneDistance, uint32_t* frameBuffer);
+// Depth by which a shadow must lie nearer than what it darkens: a shadow in the very surface
+// it falls on, or a second shadow at the same place, leaves the pixel as it is.
+constexpr float kShadowDepthMargin = 0.0001f;
+
+// Darkens the frame where the face's shadow on the mesh's shadow plane is the nearest
+// surface; face.sizeClass and face.texels are not used.
+void renderShadowFace(const FaceInputs& face, const ShadowInputs& shadow);

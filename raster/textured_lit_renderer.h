@@ -1,9 +1,8 @@
 // textured_lit_renderer.h: render mode 10: per-pixel lit textures.
 #pragma once
 
-#include <cstdint>
+#include "raster/face_inputs.h"
 
-void renderTexturedLitFace(int k, int cornerCount, const float* viewVertices,
-                           const float* worldNormals, const float* s, const float* t,
-                           const uint32_t* vertexIndex, int sizeClass, const uint32_t* texels,
-                           uint32_t* frameBuffer);
+// Draws the face texel by texel, each texel scaled by the light of its pixel; nothing goes to
+// the SVG file.
+void renderTexturedLitFace(const FaceInputs& face);

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-void drawTexturedFace(int k, int cornerCount, const float* viewVertices, const float* worldNormals,
-                      const float* s, const float* t, const uint32_t* vertexIndex, int sizeClass,
-                      const uint32_t* texels, uint32_t* frameBuffer);
+#include "raster/face_inputs.h"
+
+void drawTexturedFace(const FaceInputs& face);
+// Draws rows rowStart + 1 .. rowEnd of one half-triangle from the span state.
 void fillTexturedSpans(int rowStart, int rowEnd, const uint32_t* texels, uint32_t* frameBuffer);

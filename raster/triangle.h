@@ -1,9 +1,9 @@
-// triangle.h: triangle set-up and the walk down its two halves, shared by every renderer.
-// The set-up sorts the corners by screen y, rejects triangles that cover no row or column,
-// computes the attribute gradients and edge slopes and decides on which side the long edge
-// lies; the walk sets up the left and right edges of each half and hands its rows to the
-// renderer's own span function. Attributes are 1/z and three values divided by z (texture
-// u, texture v, shade); a renderer that needs fewer leaves the others at 0.
+// triangle.h: the fan triangles of a clipped polygon, projected and set up, and the walk down
+// their two halves, shared by every renderer. The set-up sorts the corners by screen y, rejects
+// triangles that cover no row or column, computes the attribute gradients and edge slopes and
+// decides on which side the long edge lies; the walk sets up the left and right edges of each
+// half and hands its rows to the renderer's own span function. Attributes are 1/z and, as the
+// renderer asks for them, texture u and v divided by z and a shade divided by z.
 #pragma once
 
 #include <climits>
@@ -25,21 +25,71 @@ inline int truncToInt(float v) {
 #endif
 }
 
+// Which attributes besides 1/z a renderer interpolates; the others are neither set up nor
+// stepped.
+enum SpanAttributes : unsigned {
+    kSpanDepthOnly = 0,
+    kSpanTexture = 1, // u / z and v / z
+    kSpanShade = 2,   // shade / z
+};
+
 struct TriangleCorner {
     float x, y;   // screen position, already shifted by 0.5
     float invZ;   // 1 / view-space z
-    float uOverZ; // attribute slots; their meaning is the renderer's
+    float uOverZ; // texture coordinates scaled to the texture, divided by z
     float vOverZ;
-    float shade;
+    float shade; // shade divided by z
 };
 
-// How the distance from a corner down to the first sampled row is formed. Both are
-// (row + 1) - y in exact arithmetic, but they round differently in single precision, and
-// each renderer family is defined with its own.
+// How the distance from a corner down to the first sampled row (and from a span's left edge
+// to its first sampled column) is formed. Both are (row + 1) - y in exact arithmetic, but they
+// round differently in single precision, and each renderer is defined with its own.
 enum class Prestep {
     Fraction, // 1 - (y - row)
     Row,      // (row + 1) - y
 };
+
+inline float prestep(Prestep form, float y, int row) {
+    const float r = static_cast<float>(row);
+    return form == Prestep::Fraction ? 1.0f - (y - r) : (r + 1.0f) - y;
+}
+
+// Projects fan triangle (0, i, i + 1) of the clipped polygon in the render context and applies
+// the facing test. When it passes, the corners hold their screen positions shifted by half a
+// pixel and 1/z; false means the face is not drawn on.
+inline bool projectFanTriangle(int i, TriangleCorner* c) {
+    const RenderContext& rc = renderContext;
+    const int fan[3] = {0, i, i + 1};
+    for (int j = 0; j < 3; ++j)
+        projectToScreen(rc.clipX[fan[j]], rc.clipY[fan[j]], rc.clipZ[fan[j]], c[j].x, c[j].y);
+    if (!facingTest(c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y)) return false;
+    for (int j = 0; j < 3; ++j) {
+        c[j].x += 0.5f;
+        c[j].y += 0.5f;
+        c[j].invZ = 1.0f / rc.clipZ[fan[j]];
+        c[j].uOverZ = c[j].vOverZ = c[j].shade = 0.0f;
+    }
+    return true;
+}
+
+// The texture attributes of fan triangle (0, i, i + 1)'s corners: the clipped texture
+// coordinates scaled to the texture selected by selectTextureSize, divided by z; t runs
+// upwards, rows downwards.
+inline void setTextureAttributes(int i, TriangleCorner* c) {
+    const RenderContext& rc = renderContext;
+    const int fan[3] = {0, i, i + 1};
+    for (int j = 0; j < 3; ++j) {
+        c[j].uOverZ = rc.clipU[fan[j]] * rc.texMaxCoord * c[j].invZ;
+        c[j].vOverZ = (1.0f - rc.clipV[fan[j]]) * rc.texMaxCoord * c[j].invZ;
+    }
+}
+
+// The corners' clipped shades divided by z.
+inline void setShadeAttribute(int i, TriangleCorner* c) {
+    const RenderContext& rc = renderContext;
+    const int fan[3] = {0, i, i + 1};
+    for (int j = 0; j < 3; ++j) c[j].shade = rc.clipShade[fan[j]] * c[j].invZ;
+}
 
 struct TriangleSetup {
     TriangleCorner c[3]; // sorted by y, top first
@@ -48,9 +98,10 @@ struct TriangleSetup {
     bool longEdgeRight;  // the edge from the top to the bottom corner lies on the right
 };
 
-// Sorts and tests the triangle and writes the per-pixel and per-row steps into the render
-// context. Returns false when the triangle covers no row or column or is degenerate.
-inline bool setupTriangle(const TriangleCorner* in, TriangleSetup& t) {
+// Sorts and tests the triangle and writes the per-pixel and per-row steps of its attributes
+// into the render context. Returns false when the triangle covers no row or column or is
+// degenerate.
+template <unsigned Attrs> bool setupTriangle(const TriangleCorner* in, TriangleSetup& t) {
     TriangleCorner* c = t.c;
     c[0] = in[0];
     c[1] = in[1];
@@ -76,9 +127,12 @@ inline bool setupTriangle(const TriangleCorner* in, TriangleSetup& t) {
         stepY = (d1 * dx2 - d2 * dx1) / det;
     };
     gradient(c[0].invZ, c[1].invZ, c[2].invZ, rc.invZStepX, rc.invZStepY);
-    gradient(c[0].uOverZ, c[1].uOverZ, c[2].uOverZ, rc.uOverZStepX, rc.uOverZStepY);
-    gradient(c[0].vOverZ, c[1].vOverZ, c[2].vOverZ, rc.vOverZStepX, rc.vOverZStepY);
-    gradient(c[0].shade, c[1].shade, c[2].shade, rc.shadeStepX, rc.shadeStepY);
+    if (Attrs & kSpanTexture) {
+        gradient(c[0].uOverZ, c[1].uOverZ, c[2].uOverZ, rc.uOverZStepX, rc.uOverZStepY);
+        gradient(c[0].vOverZ, c[1].vOverZ, c[2].vOverZ, rc.vOverZStepX, rc.vOverZStepY);
+    }
+    if (Attrs & kSpanShade)
+        gradient(c[0].shade, c[1].shade, c[2].shade, rc.shadeStepX, rc.shadeStepY);
 
     t.s01 = t.s02 = t.s12 = 0.0f;
     if (c[1].y > c[0].y) t.s01 = dx1 / dy1;
@@ -96,24 +150,23 @@ inline bool setupTriangle(const TriangleCorner* in, TriangleSetup& t) {
 
 namespace triangledetail {
 
-inline float prestep(Prestep form, float y, int row) {
-    const float r = static_cast<float>(row);
-    return form == Prestep::Fraction ? 1.0f - (y - r) : (r + 1.0f) - y;
-}
-
 // The left edge starts at corner k with the given slope, carrying every attribute.
-inline void startLeftEdge(const TriangleCorner& k, float slope, float pre) {
+template <unsigned Attrs> void startLeftEdge(const TriangleCorner& k, float slope, float pre) {
     RenderContext& rc = renderContext;
     rc.leftSlope = slope;
-    rc.leftInvZStep = slope * rc.invZStepX + rc.invZStepY;
-    rc.leftUOverZStep = slope * rc.uOverZStepX + rc.uOverZStepY;
-    rc.leftVOverZStep = slope * rc.vOverZStepX + rc.vOverZStepY;
-    rc.leftShadeStep = slope * rc.shadeStepX + rc.shadeStepY;
     rc.leftX = k.x + pre * slope;
+    rc.leftInvZStep = slope * rc.invZStepX + rc.invZStepY;
     rc.leftInvZ = k.invZ + pre * rc.leftInvZStep;
-    rc.leftUOverZ = k.uOverZ + pre * rc.leftUOverZStep;
-    rc.leftVOverZ = k.vOverZ + pre * rc.leftVOverZStep;
-    rc.leftShade = k.shade + pre * rc.leftShadeStep;
+    if (Attrs & kSpanTexture) {
+        rc.leftUOverZStep = slope * rc.uOverZStepX + rc.uOverZStepY;
+        rc.leftVOverZStep = slope * rc.vOverZStepX + rc.vOverZStepY;
+        rc.leftUOverZ = k.uOverZ + pre * rc.leftUOverZStep;
+        rc.leftVOverZ = k.vOverZ + pre * rc.leftVOverZStep;
+    }
+    if (Attrs & kSpanShade) {
+        rc.leftShadeStep = slope * rc.shadeStepX + rc.shadeStepY;
+        rc.leftShade = k.shade + pre * rc.leftShadeStep;
+    }
 }
 
 inline void startRightEdge(const TriangleCorner& k, float slope, float pre) {
@@ -125,15 +178,17 @@ inline void startRightEdge(const TriangleCorner& k, float slope, float pre) {
 } // namespace triangledetail
 
 // Walks the upper half (rows row0 .. row1) and the lower half (row1 .. row2), calling
-// span(firstRow, lastRow) for each half that has rows. The long edge carries on across
-// both halves with the values the first call left in the span state.
-template <class Span> void walkTriangle(const TriangleSetup& t, Prestep form, Span&& span) {
+// span(firstRow, lastRow) for each half that has rows; the span covers rows firstRow + 1 to
+// lastRow. The long edge carries on across both halves with the values the first call left in
+// the span state.
+template <unsigned Attrs, class Span>
+void walkTriangle(const TriangleSetup& t, Prestep form, Span&& span) {
     using namespace triangledetail;
     const TriangleCorner* c = t.c;
     const float pre0 = prestep(form, c[0].y, t.row[0]);
     const float pre1 = prestep(form, c[1].y, t.row[1]);
     if (!t.longEdgeRight) {
-        startLeftEdge(c[0], t.s02, pre0);
+        startLeftEdge<Attrs>(c[0], t.s02, pre0);
         if (t.row[0] < t.row[1]) {
             startRightEdge(c[0], t.s01, pre0);
             span(t.row[0], t.row[1]);
@@ -145,37 +200,52 @@ template <class Span> void walkTriangle(const TriangleSetup& t, Prestep form, Sp
     } else {
         startRightEdge(c[0], t.s02, pre0);
         if (t.row[0] < t.row[1]) {
-            startLeftEdge(c[0], t.s01, pre0);
+            startLeftEdge<Attrs>(c[0], t.s01, pre0);
             span(t.row[0], t.row[1]);
         }
         if (t.row[1] < t.row[2]) {
-            startLeftEdge(c[1], t.s12, pre1);
+            startLeftEdge<Attrs>(c[1], t.s12, pre1);
             span(t.row[1], t.row[2]);
         }
     }
 }
 
-// Advances both edges and every left-edge attribute by one row.
-inline void advanceEdges() {
+// Advances both edges and the left-edge attributes the renderer interpolates by one row.
+template <unsigned Attrs> void advanceEdges() {
     RenderContext& rc = renderContext;
     rc.leftX += rc.leftSlope;
     rc.rightX += rc.rightSlope;
     rc.leftInvZ += rc.leftInvZStep;
-    rc.leftUOverZ += rc.leftUOverZStep;
-    rc.leftVOverZ += rc.leftVOverZStep;
-    rc.leftShade += rc.leftShadeStep;
+    if (Attrs & kSpanTexture) {
+        rc.leftUOverZ += rc.leftUOverZStep;
+        rc.leftVOverZ += rc.leftVOverZStep;
+    }
+    if (Attrs & kSpanShade) rc.leftShade += rc.leftShadeStep;
 }
 
-// Rows above the frame are stepped over one at a time (the attributes must reach the
-// first visible row exactly as the walk would carry them), down to row -1. A triangle
+// Limits a half's rows r + 1 .. rEnd to the frame's lines. Rows above the frame are stepped
+// over one at a time (the attributes must reach the first visible line exactly as the walk
+// would carry them), until r is -1, so that line 0 is the first drawn; rows below the last
+// line are not visited. This is the whole effect of the span functions' per-pixel index test
+// too: a pixel index leaves the frame exactly on the lines above 0 and below the last. A half
 // reaching implausibly far above the frame can only come from degenerate coordinates and is
 // not drawn; returns false then.
 constexpr int kMaxRowsSkipped = 1 << 20;
-inline bool skipRowsAbove(int& r, int rEnd) {
+template <unsigned Attrs> bool enterFrameRows(int& r, int& rEnd) {
+    if (rEnd >= renderContext.screenHeight) rEnd = renderContext.screenHeight - 1;
     if (r < -1 && static_cast<long long>(-1) - r > kMaxRowsSkipped) return false;
     while (r < -1 && r < rEnd) {
-        advanceEdges();
+        advanceEdges<Attrs>();
         ++r;
     }
     return true;
+}
+
+// The columns of one line: a = trunc(leftX), b = trunc(rightX), each held to 0 .. limit.
+inline void spanColumns(int limit, int& a, int& b) {
+    const RenderContext& rc = renderContext;
+    a = truncToInt(rc.leftX);
+    b = truncToInt(rc.rightX);
+    a = a <= 0 ? 0 : (a >= limit ? limit : a);
+    b = b <= 0 ? 0 : (b >= limit ? limit : b);
 }

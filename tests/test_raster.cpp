@@ -8,25 +8,17 @@
 #include <vector>
 
 #include "anim/lighting.h"
-#include "raster/clip_a.h"
+#include "raster/clip_textured.h"
 #include "raster/render_context.h"
 #include "raster/textured_renderer.h"
+#include "raster_fixture.h"
 #include "svg/svg_writer.h"
 
 namespace {
 
-RenderContext& setUpScreen(int width, int height, float fovDegrees = 90.0f) {
-    allocateFrameBuffer(width, height);
-    allocateDepthBuffer();
-    RenderContext& rc = renderContext;
-    rc.nearDistance = 10.0f;
-    rc.farDistance = 3350.0f;
-    rc.projectionScale = fovDegrees * 0.011111111f;
-    buildFrustumPlanes(fovDegrees);
-    svgWriter.frontFaces = 1;
-    svgWriter.twoSided = 0;
-    return rc;
-}
+using rastertest::Face;
+using rastertest::makeFace;
+using rastertest::setUpScreen;
 
 TEST(RenderBuffers, ClearFrameAndDepth) {
     RenderContext& rc = setUpScreen(320, 240);
@@ -100,32 +92,11 @@ TEST(TextureSize, TableAndWrap) {
               1);
 }
 
-// A face given directly in view space, with its texture coordinates.
-struct Face {
-    std::vector<float> view;
-    std::vector<uint32_t> index;
-    float s[4], t[4];
-    int corners;
-};
-
-Face makeFace(std::initializer_list<std::array<float, 5>> corners) {
-    Face f{};
-    f.corners = 0;
-    for (const auto& c : corners) {
-        f.view.insert(f.view.end(), {c[0], c[1], c[2]});
-        f.index.push_back(static_cast<uint32_t>(f.corners));
-        f.s[f.corners] = c[3];
-        f.t[f.corners] = c[4];
-        ++f.corners;
-    }
-    return f;
-}
-
 int clip(const Face& f, const float (*planes)[4]) {
-    return clipPolygonA(f.corners, f.view.data(), f.index.data(), f.s, f.t, planes);
+    return clipTexturedPolygon(f.corners, f.view.data(), f.index.data(), f.s, f.t, planes);
 }
 
-TEST(ClipA, FrustumCases) {
+TEST(ClipTextured, FrustumCases) {
     const RenderContext& rc = setUpScreen(640, 480);
     // Wholly inside: unchanged.
     EXPECT_EQ(clip(makeFace({{{0, 0, -20, 0, 0}}, {{1, 0, -30, 1, 0}}, {{0, 1, -40, 0, 1}}}),
@@ -143,7 +114,7 @@ TEST(ClipA, FrustumCases) {
     EXPECT_EQ(rc.clipX[0], -50.0f);
 }
 
-TEST(ClipA, NearCutAtMinusTenCarriesTextureCoordinates) {
+TEST(ClipTextured, NearCutAtMinusTenCarriesTextureCoordinates) {
     const RenderContext& rc = setUpScreen(640, 480);
     const Face f = makeFace({{{0, 0, -5, 0, 0}}, {{10, 0, -20, 1, 1}}, {{-10, 0, -20, 0.5f, 0}}});
     ASSERT_EQ(clip(f, rc.frustumPlanes), 4);
@@ -162,7 +133,7 @@ TEST(ClipA, NearCutAtMinusTenCarriesTextureCoordinates) {
 // Planes in the (x, z) plane of y = 0: near and far at chosen distances, and four side
 // planes each placed to cut off exactly one corner of the polygon it meets, so every stage
 // adds one vertex.
-TEST(ClipA, EveryPlaneCuttingOneCornerGivesNineAndTenVertices) {
+TEST(ClipTextured, EveryPlaneCuttingOneCornerGivesNineAndTenVertices) {
     setUpScreen(640, 480);
     const float triPlanes[6][4] = {{0, 0, 1, -10},  {0, 0, -1, 350}, {1, 0, 0, 200},
                                    {-1, 0, 0, 250}, {1, 0, -1, 450}, {1, 0, 2, -15}};
@@ -187,8 +158,7 @@ std::vector<uint32_t> numberedTexture(int side) {
 }
 
 void drawFace(const Face& f, int sizeClass, const uint32_t* texels) {
-    drawTexturedFace(0, f.corners, f.view.data(), nullptr, f.s, f.t, f.index.data(), sizeClass,
-                     texels, renderContext.frameBuffer);
+    drawTexturedFace(f.inputs(sizeClass, texels));
 }
 
 // At z = -128 on a 320 x 240 frame with fov 90, x / z is exact and a view x (or y) of 4

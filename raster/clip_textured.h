@@ -1,0 +1,10 @@
+// clip_textured.h: the frustum clip of a face carrying position and texture coordinates (the
+// textured renderer and the flat-colour second pass).
+#pragma once
+
+#include <cstdint>
+
+// Gathers the face into the clip arrays and clips it to the frustum; returns the vertex
+// count (below 3: nothing to draw).
+int clipTexturedPolygon(int cornerCount, const float* viewVertices, const uint32_t* vertexIndex,
+                        const float* s, const float* t, const float (*frustumPlanes)[4]);

@@ -1,0 +1,23 @@
+// svg_shadow_renderer.cpp: render mode 17: the shadow polygons of a mesh for the SVG export,
+// projected, clipped and facing-tested exactly as the shadow pass draws them.
+#include "raster/svg_shadow_renderer.h"
+
+#include "raster/clip_shadow.h"
+#include "raster/svg_points.h"
+#include "raster/triangle.h"
+#include "svg/svg_writer.h"
+
+void writeShadowFace(const FaceInputs& face, const ShadowInputs& shadow) {
+    const RenderContext& rc = renderContext;
+    const int n = clipShadowPolygon(face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
+                                    face.viewVertices, face.vertexIndex, rc.frustumPlanes);
+    if (n < 3) return;
+    svgWriter.pointCount = n;
+    for (int i = 1; i <= n - 2; ++i) {
+        TriangleCorner c[3];
+        if (!projectFanTriangle(i, c)) return;
+        storeFanPoints(i, c);
+    }
+    // The fill and stroke come from the shadow group; the writer's colour stays the group's.
+    writePolygon(svgWriter, 0, 0);
+}

@@ -1,0 +1,75 @@
+// textured_lit_renderer.cpp: render mode 10: texture and diffuse light both interpolated with
+// perspective correction, each pixel its texel in the light of that pixel.
+#include "raster/textured_lit_renderer.h"
+
+#include "raster/clip_shaded.h"
+#include "raster/pixel_light.h"
+#include "raster/triangle.h"
+
+namespace {
+
+constexpr unsigned kAttrs = kSpanTexture | kSpanShade;
+
+void texturedLitSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameBuffer) {
+    const RenderContext& rc = renderContext;
+    if (!enterFrameRows<kAttrs>(r, rEnd)) return;
+    const int width = rc.screenWidth;
+    float* depth = rc.depthBuffer;
+    const int mask = rc.texMask, shift = rc.texShift;
+    const float diz = rc.invZStepX, duz = rc.uOverZStepX, dvz = rc.vOverZStepX, dsz = rc.shadeStepX;
+    for (; r < rEnd; ++r) {
+        const int line = r + 1;
+        int a, b;
+        spanColumns(width - 1, a, b);
+        const float px = prestep(Prestep::Row, rc.leftX, a);
+        float iz = rc.leftInvZ + px * diz;
+        float uz = rc.leftUOverZ + px * duz;
+        float vz = rc.leftVOverZ + px * dvz;
+        float sz = rc.leftShade + px * dsz;
+        for (int p = line * width + a, end = line * width + b; p < end; ++p) {
+            const float z = 1.0f / iz;
+            const int shade = truncToInt(z * sz);
+            if (z > depth[p]) {
+                depth[p] = z;
+                const uint32_t texel =
+                    texels[((truncToInt(z * vz) & mask) << shift) + (truncToInt(z * uz) & mask)];
+                // Written byte by byte: the pixel's top byte keeps what it held.
+                uint32_t pixel = frameBuffer[p] & 0xFF000000u;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int s = 16 - 8 * ch;
+                    int64_t light = pixelLight(ch, shade);
+                    if (light > 255) light = 255;
+                    const int64_t texelChannel = (texel >> s) & 0xFF;
+                    pixel |= channelByte((light * texelChannel) >> 8) << s;
+                }
+                frameBuffer[p] = pixel;
+            }
+            iz += diz;
+            uz += duz;
+            vz += dvz;
+            sz += dsz;
+        }
+        advanceEdges<kAttrs>();
+    }
+}
+
+} // namespace
+
+void renderTexturedLitFace(const FaceInputs& face) {
+    RenderContext& rc = renderContext;
+    const int n = clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
+                                    face.vertexIndex, face.s, face.t, rc.frustumPlanes);
+    if (n < 3) return;
+    selectTextureSize(face.sizeClass);
+    for (int i = 1; i <= n - 2; ++i) {
+        TriangleCorner c[3];
+        if (!projectFanTriangle(i, c)) return;
+        setTextureAttributes(i, c);
+        setShadeAttribute(i, c);
+        TriangleSetup setup;
+        if (!setupTriangle<kAttrs>(c, setup)) continue;
+        walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
+            texturedLitSpans(first, last, face.texels, face.frameBuffer);
+        });
+    }
+}
