@@ -49,33 +49,6 @@ void completeExportOnQuit() {
 
 } // namespace
 
-void drawMeshes(ViewerState& state, double now) {
-    uint32_t* frame = renderContext.frameBuffer;
-    for (int j = 0; j < state.meshCount; ++j) {
-        Mesh& mesh = state.meshes[j];
-        if (mesh.visible == 0) continue;
-        setGroupId(mesh.fileName.c_str(), mesh.isMs3d);
-        setShadowFill(mesh.shadowColour);
-        if (modeWritesSvg(mesh.renderMode)) openMeshGroup(svgWriter);
-        transformMesh(mesh, state.camera, now);
-        renderMesh(mesh, frame);
-        // A facing choice made at export time applies to the first visible mesh only.
-        svgWriter.frontFaces = 1;
-        svgWriter.twoSided = 0;
-        if (modeWritesSvgShadow(mesh.renderMode)) {
-            endGroup(svgWriter);
-            setShadowFill(mesh.shadowColour);
-            openShadowGroup(svgWriter);
-            const int mode = mesh.renderMode;
-            mesh.renderMode = kModeSvgShadow;
-            renderMesh(mesh, frame);
-            mesh.renderMode = mode;
-        }
-        // Ends the mesh group, or the shadow group that followed it.
-        if (modeWritesSvg(mesh.renderMode)) endGroup(svgWriter);
-    }
-}
-
 void readFilePrefix(const char* name, char* buffer, int size) {
     FILE* f = openFile(name, "rb");
     if (!f) return;

@@ -1,7 +1,8 @@
 // fuzz_mesh_render.cpp: libFuzzer target of a mesh's whole road: the load dispatch (OBJ with
-// its MTL, or MilkShape), then the per-frame transform and the textured renderer (mode 1) on
-// a 320 x 240 frame for a few animated frames, so that damaged geometry reaches the
-// rasteriser. An input that begins with "MS3D000000" is a MilkShape model; any other is an
+// its MTL, or MilkShape), then the frame loop's drawing of the mesh in every render mode 1 to
+// 10 (modes 6 to 9 with their SVG shadow pass, 17) on a 320 x 240 frame with an SVG export
+// open, one animated frame per mode, so that damaged geometry reaches every renderer and the
+// writer. An input that begins with "MS3D000000" is a MilkShape model; any other is an
 // OBJ file, optionally followed by the line "#==mtl==" and its MTL library.
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "anim/lighting.h"
 #include "anim/transform.h"
+#include "app/viewer.h"
 #include "assets/mesh.h"
 #include "assets/mesh_loader.h"
 #include "assets/scene.h"
@@ -23,6 +25,7 @@
 #include "math/camera.h"
 #include "raster/render_context.h"
 #include "raster/render_mesh.h"
+#include "raster/render_mode.h"
 #include "svg/svg_writer.h"
 
 namespace {
@@ -86,11 +89,21 @@ void trimTextureCache() {
     cache.count = kBuiltinMaps;
 }
 
+// Exports go to the scratch folder, the working directory of the target; each input starts
+// with none there.
+void removeExports() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz::scratchDir(), ignored))
+        if (entry.path().extension() == ".svg") std::filesystem::remove(entry.path(), ignored);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::startTarget("render", "render");
+    if (chdir(fuzz::scratchDir().c_str()) != 0) std::abort();
     setUpViewer();
+    initSvgWriter(svgWriter, "render.txt");
     return 0;
 }
 
@@ -103,24 +116,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     object.scale = 8.0f;
     object.position[2] = 40.0f; // 40 units in front of the camera
     object.rotation[1] = 30.0f;
+    object.shadowPlaneOffset = -5.0f;
     resetMeshIndexCounter();
-    Mesh mesh;
+    // The frame loop's drawing step over a loop state of the target's own, with one record.
+    static ViewerState state;
+    state.meshes[0] = Mesh{};
+    state.meshCount = 1;
+    state.camera = gCamera;
+    Mesh& mesh = state.meshes[0];
     // The path is absolute, so the working directory is empty and the MTL file and the maps
     // are looked up beside the model.
     const int loaded = loadMesh(mesh, "", path.c_str(), object, 0xFF4D4D4Du);
     if (loaded) {
+        fuzz::requireDrawableMesh(mesh);
         RenderContext& rc = renderContext;
-        const double times[3] = {1000.0, 1250.0, 3500.0};
-        for (double now : times) {
+        double now = 1000.0;
+        for (int mode = kFirstKeyMode; mode <= kLastKeyMode; ++mode) {
             clearBuffers();
             rc.hiddenMeshBits = 0;
-            svgWriter.frontFaces = 1;
-            svgWriter.twoSided = 0;
-            transformMesh(mesh, gCamera, now);
-            renderMesh(mesh, rc.frameBuffer);
+            svgWriter.frontFaces = mode % 3 == 0 ? 0 : 1; // back faces only in some modes,
+            svgWriter.twoSided = mode % 4 == 0 ? 1 : 0;   // both sides in others
+            buildExportPath(svgWriter.sceneName, 0);
+            svgWriter.exportState = static_cast<uint8_t>(openExportFile() ? (mode % 2 ? 1 : 3) : 0);
+            mesh.renderMode = mode;
+            drawMeshes(state, now);
+            fuzz::require(mesh.renderMode == mode, "render mode not restored");
+            fuzz::require(svgWriter.pointCount >= 0 && svgWriter.pointCount <= 12,
+                          "polygon beyond the writer's points");
+            finishExport(svgWriter);
+            now += 450.0;
             rotateMeshDegrees(mesh, 1, 55.0f);
             rotateMeshDegrees(mesh, 0, 20.0f);
         }
+        removeExports();
     }
     trimTextureCache();
     return 0;

@@ -90,6 +90,25 @@ inline void requireFrameArrays(const Mesh& m) {
         require(m.faceOrder[i] == static_cast<int32_t>(i), "face order not 0, 1, 2, ...");
 }
 
+// What the renderers take for granted of a mesh the load dispatch accepted: faces of three or
+// four corners on vertices of the list, and for every material a diffuse map of a size class
+// the texture addressing covers.
+inline void requireDrawableMesh(const Mesh& m) {
+    requireFrameArrays(m);
+    require(m.faceCount == m.faces.size() && m.vertexCount == m.vertices.size(), "counts");
+    for (const MeshFace& f : m.faces) {
+        require(f.cornerCount == 3 || f.cornerCount == 4, "corner count");
+        for (int c = 0; c < f.cornerCount; ++c)
+            require(f.vertexIndex[c] < m.vertexCount, "vertex index past the list");
+    }
+    require(m.materialMaps.size() == m.materials.size(), "one set of maps per material");
+    for (const MaterialMaps& maps : m.materialMaps)
+        for (int kind = 0; kind < kMapKinds; ++kind) {
+            require(maps.maps[kind] != nullptr, "map missing");
+            require(maps.sizeIndex[kind] >= 0 && maps.sizeIndex[kind] <= 11, "size class");
+        }
+}
+
 // Every loaded texture is a square of a side the renderers' size classes address (2 to
 // 4096, a power of two), or the 64 x 64 fallback, with all its pixels.
 inline void requireRenderableTexture(const Image& image) {

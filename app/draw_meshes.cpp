@@ -1,0 +1,35 @@
+// draw_meshes.cpp: the drawing step of a frame: every visible mesh transformed and rendered in
+// its mode, framed by its SVG groups, with the second pass that writes its shadow polygons.
+#include "anim/transform.h"
+#include "app/viewer.h"
+#include "raster/render_context.h"
+#include "raster/render_mesh.h"
+#include "raster/render_mode.h"
+#include "svg/svg_writer.h"
+
+void drawMeshes(ViewerState& state, double now) {
+    uint32_t* frame = renderContext.frameBuffer;
+    for (int j = 0; j < state.meshCount; ++j) {
+        Mesh& mesh = state.meshes[j];
+        if (mesh.visible == 0) continue;
+        setGroupId(mesh.fileName.c_str(), mesh.isMs3d);
+        setShadowFill(mesh.shadowColour);
+        if (modeWritesSvg(mesh.renderMode)) openMeshGroup(svgWriter);
+        transformMesh(mesh, state.camera, now);
+        renderMesh(mesh, frame);
+        // A facing choice made at export time applies to the first visible mesh only.
+        svgWriter.frontFaces = 1;
+        svgWriter.twoSided = 0;
+        if (modeWritesSvgShadow(mesh.renderMode)) {
+            endGroup(svgWriter);
+            setShadowFill(mesh.shadowColour);
+            openShadowGroup(svgWriter);
+            const int mode = mesh.renderMode;
+            mesh.renderMode = kModeSvgShadow;
+            renderMesh(mesh, frame);
+            mesh.renderMode = mode;
+        }
+        // Ends the mesh group, or the shadow group that followed it.
+        if (modeWritesSvg(mesh.renderMode)) endGroup(svgWriter);
+    }
+}
