@@ -839,7 +839,8 @@ Model buildGround() {
         addFlat(m, hills, 4, p, uv, {0, 0.2f, 1});
     }
     // Clouds: clusters of flat elliptical puffs facing the scene, each puff a little nearer
-    // than the one before so that they never share a depth.
+    // than the one before so that they never share a depth. Their normals point at the sun of
+    // demo.txt, so that the lit modes show them sunlit rather than edge-on to the light.
     const int cloud = addMaterial(
         m, {"cloud", {0.5f, 0.5f, 0.5f}, {0.97f, 0.98f, 1.0f}, {0.0f, 0.0f, 0.0f}, 1, ""});
     struct Puff {
@@ -871,6 +872,7 @@ Model buildGround() {
                                         {0.5f + 0.5f * std::cos(a0), 0.5f + 0.5f * std::sin(a0)},
                                         {0.5f + 0.5f * std::cos(a1), 0.5f + 0.5f * std::sin(a1)}};
                 addFlat(m, cloud, 3, p, uv, {0, 0, 1});
+                for (int j = 0; j < 3; ++j) m.polys.back().c[j].n = {0.636f, 0.742f, 0.212f};
             }
         }
     }
