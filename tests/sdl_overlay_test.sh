@@ -79,11 +79,7 @@ set -- $verdict
 [ "$1" -eq 0 ] || fail "$1 of the 33 help lines do not show in the screenshot"
 [ "$2" -ge 50 ] || fail "only $2 pixels of the help colour in the help area"
 
-timeout 5 xdotool key Escape || fail "xdotool could not send Escape"
-wait_end 50 || fail "Esc did not end qmvector"
-viewer_status
-status=$?
-[ $status -eq 0 ] || fail "Esc ended qmvector with status $status"
+quit_by Esc key Escape
 
 echo "PASS"
 exit 0

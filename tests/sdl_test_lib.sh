@@ -87,3 +87,15 @@ viewer_status() {
     APP_PID=
     return $status
 }
+
+# Sends one xdotool command (the arguments after the first) and expects it to end the viewer
+# with status 0; $1 names it in the messages.
+quit_by() {
+    what=$1
+    shift
+    timeout 5 xdotool "$@" || fail "xdotool could not send $what"
+    wait_end 50 || fail "$what did not end qmvector"
+    viewer_status
+    status=$?
+    [ $status -eq 0 ] || fail "$what ended qmvector with status $status"
+}

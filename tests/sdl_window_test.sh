@@ -22,22 +22,14 @@ start_xvfb
 
 # Esc ends the program with status 0.
 start_viewer
-timeout 5 xdotool key Escape || fail "xdotool could not send Escape"
-wait_end 50 || fail "Esc did not end qmvector"
-viewer_status
-status=$?
-[ $status -eq 0 ] || fail "Esc ended qmvector with status $status"
+quit_by Esc key Escape
 
 # An upper-case X does not end it; a lower-case x does, with status 0.
 start_viewer
 timeout 5 xdotool type X || fail "xdotool could not type X"
 sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "typing X ended qmvector"
-timeout 5 xdotool type x || fail "xdotool could not type x"
-wait_end 50 || fail "typing x did not end qmvector"
-viewer_status
-status=$?
-[ $status -eq 0 ] || fail "typing x ended qmvector with status $status"
+quit_by "typing x" type x
 
 echo "PASS"
 exit 0

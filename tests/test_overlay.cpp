@@ -12,6 +12,7 @@
 #include "app/overlay.h"
 #include "app/viewer.h"
 #include "raster/render_context.h"
+#include "screen_guard.h"
 #include "svg/svg_writer.h"
 #include "text/font.h"
 
@@ -34,9 +35,6 @@ struct Line {
 class OverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedW = renderContext.screenWidth;
-        savedH = renderContext.screenHeight;
-        savedCount = renderContext.pixelCount;
         std::memcpy(savedScene, svgWriter.sceneName, sizeof savedScene);
         ASSERT_EQ(loadFont("font4.bmp"), 1);
         useScreen(640, 480);
@@ -50,17 +48,10 @@ class OverlayTest : public ::testing::Test {
         renderContext.hiddenMeshBits = 0;
     }
     void TearDown() override {
-        renderContext.screenWidth = savedW;
-        renderContext.screenHeight = savedH;
-        renderContext.pixelCount = savedCount;
         renderContext.hiddenMeshBits = 0;
         std::memcpy(svgWriter.sceneName, savedScene, sizeof savedScene);
     }
-    void useScreen(int w, int h) {
-        renderContext.screenWidth = w;
-        renderContext.screenHeight = h;
-        renderContext.pixelCount = w * h;
-    }
+    static void useScreen(int w, int h) { ScreenGuard::use(w, h); }
     std::vector<uint32_t> blankFrame() const {
         return std::vector<uint32_t>(
             static_cast<size_t>(renderContext.screenWidth) * renderContext.screenHeight, 0);
@@ -83,7 +74,7 @@ class OverlayTest : public ::testing::Test {
     }
 
     std::string fpsLine = "fps : 50.0000";
-    int savedW = 0, savedH = 0, savedCount = 0;
+    ScreenGuard screen;
     char savedScene[sizeof svgWriter.sceneName] = {};
 };
 
