@@ -1,13 +1,196 @@
-// overlay.cpp: the logo blend and the overlay pass over the finished picture.
+// overlay.cpp: what is drawn over the finished picture: the start-up logo, the frame-rate
+// line, the status lines of the last command, the export messages, the help screen and the
+// start-up hint.
 #include "app/overlay.h"
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 
+#include "anim/transform.h"
+#include "app/viewer.h"
 #include "raster/render_context.h"
+#include "svg/svg_writer.h"
+#include "text/font.h"
+
+namespace {
+
+constexpr uint32_t kTextColour = 0x6E6E6E;
+constexpr uint32_t kHiddenMeshColour = 0x2E2020; // the "not drawing" lines
+constexpr int kMaxLineChars = 100;
+constexpr int kLineSpacing = 14;
+constexpr int kFirstStatusRow = 14; // under the frame-rate line
+// A key command's line lasts this long after the last command that acted.
+constexpr float kKeyLineSeconds = 1.5f;
+// The start-up hint, the logo and the export messages last this long.
+constexpr float kStatusSeconds = 2.5f;
+// hiddenMeshBits holds one 4-bit group per mesh: only the first eight meshes fit.
+constexpr int kReportedHiddenMeshes = 8;
+
+constexpr int kHelpLeft = 6;
+constexpr int kHelpTopBelowHint = 16;
+constexpr int kHelpTop = 2;
+
+// The key list as the help screen has always shown it; the README says which key really
+// turns back-face culling off (CTRL).
+const char* const kHelpLines[] = {
+    "Quillmoor 3D to SVG",
+    "[F12] : select next shape",
+    "[.] : next render mode",
+    "[,] : previous render mode",
+    "[v] : write SVG output",
+    "    + [SHIFT] : wireframe output",
+    "    + [CAPSLOCK] : no backface cull",
+    "    or [TAB] : backface only",
+    "[MOUSE] : rotate camera",
+    "[MOUSE] + [SHIFT] : rotate current shape (y axis)",
+    "               + [CAPSLOCK] : rotate current shape (z axis)",
+    "               or [TAB] : rotate current shape (x axis)",
+    "[w] : push camera z axis",
+    "[s] : push camera -z axis",
+    "[d] : push camera x axis",
+    "[a] : push camera -x axis",
+    "[y] : push camera y axis",
+    "[Y] : push camera -y axis",
+    "[UP] : push shape z axis",
+    "[DOWN] : push shape -z axis",
+    "[LEFT] : push shape -x axis",
+    "[RIGHT] : push shape x axis",
+    "[PGUP] : push shape y axis",
+    "[PGDN] : push shape -y axis",
+    "[r] : reset shape position, rotation",
+    "+ [CTRL]: fine control",
+    "[h]: toggle shape visibility",
+    "[f] : apply action to all shapes",
+    "ms3d only:",
+    "[[]: decrease fps",
+    "[]]: increase fps",
+    "[{]: pause animation",
+    "[}]: set fps default",
+};
+
+// Formats the line to draw next into the loop state's status text, cut to its size.
+__attribute__((format(printf, 2, 3))) void formatStatus(ViewerState& s, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(s.statusText, sizeof s.statusText, format, args);
+    va_end(args);
+}
+
+// The message after an export: the file the export wrote, named as export files are named
+// (the scene name less its four-character extension, then the number in four digits).
+void formatExportMessage(ViewerState& s, const char* sceneName, size_t nameCapacity, int number) {
+    const size_t length = strnlen(sceneName, nameCapacity);
+    const int kept = length > 4 ? static_cast<int>(length - 4) : 0;
+    formatStatus(s, "exporting %.*s%.4d.svg to file.", kept, sceneName, number);
+}
+
+void drawCentred(const ViewerState& s, int y, uint32_t colour, uint32_t* frame) {
+    drawText(s.statusText, 0, y, kMaxLineChars, colour, kAlignCentre, frame);
+}
+
+// A key command's line: drawn on the next row, and ended only after it has been drawn, so
+// that it shows at least once.
+void keyLine(ViewerState& s, int32_t& flag, int& y, uint32_t* frame) {
+    drawCentred(s, y, kTextColour, frame);
+    y += kLineSpacing;
+    if (s.keyTimer > kKeyLineSeconds) flag = 0;
+}
+
+} // namespace
 
 void drawOverlay(uint32_t* frame) {
-    // The status lines and help screen are drawn here once the text layer carries them.
-    (void)frame;
+    ViewerState& s = viewer;
+    RenderContext& rc = renderContext;
+    StatusFlags& f = s.status;
+    const Mesh& mesh = s.meshes[s.currentMesh];
+
+    if (s.startupOverlay) {
+        // Centred across, a quarter of the free height from the top.
+        drawImageBlended(s.logo, rc.screenWidth, rc.screenHeight,
+                         (rc.screenWidth >> 1) - (s.logo.width >> 1),
+                         (rc.screenHeight - s.logo.height) >> 2, frame);
+    }
+    // The frame rate, formatted when the frame began.
+    drawCentred(s, 0, kTextColour, frame);
+
+    int y = kFirstStatusRow;
+    if (f.showMeshLine) {
+        formatStatus(s, "current mesh : %d, %s", s.currentMesh, mesh.fileName.c_str());
+        keyLine(s, f.showMeshLine, y, frame);
+    }
+    if (f.showFaceLine) {
+        formatStatus(s, "current face : %d", s.currentFace);
+        keyLine(s, f.showFaceLine, y, frame);
+    }
+    if (f.showAnimFpsLine) {
+        formatStatus(s, "animation fps : %f", s.animFpsSetting);
+        keyLine(s, f.showAnimFpsLine, y, frame);
+    }
+    if (f.showRotationLine) {
+        // One frame only: a drag raises it again in every frame it turns the mesh.
+        static const char kAxisNames[] = "xyz";
+        formatStatus(s, "mesh[%d].rotation.%c : %f", s.currentMesh, kAxisNames[s.rotationAxis],
+                     getMeshRotationDegrees(mesh, s.rotationAxis));
+        drawCentred(s, y, kTextColour, frame);
+        f.showRotationLine = 0;
+        y += kLineSpacing;
+    }
+    if (f.showXLine) {
+        formatStatus(s, "mesh[%d].x : %f", s.currentMesh, getMeshPosition(mesh, 0));
+        keyLine(s, f.showXLine, y, frame);
+    }
+    if (f.showYLine) {
+        formatStatus(s, "mesh[%d].y : %f", s.currentMesh, getMeshPosition(mesh, 1));
+        keyLine(s, f.showYLine, y, frame);
+    }
+    if (f.showZLine) {
+        // Mesh z is stored negated: the line shows the sign of the scene file.
+        formatStatus(s, "mesh[%d].z : %f", s.currentMesh, -getMeshPosition(mesh, 2));
+        keyLine(s, f.showZLine, y, frame);
+    }
+    if (rc.hiddenMeshBits != 0) {
+        const int reported =
+            s.meshCount < kReportedHiddenMeshes ? s.meshCount : kReportedHiddenMeshes;
+        for (int j = 0; j < reported; ++j) {
+            if (((rc.hiddenMeshBits >> (4 * j)) & 0xFu) == 0) continue;
+            formatStatus(s, "not drawing mesh[%d]", j);
+            drawCentred(s, y, kHiddenMeshColour, frame);
+            y += kLineSpacing;
+        }
+        rc.hiddenMeshBits = 0;
+    }
+    // The export message and warning share the next row.
+    if (f.showExportLine) {
+        formatExportMessage(s, svgWriter.sceneName, sizeof svgWriter.sceneName, s.exportNumber - 1);
+        drawCentred(s, y, kTextColour, frame);
+        if (s.statusTimer > kStatusSeconds) f.showExportLine = 0;
+    }
+    if (f.showExportWarning) {
+        formatStatus(s, "%s", "WARNING: Select render mode '.' or ',' to export file!");
+        drawCentred(s, y, kTextColour, frame);
+        if (s.statusTimer > kStatusSeconds) f.showExportWarning = 0;
+    }
+    if (f.helpRequested) {
+        drawHelpScreen(frame, s.startupOverlay);
+        f.helpRequested = 0;
+    }
+    if (s.startupOverlay) {
+        formatStatus(s, "%s", "F1: key commands");
+        drawText(s.statusText, 2, 0, kMaxLineChars, kTextColour, 0, frame);
+        // Ends the logo too, from the next frame on.
+        if (s.statusTimer > kStatusSeconds) s.startupOverlay = 0;
+    }
+}
+
+void drawHelpScreen(uint32_t* frame, int startupShown) {
+    const int top = startupShown ? kHelpTopBelowHint : kHelpTop;
+    int y = top;
+    for (const char* line : kHelpLines) {
+        drawText(line, kHelpLeft, y, kMaxLineChars, kTextColour, 0, frame);
+        y += kLineSpacing;
+    }
 }
 
 void mergeAlpha(Image& image, const Image& mask) {

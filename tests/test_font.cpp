@@ -9,6 +9,7 @@
 
 #include "platform/resources.h"
 #include "raster/render_context.h"
+#include "screen_guard.h"
 #include "text/font.h"
 #include "text/glyph_metrics.h"
 
@@ -55,21 +56,11 @@ const Image& glyphSheet() {
 class FontTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedW = renderContext.screenWidth;
-        savedH = renderContext.screenHeight;
-        savedCount = renderContext.pixelCount;
         ASSERT_EQ(loadFont("font4.bmp"), 1);
         useScreen(640, 480);
     }
-    void TearDown() override {
-        renderContext.screenWidth = savedW;
-        renderContext.screenHeight = savedH;
-        renderContext.pixelCount = savedCount;
-    }
     void useScreen(int w, int h) {
-        renderContext.screenWidth = w;
-        renderContext.screenHeight = h;
-        renderContext.pixelCount = w * h;
+        ScreenGuard::use(w, h);
         frame.assign(static_cast<size_t>(w) * h, 0);
     }
     // A fresh frame of the current size in which text was drawn; ret gets drawText's result.
@@ -88,8 +79,8 @@ class FontTest : public ::testing::Test {
         return true;
     }
 
+    ScreenGuard screen;
     std::vector<uint32_t> frame;
-    int savedW = 0, savedH = 0, savedCount = 0;
 };
 
 TEST(GlyphSheet, CellsFollowWidthTableAndPacking) {

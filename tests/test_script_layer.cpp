@@ -376,8 +376,10 @@ TEST(ScriptBinary, ShotOfEmptySceneIsBlackFrameOfConfigSize) {
     EXPECT_EQ(png.height, 240u);
     EXPECT_EQ(png.bitDepth, 8);
     EXPECT_EQ(png.colourType, 2);
+    // The frame-rate line and the start-up hint take the top 16 rows (the font's height),
+    // the logo its 236 x 212 box at (42, 7).
     int lit = 0;
-    for (int y = 14; y < 240; ++y) {
+    for (int y = 16; y < 240; ++y) {
         for (int x = 0; x < 320; ++x) {
             if (y >= 7 && y < 7 + 212 && x >= 42 && x < 42 + 236) continue;
             const unsigned char* p = &png.rgb[(static_cast<size_t>(y) * 320 + x) * 3];

@@ -1,44 +1,26 @@
 // Whole runs of the viewer through qmvector-script: start-up with real mesh files, the
 // `stats` lines, the cleared frame, and the frames that camera and mesh commands imply.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
 #include "ms3d_builder.h"
+#include "picture.h"
+#include "platform/resources.h"
 #include "test_util.h"
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    uint32_t at(int x, int y) const {
-        const unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
+using testpicture::Picture;
+using testpicture::readPicture;
 
-Picture readPicture(const std::string& path) {
-    Picture pic;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
-    image.format = PNG_FORMAT_RGB;
-    pic.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr)) {
-        pic.width = static_cast<int>(image.width);
-        pic.height = static_cast<int>(image.height);
-    }
-    png_image_free(&image);
-    return pic;
-}
+// The frame-rate line and one status line below it cover the top 30 rows (two lines 14
+// rows apart, each 16 rows high); the pictures are measured under them.
+constexpr int kBelowTextLines = 30;
 
-// Mean column and row of the pixels that differ from the background.
+// Mean column and row of the pixels that differ from the background, under the text lines.
 struct Centre {
     double x = 0, y = 0;
     int count = 0;
@@ -46,7 +28,7 @@ struct Centre {
 
 Centre centreOf(const Picture& pic, uint32_t background) {
     Centre c;
-    for (int y = 0; y < pic.height; ++y)
+    for (int y = kBelowTextLines; y < pic.height; ++y)
         for (int x = 0; x < pic.width; ++x)
             if (pic.at(x, y) != background) {
                 c.x += x;
@@ -109,7 +91,7 @@ TEST(ViewerRun, StatsOfATexturedObjAndAnAnimatedMs3d) {
     EXPECT_NE(r.out.find("Scene: world loaded...\n"), std::string::npos);
 }
 
-TEST(ViewerRun, FirstFrameOfAnEmptySceneIsTheBackground) {
+TEST(ViewerRun, FirstFrameOfAnEmptySceneIsTheBackgroundUnderTheLogo) {
     const std::string dir = sceneDir("", "0.5 0.6 0.8");
     const testutil::RunResult r = testutil::runScript(dir, "frames 1\nshot first.png\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -118,13 +100,43 @@ TEST(ViewerRun, FirstFrameOfAnEmptySceneIsTheBackground) {
     ASSERT_EQ(pic.height, 240);
     // 0.5, 0.6 and 0.8 times 255, truncated: 127, 153, 204.
     const uint32_t background = 127u << 16 | 153u << 8 | 204u;
-    EXPECT_EQ(centreOf(pic, background).count, 0);
+
+    // The start-up logo stands with its top-left corner at (160 - 236 / 2, (240 - 212) / 4)
+    // = (42, 7), each channel (B * (255 - a) >> 8) + (S * a >> 8) with a the mask's blue
+    // byte. The top 16 rows hold the frame-rate line and the start-up hint.
+    Image logo, mask;
+    ASSERT_EQ(loadResourceImageInto(logo, kResLogo), 1);
+    ASSERT_EQ(loadResourceImageInto(mask, kResLogoMask), 1);
+    ASSERT_EQ(logo.width, 236);
+    ASSERT_EQ(logo.height, 212);
+    int wrong = 0;
+    for (int y = 16; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            uint32_t expected = background;
+            const int j = x - 42, row = 211 - (y - 7); // logo rows are stored bottom row first
+            if (j >= 0 && j < 236 && row >= 0 && row < 212) {
+                const uint32_t s = logo.pixels[static_cast<size_t>(row) * 236 + j];
+                const uint32_t a = mask.pixels[static_cast<size_t>(row) * 236 + j] & 0xFF;
+                expected = 0;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const uint32_t b = (background >> shift) & 0xFF, l = (s >> shift) & 0xFF;
+                    expected |= (((b * (255 - a)) >> 8) + ((l * a) >> 8)) << shift;
+                }
+            }
+            if (pic.at(x, y) != expected && ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") " << std::hex << pic.at(x, y)
+                              << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ViewerRun, CameraAndMeshCommandsMoveThePicture) {
     // The quad 100 units in front of the camera (scene z is negated on input), textured red.
     const std::string dir = sceneDir("g mesh\nm quad.obj 1 0\nv 0 0 100\n");
-    const std::string script = "frames 120\nshot a.png\n"
+    // 150 frames: the start-up logo has gone (2.5 s of the status timer, which lags the
+    // clock while the first measuring window fills).
+    const std::string script = "frames 150\nshot a.png\n"
                                "press D\nframes 10\nrelease D\nframes 1\nshot b.png\n"
                                "press RIGHT\nframes 40\nrelease RIGHT\nframes 1\nshot c.png\n"
                                "press SHIFT D\nframes 10\nrelease SHIFT D\nframes 1\nshot d.png\n";
