@@ -142,7 +142,8 @@ TEST(ClipShadow, ShadowsBehindTheCameraAndAcrossTheNearPlane) {
     // Projected straight down, a face wholly nearer than z = -10 leaves nothing.
     const Face close = makeFace({{{0, 5, -2, 0, 0}}, {{1, 5, -9, 0, 0}}, {{-1, 8, -6, 0, 0}}});
     EXPECT_EQ(clipShadow(close, up, -20.0f), 0);
-    // Dropped onto y = -2, a quad from z = -4 to -40 loses its part nearer than -10; the cuts lie on it exactly.
+    // Dropped onto y = -2, a quad from z = -4 to -40 loses its part nearer than -10; the cuts lie
+    // on it exactly.
     const Face quad = makeFace(
         {{{-8, 0, -4, 0, 0}}, {{8, 0, -4, 0, 0}}, {{8, 0, -40, 0, 0}}, {{-8, 0, -40, 0, 0}}});
     ASSERT_EQ(clipShadow(quad, up, -2.0f), 4);

@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "png_file.h"
+#include "picture.h"
 #include "test_util.h"
 
 namespace {
@@ -58,17 +58,17 @@ bool haveTool(const char* name) {
 
 // The share of the pixels the rendered document covers fully whose colour is within three
 // levels of the frame's.
-double agreement(const testutil::RgbaImage& svg, const testutil::RgbaImage& frame, int& covered) {
+double agreement(const testpicture::Picture& svg, const testpicture::Picture& frame, int& covered) {
     int agree = 0;
     covered = 0;
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x) {
-            const uint8_t* s = svg.at(x, y);
-            if (s[3] != 255) continue;
+            if (svg.alpha(x, y) != 255) continue;
             ++covered;
-            const uint8_t* f = frame.at(x, y);
+            const uint32_t s = svg.at(x, y), f = frame.at(x, y);
             bool same = true;
-            for (int k = 0; k < 3; ++k) same = same && std::abs(int(s[k]) - int(f[k])) <= 3;
+            for (int shift = 0; shift <= 16; shift += 8)
+                same = same && std::abs(int((s >> shift) & 0xFF) - int((f >> shift) & 0xFF)) <= 3;
             agree += same;
         }
     return covered ? double(agree) / covered : 0.0;
@@ -139,10 +139,10 @@ TEST(ExportEndToEnd, ShadowedBoxOnAGround) {
     testutil::writeFile(dir + "/meshes.svg", meshesOnly);
     ASSERT_EQ(run("rsvg-convert -o '" + dir + "/meshes.png' '" + dir + "/meshes.svg'"), 0);
 
-    const testutil::RgbaImage frame = testutil::readRgbaPng(dir + "/frame.png");
-    const testutil::RgbaImage whole = testutil::readRgbaPng(dir + "/svg.png");
-    const testutil::RgbaImage meshes = testutil::readRgbaPng(dir + "/meshes.png");
-    ASSERT_TRUE(frame.ok && whole.ok && meshes.ok);
+    const testpicture::Picture frame = testpicture::readPicture(dir + "/frame.png");
+    const testpicture::Picture whole = testpicture::readPicture(dir + "/svg.png", true);
+    const testpicture::Picture meshes = testpicture::readPicture(dir + "/meshes.png", true);
+    ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(whole.width, 320);
     ASSERT_EQ(whole.height, 240);
     int coveredWhole = 0, coveredMeshes = 0;
