@@ -147,6 +147,26 @@ GlMesh buildMesh(const Mesh& mesh) {
     return g;
 }
 
+// The weighted sum of a vertex's joint matrices applied to a point (translation 1) or a
+// direction (translation 0). 0, with out untouched, for a vertex no joint moves.
+int blendJoints(const MeshVertex& v, const std::vector<Matrix34>& skinning, const float* in,
+                float translation, float* out) {
+    const int n = v.influenceCount < 0 ? 0 : (v.influenceCount > 4 ? 4 : v.influenceCount);
+    const int32_t first = v.influenceBones[0];
+    if (n == 0 || first < 0 || static_cast<size_t>(first) >= skinning.size()) return 0;
+    out[0] = out[1] = out[2] = 0.0f;
+    for (int k = 0; k < n; ++k) {
+        const int32_t bone = v.influenceBones[k];
+        if (bone < 0 || static_cast<size_t>(bone) >= skinning.size()) continue;
+        const float* s = skinning[static_cast<size_t>(bone)].m;
+        const float w = v.influenceWeights[k];
+        for (int r = 0; r < 3; ++r)
+            out[r] += w * (s[4 * r] * in[0] + s[4 * r + 1] * in[1] + s[4 * r + 2] * in[2] +
+                           s[4 * r + 3] * translation);
+    }
+    return 1;
+}
+
 // Linear blend skinning with one matrix per joint, the way a fixed-function program poses a
 // model: bind pose to current pose, then the weighted sum over each vertex's influences.
 void skinMesh(const Mesh& mesh, GlMesh& g) {
@@ -158,59 +178,31 @@ void skinMesh(const Mesh& mesh, GlMesh& g) {
         // Rotation: pose times bind transposed; translation: what the bind origin maps to.
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
-                s[4 * r + c] = p[4 * r] * b[c] + p[4 * r + 1] * b[4 + c] + p[4 * r + 2] * b[8 + c];
+                s[4 * r + c] =
+                    p[4 * r] * b[4 * c] + p[4 * r + 1] * b[4 * c + 1] + p[4 * r + 2] * b[4 * c + 2];
             s[4 * r + 3] =
                 p[4 * r + 3] - (s[4 * r] * b[3] + s[4 * r + 1] * b[7] + s[4 * r + 2] * b[11]);
         }
     }
-    auto influences = [&](const MeshVertex& v) {
-        const int n = v.influenceCount < 0 ? 0 : (v.influenceCount > 4 ? 4 : v.influenceCount);
-        const int32_t first = v.influenceBones[0];
-        return first >= 0 && static_cast<size_t>(first) < joints ? n : 0;
-    };
     const size_t vertexCount = g.skinned.size() / 3;
     for (size_t i = 0; i < vertexCount; ++i) {
         const MeshVertex& v = mesh.vertices[i];
         float* out = &g.skinned[3 * i];
-        const int n = influences(v);
-        if (n == 0) {
+        if (!blendJoints(v, g.skinning, v.position, 1.0f, out)) {
             out[0] = v.position[0];
             out[1] = v.position[1];
             out[2] = v.position[2];
-            continue;
-        }
-        out[0] = out[1] = out[2] = 0.0f;
-        for (int k = 0; k < n; ++k) {
-            const int32_t bone = v.influenceBones[k];
-            if (bone < 0 || static_cast<size_t>(bone) >= joints) continue;
-            const float* s = g.skinning[static_cast<size_t>(bone)].m;
-            const float w = v.influenceWeights[k];
-            for (int r = 0; r < 3; ++r)
-                out[r] += w * (s[4 * r] * v.position[0] + s[4 * r + 1] * v.position[1] +
-                               s[4 * r + 2] * v.position[2] + s[4 * r + 3]);
         }
     }
     const size_t corners = g.source.size();
     for (size_t c = 0; c < corners; ++c) {
-        const MeshVertex& v = mesh.vertices[g.source[c]];
         float* out = &g.vertices[kStride * c];
         const float* p = &g.skinned[3 * static_cast<size_t>(g.source[c])];
-        const float* rest = &g.restNormals[3 * c];
         out[0] = p[0];
         out[1] = p[1];
         out[2] = p[2];
-        const int n = influences(v);
-        if (n == 0) continue;
-        out[3] = out[4] = out[5] = 0.0f;
-        for (int k = 0; k < n; ++k) {
-            const int32_t bone = v.influenceBones[k];
-            if (bone < 0 || static_cast<size_t>(bone) >= joints) continue;
-            const float* s = g.skinning[static_cast<size_t>(bone)].m;
-            const float w = v.influenceWeights[k];
-            for (int r = 0; r < 3; ++r)
-                out[3 + r] +=
-                    w * (s[4 * r] * rest[0] + s[4 * r + 1] * rest[1] + s[4 * r + 2] * rest[2]);
-        }
+        // A corner no joint moves keeps the normal it was built with.
+        blendJoints(mesh.vertices[g.source[c]], g.skinning, &g.restNormals[3 * c], 0.0f, out + 3);
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(float)),
