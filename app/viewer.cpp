@@ -29,25 +29,27 @@ void completeExportOnQuit() {
     finishExport(svgWriter);
 }
 
-[[noreturn]] void frameLoop(ViewerState& state) {
+} // namespace
+
+void drawFrame(ViewerState& state, double now) {
     RenderContext& rc = renderContext;
-    for (;;) {
-        const double now = clockMs();
-        measureFrameTime(state, now);
-        applyCommands();
-        clearFrame(rc.frameBuffer, state.backgroundRgb[0], state.backgroundRgb[1],
-                   state.backgroundRgb[2], 0, rc.pixelCount);
-        clearDepth(-100000.0f, 0, rc.pixelCount);
-        updateLightDirectionView(state.camera.cameraMatrix);
-        drawMeshes(state, now);
-        drawOverlay(rc.frameBuffer);
-        presentFrame(rc.frameBuffer);
-        // An export lives within its frame: the document ends once the frame is shown.
-        finishExport(svgWriter);
-    }
+    clearFrame(rc.frameBuffer, state.backgroundRgb[0], state.backgroundRgb[1],
+               state.backgroundRgb[2], 0, rc.pixelCount);
+    clearDepth(-100000.0f, 0, rc.pixelCount);
+    updateLightDirectionView(state.camera.cameraMatrix);
+    drawMeshes(state, now);
 }
 
-} // namespace
+void runFrame(ViewerState& state) {
+    const double now = clockMs();
+    measureFrameTime(state, now);
+    applyCommands();
+    drawFrame(state, now);
+    drawOverlay(renderContext.frameBuffer);
+    presentFrame(renderContext.frameBuffer);
+    // An export lives within its frame: the document ends once the frame is shown.
+    finishExport(svgWriter);
+}
 
 void readFilePrefix(const char* name, char* buffer, int size) {
     FILE* f = openFile(name, "rb");
@@ -125,7 +127,7 @@ void measureFrameTime(ViewerState& state, double now) {
     state.statusTimer += frameTime;
 }
 
-int runViewer() {
+int startViewer() {
     ViewerState& state = viewer;
     RenderContext& rc = renderContext;
 
@@ -136,7 +138,7 @@ int runViewer() {
     state.workingDir = makeWorkingDir();
 
     const IoHook readPrefix = selectIoHook(1);
-    if (!readPrefix) return 1;
+    if (!readPrefix) return 0;
     char config[64] = {};
     readPrefix("config.txt", config, 36);
     int width = 640, height = 480;
@@ -155,7 +157,7 @@ int runViewer() {
 
     const Scene& scene = state.scene;
     if (!initCamera(state.camera, 0, 0, 0, scene.origin[0], scene.origin[1], scene.origin[2]))
-        return 1;
+        return 0;
     updateLightDirectionView(state.camera.cameraMatrix);
 
     const uint32_t shadowColour = 0xFF000000u | colourChannel(scene.shadowCol[0]) << 16 |
@@ -181,9 +183,14 @@ int runViewer() {
 
     setQuitHook(completeExportOnQuit);
     setStatsHook(printMeshStats);
-    if (!createAppWindow("qmVector", rc.screenWidth, rc.screenHeight)) return 1;
-    if (!loadFont("font4.bmp")) return 1;
+    if (!createAppWindow("qmVector", rc.screenWidth, rc.screenHeight)) return 0;
+    if (!loadFont("font4.bmp")) return 0;
 
     state.startupOverlay = 1;
-    frameLoop(state);
+    return 1;
+}
+
+int runViewer() {
+    if (!startViewer()) return 1;
+    for (;;) runFrame(viewer);
 }

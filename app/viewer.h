@@ -64,6 +64,14 @@ constexpr int kMaxFrameSide = 8192;
 
 // Returns 1 when start-up fails; never returns otherwise.
 int runViewer();
+// The start-up of runViewer, from the clock to the font: 1 when the frame loop can begin,
+// 0 when start-up failed.
+int startViewer();
+// One pass of the frame loop: time, commands, drawing, overlay, presentation, export end.
+void runFrame(ViewerState& state);
+// The drawing steps of a frame: both buffers cleared, the light turned into view space,
+// then every visible mesh (drawMeshes); now is the frame's clock reading in milliseconds.
+void drawFrame(ViewerState& state, double now);
 
 using IoHook = void (*)(const char* name, char* buffer, int size);
 IoHook selectIoHook(int kind);

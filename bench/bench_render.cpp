@@ -1,182 +1,190 @@
-// bench_render.cpp: frame-time benchmarks of the viewer's per-frame work: clearing, the
-// transform stage and the textured renderer on a tessellated torus, and loading it.
+// bench_render.cpp: the benchmark program: milliseconds per frame of every render mode on the
+// benchmark scenes at two frame sizes, beside Mesa's llvmpipe where OSMesa is there; a frame
+// with an SVG export open in each exporting mode; the load of large OBJ and MS3D files; and
+// the clear of both buffers beside plain memory fills of the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-#include "anim/lighting.h"
-#include "anim/transform.h"
+#include "app/commands.h"
+#include "app/viewer.h"
 #include "assets/mesh_loader.h"
-#include "assets/scene.h"
-#include "assets/texture_cache.h"
-#include "math/camera.h"
-#include "platform/file_io.h"
+#include "bench/bench_scenes.h"
+#include "bench/llvmpipe.h"
+#include "platform/script_layer.h"
 #include "raster/render_context.h"
-#include "raster/render_mesh.h"
+#include "svg/svg_writer.h"
 
 namespace {
 
-// A torus of rings x sides quads (two triangles' worth of pixels each), textured with a
-// checker BMP, written once into a temporary folder.
-std::string writeTorus(int rings, int sides) {
-    char pattern[] = "/tmp/qmvector-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    FILE* obj = std::fopen((dir + "/torus.obj").c_str(), "w");
-    std::fprintf(obj, "mtllib torus.mtl\nusemtl checker\n");
-    const double kPi = 3.14159265358979;
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < sides; ++j) {
-            const double a = 2 * kPi * i / rings, b = 2 * kPi * j / sides;
-            const double r = 40 + 15 * std::cos(b);
-            std::fprintf(obj, "v %f %f %f\n", r * std::cos(a), 15 * std::sin(b), r * std::sin(a));
-            std::fprintf(obj, "vt %f %f\n", 4.0 * i / rings, 2.0 * j / sides);
-            std::fprintf(obj, "vn %f %f %f\n", std::cos(b) * std::cos(a), std::sin(b),
-                         std::cos(b) * std::sin(a));
-        }
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < sides; ++j) {
-            const int a = i * sides + j + 1, b = ((i + 1) % rings) * sides + j + 1;
-            const int c = ((i + 1) % rings) * sides + (j + 1) % sides + 1,
-                      d = i * sides + (j + 1) % sides + 1;
-            std::fprintf(obj, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c,
-                         d, d, d);
-        }
-    std::fclose(obj);
-    FILE* mtl = std::fopen((dir + "/torus.mtl").c_str(), "w");
-    std::fprintf(mtl, "newmtl checker\nKd 1 1 1\nmap_Kd checker.bmp\n");
-    std::fclose(mtl);
-    // 64 x 64 24-bit checker.
-    FILE* bmp = std::fopen((dir + "/checker.bmp").c_str(), "wb");
-    const int side = 64, rowBytes = side * 3, size = 54 + rowBytes * side;
-    unsigned char header[54] = {'B', 'M'};
-    auto put32 = [&](int at, int v) {
-        for (int k = 0; k < 4; ++k) header[at + k] = static_cast<unsigned char>(v >> (8 * k));
-    };
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, side);
-    put32(22, side);
-    header[26] = 1;
-    header[28] = 24;
-    std::fwrite(header, 1, 54, bmp);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const unsigned char v = ((x / 8 + y / 8) & 1) ? 230 : 40;
-            const unsigned char px[3] = {v, static_cast<unsigned char>(v / 2), 60};
-            std::fwrite(px, 1, 3, bmp);
-        }
-    std::fclose(bmp);
-    return dir;
+const char* const kStyleNames[kLlvmpipeStyleCount] = {"textured", "flat-lit", "textured-lit"};
+
+std::string sizeName(int sizeIndex) {
+    return std::to_string(kFrameSizes[sizeIndex].width) + "x" +
+           std::to_string(kFrameSizes[sizeIndex].height);
 }
 
-struct Fixture {
-    Mesh mesh;
-    Camera camera;
-};
-
-Fixture& fixture() {
-    static Fixture* f = nullptr;
-    if (f) return *f;
-    f = new Fixture;
-    allocateFrameBuffer(640, 480);
-    Scene scene{};
-    scene.lightPos[1] = 10;
-    scene.lightCol[0] = scene.lightCol[1] = scene.lightCol[2] = 1;
-    setupLighting(scene);
-    setProjection(10.0f, 3350.0f, 60.0f);
-    createTextureCache();
-    const std::string dir = writeTorus(160, 64);
-    if (chdir(dir.c_str()) != 0) std::abort();
-    SceneObject o{};
-    o.scale = 1.0f;
-    o.position[2] = 130;
-    o.rotation[0] = 35;
-    if (!loadMesh(f->mesh, makeWorkingDir().c_str(), "torus.obj", o, 0xFF333333u)) std::abort();
-    initCamera(f->camera, 0, 0, 0, 0, 0, 0);
-    return *f;
+double triangleCount(const ViewerState& state) {
+    double triangles = 0;
+    for (int i = 0; i < state.meshCount; ++i)
+        for (const MeshFace& f : state.meshes[i].faces)
+            triangles += f.cornerCount > 2 ? f.cornerCount - 2 : 0;
+    return triangles;
 }
 
-void BM_ClearBuffers(benchmark::State& state) {
-    fixture();
+void setMode(ViewerState& state, int mode) {
+    for (int i = 0; i < state.meshCount; ++i) state.meshes[i].renderMode = mode;
+}
+
+void sceneCounters(benchmark::State& st, const uint32_t* pixels, size_t count) {
+    st.counters["covered"] = frameCoverage(pixels, count);
+    st.counters["triangles"] = triangleCount(viewer);
+}
+
+// One frame as the frame loop draws it: both buffers cleared, the light into view space,
+// every visible mesh transformed and rendered in its mode (with its shadow passes).
+void frameBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode) {
+    useScene(scene, sizeIndex);
+    setMode(viewer, mode);
+    drawFrame(viewer, advanceScene());
+    for (auto _ : st) drawFrame(viewer, advanceScene());
+    sceneCounters(st, renderContext.frameBuffer, static_cast<size_t>(renderContext.pixelCount));
+}
+
+void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style) {
+    useScene(scene, sizeIndex);
+    drawLlvmpipeFrame(scene, viewer, style, advanceScene());
+    for (auto _ : st) drawLlvmpipeFrame(scene, viewer, style, advanceScene());
+    sceneCounters(st, llvmpipePixels(), llvmpipePixelCount());
+}
+
+// A frame in which V is pressed: the command opens the export and writes its header, the
+// meshes write their groups and polygons, the frame's end completes the file. Every frame
+// overwrites export number 0 in the scene folder.
+void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode) {
+    useScene(scene, sizeIndex);
+    setMode(viewer, mode);
+    for (auto _ : st) {
+        viewer.exportNumber = 0;
+        viewer.keyTimer = 1.0f;
+        scriptPressKey('V');
+        applyCommands();
+        scriptReleaseKey('V');
+        drawFrame(viewer, advanceScene());
+        finishExport(svgWriter);
+    }
+    sceneCounters(st, renderContext.frameBuffer, static_cast<size_t>(renderContext.pixelCount));
+}
+
+// The load dispatch on one file, texture already in the cache; the mesh of the previous
+// iteration is freed outside the timing.
+void loadBenchmark(benchmark::State& st, const char* name, int triangles) {
+    useScene(kSceneTwoTori, 0);
+    SceneObject object{};
+    object.scale = 1.0f;
+    static Mesh mesh;
+    const int saved = silenceStdout();
+    for (auto _ : st) {
+        st.PauseTiming();
+        mesh = Mesh{};
+        st.ResumeTiming();
+        benchmark::DoNotOptimize(
+            loadMesh(mesh, viewer.workingDir.c_str(), name, object, 0xFF000000u));
+    }
+    restoreStdout(saved);
+    st.counters["triangles"] = triangles;
+    st.counters["loaded"] = static_cast<double>(mesh.faceCount);
+}
+
+enum ClearKind { kClearViewer, kClearMemset, kClearFill, kClearLlvmpipe };
+const char* const kClearNames[] = {"viewer", "memset", "fill", "llvmpipe"};
+
+// The frame loop's clear of both buffers, and plain fills of the same bytes: memset, and
+// std::fill with the same values.
+void clearBenchmark(benchmark::State& st, int sizeIndex, int kind) {
+    useScene(kSceneTwoTori, sizeIndex);
     RenderContext& rc = renderContext;
-    for (auto _ : state) {
-        clearFrame(rc.frameBuffer, 20, 30, 40, 0, rc.pixelCount);
-        clearDepth(-100000.0f, 0, rc.pixelCount);
-        benchmark::DoNotOptimize(rc.frameBuffer[0]);
-    }
-}
-BENCHMARK(BM_ClearBuffers);
-
-// One frame of the textured torus (10240 quads) at 640 x 480: transform, sort, clip, fill.
-void BM_TexturedTorusFrame(benchmark::State& state) {
-    Fixture& f = fixture();
-    RenderContext& rc = renderContext;
-    double now = 1000;
-    for (auto _ : state) {
-        clearFrame(rc.frameBuffer, 20, 30, 40, 0, rc.pixelCount);
-        clearDepth(-100000.0f, 0, rc.pixelCount);
-        rotateMeshDegrees(f.mesh, 1, 1.0f);
-        transformMesh(f.mesh, f.camera, now += 20);
-        renderMesh(f.mesh, rc.frameBuffer);
-        benchmark::DoNotOptimize(rc.frameBuffer[320 * 640 + 240]);
-    }
-    state.counters["faces"] = f.mesh.faceCount;
-}
-BENCHMARK(BM_TexturedTorusFrame)->Unit(benchmark::kMillisecond);
-
-void BM_LoadTorus(benchmark::State& state) {
-    fixture();
-    SceneObject o{};
-    o.scale = 1.0f;
-    for (auto _ : state) {
-        Mesh mesh;
-        benchmark::DoNotOptimize(loadMesh(mesh, makeWorkingDir().c_str(), "torus.obj", o, 0));
-    }
-}
-BENCHMARK(BM_LoadTorus)->Unit(benchmark::kMillisecond);
-
-// One frame of the bundled demo scene at its configured 800 x 600, every mesh in mode 1, the
-// camera at the scene's origin: the viewer's own frame work without the window.
-void BM_DemoSceneFrame(benchmark::State& state) {
-    static Mesh meshes[kMaxMeshes];
-    static int count = -1;
-    static Camera camera;
-    if (count < 0) {
-        if (chdir(QMV_SOURCE_DIR "/examples/demo") != 0) std::abort();
-        allocateFrameBuffer(800, 600);
-        const Scene scene = loadScene("demo.txt");
-        setupLighting(scene);
-        setProjection(10.0f, 3350.0f, scene.fov);
-        createTextureCache();
-        initCamera(camera, 0, 0, 0, scene.origin[0], scene.origin[1], scene.origin[2]);
-        count = 0;
-        for (int i = 0; i < scene.objcount; ++i)
-            if (loadMesh(meshes[count], makeWorkingDir().c_str(), scene.objects[i].name,
-                         scene.objects[i], 0xFF333333u))
-                ++count;
-    }
-    RenderContext& rc = renderContext;
-    double now = 1000;
-    for (auto _ : state) {
-        clearFrame(rc.frameBuffer, 140, 180, 230, 0, rc.pixelCount);
-        clearDepth(-100000.0f, 0, rc.pixelCount);
-        updateLightDirectionView(camera.cameraMatrix);
-        now += 20;
-        for (int i = 0; i < count; ++i) {
-            transformMesh(meshes[i], camera, now);
-            renderMesh(meshes[i], rc.frameBuffer);
+    const int n = rc.pixelCount;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(uint32_t);
+    const int* bg = viewer.backgroundRgb;
+    const uint32_t colour = static_cast<uint32_t>(bg[0] << 16 | bg[1] << 8 | bg[2]);
+    for (auto _ : st) {
+        switch (kind) {
+        case kClearViewer:
+            clearFrame(rc.frameBuffer, bg[0], bg[1], bg[2], 0, n);
+            clearDepth(-100000.0f, 0, n);
+            break;
+        case kClearMemset:
+            std::memset(rc.frameBuffer, 0x1a, bytes);
+            std::memset(rc.depthBuffer, 0xc7, bytes);
+            break;
+        case kClearFill:
+            std::fill(rc.frameBuffer, rc.frameBuffer + n, colour);
+            std::fill(rc.depthBuffer, rc.depthBuffer + n, -100000.0f);
+            break;
+        default:
+            clearLlvmpipeFrame(viewer);
+            break;
         }
-        benchmark::DoNotOptimize(rc.frameBuffer[300 * 800 + 400]);
+        benchmark::ClobberMemory();
     }
-    state.counters["meshes"] = count;
+    st.counters["bytes"] = static_cast<double>(2 * bytes);
 }
-BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
+
+void registerAll(bool withLlvmpipe) {
+    using benchmark::RegisterBenchmark;
+    const benchmark::TimeUnit ms = benchmark::kMillisecond;
+    for (int scene = 0; scene < kSceneCount; ++scene)
+        for (int size = 0; size < kFrameSizeCount; ++size) {
+            const std::string base =
+                std::string("frame/") + sceneName(scene) + "/" + sizeName(size);
+            for (int mode = 1; mode <= 10; ++mode)
+                RegisterBenchmark((base + "/mode:" + std::to_string(mode)).c_str(), frameBenchmark,
+                                  scene, size, mode)
+                    ->Unit(ms);
+            if (!withLlvmpipe) continue;
+            for (int style = 0; style < kLlvmpipeStyleCount; ++style)
+                RegisterBenchmark((base + "/llvmpipe:" + kStyleNames[style]).c_str(),
+                                  llvmpipeBenchmark, scene, size, style)
+                    ->Unit(ms);
+        }
+    for (int mode = 6; mode <= 9; ++mode)
+        RegisterBenchmark((std::string("export/") + sceneName(kSceneTwoTori) + "/" + sizeName(0) +
+                           "/mode:" + std::to_string(mode))
+                              .c_str(),
+                          exportBenchmark, kSceneTwoTori, 0, mode)
+            ->Unit(ms);
+    RegisterBenchmark(("load/obj:" + std::to_string(kLoadObjTriangles)).c_str(), loadBenchmark,
+                      kLoadObjName, kLoadObjTriangles)
+        ->Unit(ms);
+    RegisterBenchmark(("load/ms3d:" + std::to_string(kLoadMs3dTriangles)).c_str(), loadBenchmark,
+                      kLoadMs3dName, kLoadMs3dTriangles)
+        ->Unit(ms);
+    for (int size = 0; size < kFrameSizeCount; ++size)
+        for (int kind = kClearViewer; kind <= kClearLlvmpipe; ++kind) {
+            if (kind == kClearLlvmpipe && !withLlvmpipe) continue;
+            RegisterBenchmark(("clear/" + sizeName(size) + "/" + kClearNames[kind]).c_str(),
+                              clearBenchmark, size, kind)
+                ->Unit(ms);
+        }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!prepareScenes()) {
+        std::fprintf(stderr, "qmvector-bench: the benchmark scenes could not be made\n");
+        return 1;
+    }
+    const bool withLlvmpipe = startLlvmpipe() == 1;
+    benchmark::AddCustomContext("llvmpipe", withLlvmpipe ? llvmpipeRenderer() : "none");
+    registerAll(withLlvmpipe);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,327 @@
+// bench_scenes.cpp: writes the benchmark's models, textures and scene files, starts the viewer
+// on every scene and frame size, and swaps the one asked for into the viewer's own records.
+#include "bench/bench_scenes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "anim/transform.h"
+#include "app/viewer.h"
+#include "assets/mesh_loader.h"
+#include "platform/script_layer.h"
+#include "raster/render_context.h"
+#include "svg/svg_writer.h"
+#include "tests/ms3d_builder.h"
+#include "tools/bmp_writer.h"
+
+const FrameSize kFrameSizes[kFrameSizeCount] = {{640, 480}, {1920, 1080}};
+const char* const kLoadObjName = "models/load70k.obj";
+const char* const kLoadMs3dName = "models/load65k.ms3d";
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// One started scene: what the viewer's start-up left in its records for one frame size.
+struct SceneSlot {
+    ViewerState state;
+    RenderContext context;
+    SvgWriter writer;
+    double clock = 1000.0;
+};
+
+struct SceneStore {
+    std::string dir;
+    SceneSlot slots[kSceneCount][kFrameSizeCount];
+    int currentScene = -1;
+    int currentSize = -1;
+};
+
+SceneStore store;
+
+// Every scene shares the camera, the light and the colours; only the objects differ.
+const char kSceneHead[] = "o 0 0 0\nf 90\nc 300 400 -500\nl 1 1 1\na 0.3 0.3 0.3\n"
+                          "b 0.1 0.12 0.16\nk 0.3 0.3 0.3\n";
+
+struct SceneFile {
+    const char* name;    // for the benchmark names
+    const char* file;    // the scene file
+    const char* objects; // its "g mesh" entries
+    bool spins;
+};
+
+// Scene z values are negated on reading: 150 is 150 units in front of the camera. The tori's
+// shadow plane lies below them, the tube's at its base.
+const SceneFile kScenes[kSceneCount] = {
+    {"two-tori", "tori.txt",
+     "g mesh\nm models/torus50k.obj 1 -70\nv -62 0 150\nv 0 60 20\n"
+     "g mesh\nm models/torus50k.obj 1 -70\nv 62 0 150\nv 0 -60 -20\n",
+     true},
+    {"torus-10k", "torus10k.txt", "g mesh\nm models/torus10k.obj 1 -60\nv 0 0 100\nv 0 50 15\n",
+     true},
+    {"animated-ms3d", "tube.txt", "g mesh\nm models/tube20k.ms3d 1 0\nv 0 -100 260\nv 0 0 0\n",
+     false},
+};
+
+bool writeText(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A torus around the model x axis (so a turn about x spins it in place), rings x sides quads
+// split into two triangles each, counter-clockwise seen from outside; the texture repeats
+// four times around the ring and twice around the tube.
+bool writeTorusObj(const std::string& path, int rings, int sides, double major, double minor) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "mtllib torus.mtl\n");
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const double a = 2 * kPi * i / rings, b = 2 * kPi * j / sides;
+            const double reach = major + minor * std::cos(b);
+            std::fprintf(f, "v %.5f %.5f %.5f\nvn %.5f %.5f %.5f\n", minor * std::sin(b),
+                         reach * std::cos(a), reach * std::sin(a), std::sin(b),
+                         std::cos(b) * std::cos(a), std::cos(b) * std::sin(a));
+        }
+    // Texture coordinates run one past the seam so that it needs no wrap.
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j <= sides; ++j)
+            std::fprintf(f, "vt %.5f %.5f\n", 4.0 * i / rings, 2.0 * j / sides);
+    std::fprintf(f, "usemtl checker\n");
+    auto corner = [&](int i, int j) {
+        const int v = (i % rings) * sides + (j % sides) + 1;
+        const int t = i * (sides + 1) + j + 1;
+        std::fprintf(f, " %d/%d/%d", v, t, v);
+    };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < sides; ++j) {
+            std::fprintf(f, "f");
+            corner(i, j);
+            corner(i + 1, j);
+            corner(i + 1, j + 1);
+            std::fprintf(f, "\nf");
+            corner(i, j);
+            corner(i + 1, j + 1);
+            corner(i, j + 1);
+            std::fprintf(f, "\n");
+        }
+    return std::fclose(f) == 0;
+}
+
+// An upright tube of the given radius and height, rings x sides quads as triangle pairs,
+// textured like the tori. With joints, five of them stand in a chain up its axis and sway
+// on rotation keys; every vertex is shared between the two joints around its height.
+bool writeTubeMs3d(const std::string& path, int rings, int sides, float radius, float height,
+                   bool withJoints) {
+    ms3dtest::Model m;
+    constexpr int kJoints = 5;
+    const float spacing = height / (kJoints - 1);
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const double a = 2 * kPi * j / sides;
+            ms3dtest::Vertex v;
+            const float y = height * static_cast<float>(i) / static_cast<float>(rings);
+            v.position[0] = radius * static_cast<float>(std::cos(a));
+            v.position[1] = y;
+            v.position[2] = radius * static_cast<float>(std::sin(a));
+            if (withJoints) {
+                int below = static_cast<int>(y / spacing);
+                if (below > kJoints - 2) below = kJoints - 2;
+                // Truncated, so that the upper joint's share stays below 100 %.
+                const int upper = static_cast<int>(100.0f * (y - below * spacing) / spacing);
+                v.boneId = static_cast<int8_t>(below);
+                v.weights[0] = static_cast<uint8_t>(100 - (upper > 99 ? 99 : upper));
+                v.boneIds[0] = static_cast<int8_t>(below + 1);
+                v.weights[1] = static_cast<uint8_t>(upper > 99 ? 99 : upper);
+            }
+            m.vertices.push_back(v);
+        }
+    ms3dtest::Group group;
+    group.name = "tube";
+    group.material = 0;
+    auto index = [&](int i, int j) { return static_cast<uint16_t>(i * sides + j % sides); };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const int quad[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}},
+                                       {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
+            for (const auto& corners : quad) {
+                ms3dtest::Triangle t;
+                for (int k = 0; k < 3; ++k) {
+                    const int ci = corners[k][0], cj = corners[k][1];
+                    const double a = 2 * kPi * cj / sides;
+                    t.vertices[k] = index(ci, cj);
+                    t.normals[k][0] = static_cast<float>(std::cos(a));
+                    t.normals[k][1] = 0.0f;
+                    t.normals[k][2] = static_cast<float>(std::sin(a));
+                    t.s[k] = 4.0f * static_cast<float>(cj) / static_cast<float>(sides);
+                    t.t[k] = 2.0f * static_cast<float>(ci) / static_cast<float>(rings);
+                }
+                group.triangles.push_back(static_cast<uint16_t>(m.triangles.size()));
+                m.triangles.push_back(t);
+            }
+        }
+    m.groups.push_back(group);
+    ms3dtest::Material material;
+    material.name = "checker";
+    material.texture = "checker.bmp";
+    m.materials.push_back(material);
+    if (withJoints) {
+        m.fps = 24.0f;
+        m.totalFrames = 48;
+        for (int k = 0; k < kJoints; ++k) {
+            ms3dtest::Joint joint;
+            joint.name = "j" + std::to_string(k);
+            if (k > 0) joint.parentName = "j" + std::to_string(k - 1);
+            joint.position[1] = k > 0 ? spacing : 0.0f; // from the parent
+            if (k > 0) {
+                // Two seconds of sway, each joint a little out of step with the one below.
+                const float sway = 0.22f, lean = 0.12f * static_cast<float>(k % 2 ? 1 : -1);
+                joint.rotationKeys = {{0.0f, 0, 0, 0},
+                                      {0.5f, lean, 0, sway},
+                                      {1.0f, 0, 0, 0},
+                                      {1.5f, -lean, 0, -sway},
+                                      {2.0f, 0, 0, 0}};
+            }
+            m.joints.push_back(joint);
+        }
+    }
+    return writeText(path, ms3dtest::build(m));
+}
+
+// 256 x 256: 32-texel squares with a colour ramp across them, so neighbouring texels differ.
+bool writeChecker(const std::string& path) {
+    Canvas c = makeCanvas(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint32_t light = ((x >> 5) ^ (y >> 5)) & 1 ? 230u : 40u;
+            c.pixels[static_cast<size_t>(y) * 256 + x] =
+                light << 16 | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y);
+        }
+    return writeBmp(path, c);
+}
+
+bool writeFiles(const std::string& dir) {
+    const std::string models = dir + "/models";
+    if (mkdir(models.c_str(), 0755) != 0) return false;
+    bool ok = writeChecker(models + "/checker.bmp");
+    ok = ok && writeText(models + "/torus.mtl", "newmtl checker\nKd 1 1 1\nmap_Kd checker.bmp\n");
+    ok = ok && writeTorusObj(models + "/torus50k.obj", 250, 100, 40, 15);
+    ok = ok && writeTorusObj(models + "/torus10k.obj", 100, 50, 40, 20);
+    ok = ok && writeTubeMs3d(models + "/tube20k.ms3d", 100, 100, 45, 200, true);
+    // The load benchmarks' files: 350 x 100 x 2 and 217 x 151 x 2 triangles.
+    ok = ok && writeTorusObj(dir + "/" + kLoadObjName, 350, 100, 40, 15);
+    ok = ok && writeTubeMs3d(dir + "/" + kLoadMs3dName, 217, 151, 30, 200, false);
+    for (const SceneFile& s : kScenes)
+        ok = ok && writeText(dir + "/" + s.file, std::string(kSceneHead) + s.objects);
+    return ok;
+}
+
+void swapIntoViewer(SceneSlot& slot) {
+    std::swap(viewer, slot.state);
+    std::swap(renderContext, slot.context);
+    std::swap(svgWriter, slot.writer);
+}
+
+// The viewer's start-up for one scene and frame size, as config.txt names them; its records
+// then move into the slot, leaving the viewer's own fresh for the next start-up.
+bool startScene(int scene, int sizeIndex) {
+    const FrameSize size = kFrameSizes[sizeIndex];
+    const std::string config = std::string(kScenes[scene].file) + " " + std::to_string(size.width) +
+                               " " + std::to_string(size.height);
+    if (!writeText(store.dir + "/config.txt", config)) return false;
+    Script script;
+    std::string error;
+    if (!parseScript("bench", "frames 1000000\n", script, error)) return false;
+    installScript(script);
+    resetMeshIndexCounter();
+    const int saved = silenceStdout();
+    const int started = startViewer();
+    restoreStdout(saved);
+    if (!started) return false;
+    for (int i = 0; i < viewer.meshCount; ++i)
+        if (!viewer.meshLoaded[i]) return false;
+    swapIntoViewer(store.slots[scene][sizeIndex]);
+    return true;
+}
+
+void removeSceneDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(store.dir, ignored);
+}
+
+} // namespace
+
+const char* sceneName(int scene) {
+    return scene >= 0 && scene < kSceneCount ? kScenes[scene].name : "";
+}
+
+const std::string& sceneDir() {
+    return store.dir;
+}
+
+int silenceStdout() {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, 1);
+        close(null);
+    }
+    return saved;
+}
+
+void restoreStdout(int saved) {
+    std::fflush(stdout);
+    if (saved < 0) return;
+    dup2(saved, 1);
+    close(saved);
+}
+
+int prepareScenes() {
+    char pattern[] = "/tmp/qmvector-bench-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir) return 0;
+    store.dir = dir;
+    std::atexit(removeSceneDir);
+    if (!writeFiles(store.dir) || chdir(dir) != 0) return 0;
+    for (int s = 0; s < kSceneCount; ++s)
+        for (int k = 0; k < kFrameSizeCount; ++k)
+            if (!startScene(s, k)) return 0;
+    return 1;
+}
+
+void useScene(int scene, int sizeIndex) {
+    if (scene == store.currentScene && sizeIndex == store.currentSize) return;
+    if (store.currentScene >= 0) swapIntoViewer(store.slots[store.currentScene][store.currentSize]);
+    swapIntoViewer(store.slots[scene][sizeIndex]);
+    store.currentScene = scene;
+    store.currentSize = sizeIndex;
+}
+
+double advanceScene() {
+    if (store.currentScene < 0) return 0;
+    SceneSlot& slot = store.slots[store.currentScene][store.currentSize];
+    if (kScenes[store.currentScene].spins)
+        for (int i = 0; i < viewer.meshCount; ++i) rotateMeshDegrees(viewer.meshes[i], 0, 0.5f);
+    slot.clock += 20.0;
+    return slot.clock;
+}
+
+double frameCoverage(const uint32_t* pixels, size_t count) {
+    if (!pixels || count == 0) return 0;
+    const uint32_t background = static_cast<uint32_t>(
+        viewer.backgroundRgb[0] << 16 | viewer.backgroundRgb[1] << 8 | viewer.backgroundRgb[2]);
+    size_t covered = 0;
+    for (size_t i = 0; i < count; ++i)
+        if ((pixels[i] & 0xFFFFFFu) != background) ++covered;
+    return static_cast<double>(covered) / static_cast<double>(count);
+}

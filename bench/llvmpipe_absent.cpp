@@ -1,0 +1,23 @@
+// llvmpipe_absent.cpp: the llvmpipe side where the build found no OSMesa: there is no context,
+// so the benchmarks beside llvmpipe are not registered.
+#include "bench/llvmpipe.h"
+
+int startLlvmpipe() {
+    return 0;
+}
+
+const char* llvmpipeRenderer() {
+    return "";
+}
+
+void drawLlvmpipeFrame(int, ViewerState&, int, double) {}
+
+void clearLlvmpipeFrame(ViewerState&) {}
+
+const uint32_t* llvmpipePixels() {
+    return nullptr;
+}
+
+size_t llvmpipePixelCount() {
+    return 0;
+}
