@@ -239,8 +239,28 @@ void sortFaces(Mesh& mesh, int lo, int hi) {
     }
 }
 
-void prepareMeshGeometry(Mesh& mesh) {
+namespace {
+
+// Whether the drawing order already holds the keys strictly rising. Then every correct sort
+// leaves it as it is: with no two keys equal there is one sorted order. With equal keys the
+// quicksort's own order among them counts, so only the quicksort may decide.
+bool strictlySorted(const Mesh& mesh, size_t faces) {
+    if (faces < 2) return true;
+    float previous = faceKey(mesh, 0);
+    for (size_t k = 1; k < faces; ++k) {
+        const float key = faceKey(mesh, static_cast<int>(k));
+        if (!(previous < key)) return false;
+        previous = key;
+    }
+    return true;
+}
+
+} // namespace
+
+void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
     const bool animated = mesh.jointCount != 0;
+    // Without joints no vertex is skinned: positions and normals are taken as they are.
+    const bool skinned = jointLimit(mesh) != 0;
     float* b = mesh.animBounds;
     if (animated) {
         b[0] = 1e8f;
@@ -253,10 +273,15 @@ void prepareMeshGeometry(Mesh& mesh) {
 
     const size_t vertices = vertexLimit(mesh);
     float* view = mesh.viewVertices.data();
-    for (size_t i = 0; i < vertices; ++i) {
-        float p[3];
-        skinPosition(mesh, mesh.vertices[i], p);
-        transformPoint(p, mesh.viewMatrix, view + 3 * i);
+    if (skinned) {
+        for (size_t i = 0; i < vertices; ++i) {
+            float p[3];
+            skinPosition(mesh, mesh.vertices[i], p);
+            transformPoint(p, mesh.viewMatrix, view + 3 * i);
+        }
+    } else {
+        for (size_t i = 0; i < vertices; ++i)
+            transformPoint(mesh.vertices[i].position, mesh.viewMatrix, view + 3 * i);
     }
 
     if (animated) {
@@ -270,8 +295,10 @@ void prepareMeshGeometry(Mesh& mesh) {
 
     const size_t faces = faceLimit(mesh);
     computeFaceDepths(mesh);
-    sortFaces(mesh, 0, static_cast<int>(faces) - 1);
+    // The order of the previous frame is usually still sorted.
+    if (!strictlySorted(mesh, faces)) sortFaces(mesh, 0, static_cast<int>(faces) - 1);
 
+    if (!withNormals) return;
     float* normals = mesh.worldNormals.data();
     for (size_t k = 0; k < faces; ++k) {
         const size_t index = static_cast<size_t>(mesh.faceOrder[k]);
@@ -281,7 +308,7 @@ void prepareMeshGeometry(Mesh& mesh) {
         for (int j = 0; j < corners; ++j) {
             const uint32_t vi = f.vertexIndex[j];
             float n[3];
-            if (vi < vertices) {
+            if (skinned && vi < vertices) {
                 skinNormal(mesh, mesh.vertices[vi], f.normals[j], n);
             } else {
                 n[0] = f.normals[j][0];

@@ -7,7 +7,9 @@
 
 void updateLightDirectionView(const Matrix34& cameraMatrix);
 void transformMesh(Mesh& mesh, const Camera& camera, double nowMs);
-void prepareMeshGeometry(Mesh& mesh);
+// The geometry stage of renderMesh: view-space vertices, far-to-near face order and, when the
+// mesh's renderer lights its corners, world-oriented corner normals.
+void prepareMeshGeometry(Mesh& mesh, bool withNormals = true);
 
 // Internal stages, exposed for tests.
 void skinPosition(Mesh& mesh, const MeshVertex& v, float* out);

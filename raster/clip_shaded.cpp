@@ -22,7 +22,7 @@ float cornerShade(int k, int corner, const float* worldNormals) {
 
 int clipShadedPolygon(int k, int cornerCount, const float* viewVertices, const float* worldNormals,
                       const uint32_t* vertexIndex, const float* s, const float* t,
-                      const float (*frustumPlanes)[4]) {
+                      const float (*frustumPlanes)[4], const ProjectedVertices& projected) {
     RenderContext& rc = renderContext;
     for (int i = 0; i < cornerCount; ++i) {
         const float* v = viewVertices + 3 * static_cast<size_t>(vertexIndex[i]);
@@ -33,5 +33,6 @@ int clipShadedPolygon(int k, int cornerCount, const float* viewVertices, const f
         rc.clipU[i] = s[i];
         rc.clipV[i] = t[i];
     }
+    if (takeProjectedCorners(cornerCount, vertexIndex, projected)) return cornerCount;
     return clipToFrustum<kClipTexture | kClipShade>(cornerCount, frustumPlanes);
 }

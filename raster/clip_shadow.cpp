@@ -11,6 +11,7 @@ int clipShadowPolygon(int cornerCount, const float* planeNormal, float planeDist
                       const float* viewVertices, const uint32_t* vertexIndex,
                       const float (*frustumPlanes)[4]) {
     RenderContext& rc = renderContext;
+    rc.clipProjected = false; // the shadow's corners are points of its own
     const float* n = planeNormal;
     const float* light = rc.lightDirectionView;
     for (int i = 0; i < cornerCount; ++i) {

@@ -3,6 +3,10 @@
 // near stage computes the cut; the polygon lives in the render context's clip arrays.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "raster/face_inputs.h"
 #include "raster/render_context.h"
 
 // Attributes carried besides x, y and z.
@@ -78,6 +82,7 @@ int clipStage(int count, const float* plane) {
     }
 
     float dist[kClipCapacity];
+    bool allInside = true;
     for (int i = 0; i < count; ++i) {
         if (Kind == ClipPlane::Near)
             dist[i] = d - rc.clipZ[i];
@@ -86,7 +91,11 @@ int clipStage(int count, const float* plane) {
         else
             dist[i] =
                 d - (plane[0] * rc.clipX[i] + plane[1] * rc.clipY[i] + plane[2] * rc.clipZ[i]);
+        allInside = allInside && dist[i] >= 0;
     }
+    // With every vertex inside, the pass below would append each in order and cut nothing:
+    // the polygon as it is. Most faces of a mesh in view take this way through every plane.
+    if (allInside) return count;
 
     static clipdetail::WorkPolygon<Attrs> work;
     int out = 0;
@@ -124,4 +133,25 @@ int clipToFrustum(int count, const float (*planes)[4]) {
     for (int p = 2; p < 6 && count > 2; ++p)
         count = clipStage<Attrs, ClipPlane::Side>(count, planes[p]);
     return count;
+}
+
+// A face whose corners all lie inside every frustum plane comes through the six stages as it
+// is (every stage appends each vertex in order and cuts nothing), so it is not run through
+// them: its corners' projections are taken from the mesh pass instead. Returns whether that
+// is so; the clip arrays must already hold the gathered face.
+inline bool takeProjectedCorners(int cornerCount, const uint32_t* vertexIndex,
+                                 const ProjectedVertices& projected) {
+    RenderContext& rc = renderContext;
+    rc.clipProjected = false;
+    if (!projected.inside) return false;
+    for (int i = 0; i < cornerCount; ++i)
+        if (!projected.inside[vertexIndex[i]]) return false;
+    for (int i = 0; i < cornerCount; ++i) {
+        const float* p = projected.screen + 3 * static_cast<size_t>(vertexIndex[i]);
+        rc.clipScreenX[i] = p[0];
+        rc.clipScreenY[i] = p[1];
+        rc.clipInvZ[i] = p[2];
+    }
+    rc.clipProjected = true;
+    return true;
 }

@@ -6,7 +6,8 @@
 #include "raster/clip_stage.h"
 
 int clipTexturedPolygon(int cornerCount, const float* viewVertices, const uint32_t* vertexIndex,
-                        const float* s, const float* t, const float (*frustumPlanes)[4]) {
+                        const float* s, const float* t, const float (*frustumPlanes)[4],
+                        const ProjectedVertices& projected) {
     RenderContext& rc = renderContext;
     for (int i = 0; i < cornerCount; ++i) {
         const float* v = viewVertices + 3 * static_cast<size_t>(vertexIndex[i]);
@@ -16,6 +17,7 @@ int clipTexturedPolygon(int cornerCount, const float* viewVertices, const uint32
         rc.clipU[i] = s[i];
         rc.clipV[i] = t[i];
     }
+    if (takeProjectedCorners(cornerCount, vertexIndex, projected)) return cornerCount;
     // This family's near cut is formed from z alone.
     return clipToFrustum<kClipTexture, true>(cornerCount, frustumPlanes);
 }

@@ -3,6 +3,15 @@
 
 #include <cstdint>
 
+// The vertices of the mesh being drawn, projected once for the pass (see
+// projectMeshVertices): for every vertex whether it lies inside all six frustum planes and,
+// where it does, its screen position and 1/z. Without it (null) every face is clipped and
+// projected on its own.
+struct ProjectedVertices {
+    const uint8_t* inside = nullptr;
+    const float* screen = nullptr; // sx, sy, 1/z per vertex
+};
+
 struct FaceInputs {
     int k;                     // drawing position: index into faceOrder and worldNormals
     int cornerCount;           // 3 or 4
@@ -14,6 +23,7 @@ struct FaceInputs {
     int sizeClass;               // size class of the face's diffuse map
     const uint32_t* texels;      // the diffuse map, 0x00RRGGBB
     uint32_t* frameBuffer;
+    ProjectedVertices projected = {};
 };
 
 // The plane a mesh's shadow falls on, in view space, and the colour it darkens with.

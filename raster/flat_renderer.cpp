@@ -36,7 +36,7 @@ void fillFlatSpans(Prestep form, int r, int rEnd, uint32_t colour, uint32_t* fra
 void drawFlatFace(const FaceInputs& face, uint32_t colour) {
     RenderContext& rc = renderContext;
     const int n = clipTexturedPolygon(face.cornerCount, face.viewVertices, face.vertexIndex, face.s,
-                                      face.t, rc.frustumPlanes);
+                                      face.t, rc.frustumPlanes, face.projected);
     if (n < 3) return;
     svgWriter.pointCount = n;
     for (int i = 1; i <= n - 2; ++i) {

@@ -44,14 +44,6 @@ void selectTextureSize(int sizeClass) {
     rc.texMaxCoord = static_cast<float>(rc.texMask);
 }
 
-bool facingTest(float x0, float y0, float x1, float y1, float x2, float y2) {
-    // Twice the signed area: counter-clockwise corners as seen by the camera give S <= 0.
-    const float s = (x0 - x1) * (y0 + y1) + (x2 - x0) * (y0 + y2) + (x1 - x2) * (y1 + y2);
-    const bool front = svgWriter.frontFaces != 0;
-    if (svgWriter.twoSided != 0) return s > 0 ? front : true;
-    return s > 0 ? !front : front;
-}
-
 uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour) {
     const RenderContext& rc = renderContext;
     uint32_t out = 0xFF000000u;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "svg/svg_writer.h"
+
 // A clipped convex face of up to four corners gains at most one vertex per frustum plane,
 // so ten is the most a clip can leave; the arrays are sized to the stage work polygon.
 constexpr int kClipCapacity = 16;
@@ -41,6 +43,10 @@ struct RenderContext {
     // Clipped polygon
     float clipX[kClipCapacity], clipY[kClipCapacity], clipZ[kClipCapacity];
     float clipU[kClipCapacity], clipV[kClipCapacity], clipShade[kClipCapacity];
+    // Set by the clippers when the clipped polygon is the face itself, all its corners inside
+    // the frustum: their screen positions and 1/z then come from the pass's vertex projection.
+    bool clipProjected = false;
+    float clipScreenX[kClipCapacity], clipScreenY[kClipCapacity], clipInvZ[kClipCapacity];
 
     // Span state
     float leftX, rightX, leftSlope, rightSlope;
@@ -52,6 +58,11 @@ struct RenderContext {
     // Storage behind the two buffers, sized once at start-up.
     std::vector<uint32_t> frameStorage;
     std::vector<float> depthStorage;
+
+    // The vertex projection of the mesh being drawn (projectMeshVertices), sized to the
+    // largest mesh drawn so far.
+    std::vector<uint8_t> vertexInside;
+    std::vector<float> vertexScreen;
 };
 
 extern RenderContext renderContext;
@@ -75,7 +86,13 @@ inline void projectToScreen(float x, float y, float z, float& sx, float& sy) {
 }
 
 // Whether a triangle with these screen corners is drawn, under the writer's facing flags.
-bool facingTest(float x0, float y0, float x1, float y1, float x2, float y2);
+inline bool facingTest(float x0, float y0, float x1, float y1, float x2, float y2) {
+    // Twice the signed area: counter-clockwise corners as seen by the camera give S <= 0.
+    const float s = (x0 - x1) * (y0 + y1) + (x2 - x0) * (y0 + y2) + (x1 - x2) * (y1 + y2);
+    const bool front = svgWriter.frontFaces != 0;
+    if (svgWriter.twoSided != 0) return s > 0 ? front : true;
+    return s > 0 ? !front : front;
+}
 // A pixel (0x00RRGGBB, any top byte) under a shadow of shadowColour: each channel times
 // (shadow + ambient) / 256, limited to 0 .. 255, with the top byte set.
 uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour);

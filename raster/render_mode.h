@@ -33,3 +33,7 @@ inline bool modeWritesSvgShadow(int mode) {
 inline bool modeCastsShadow(int mode) {
     return mode >= kModeLitClampedShadowed && mode <= kModeTexturedLit;
 }
+// Modes whose renderers light the face corners from their world-oriented normals.
+inline bool modeUsesNormals(int mode) {
+    return mode >= kModeLitClamped && mode <= kModeTexturedLit;
+}

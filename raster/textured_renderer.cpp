@@ -45,7 +45,7 @@ void fillTexturedSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameB
 void drawTexturedFace(const FaceInputs& face) {
     RenderContext& rc = renderContext;
     const int n = clipTexturedPolygon(face.cornerCount, face.viewVertices, face.vertexIndex, face.s,
-                                      face.t, rc.frustumPlanes);
+                                      face.t, rc.frustumPlanes, face.projected);
     if (n < 3) return;
     selectTextureSize(face.sizeClass);
     for (int i = 1; i <= n - 2; ++i) {

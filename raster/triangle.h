@@ -60,13 +60,22 @@ inline float prestep(Prestep form, float y, int row) {
 inline bool projectFanTriangle(int i, TriangleCorner* c) {
     const RenderContext& rc = renderContext;
     const int fan[3] = {0, i, i + 1};
-    for (int j = 0; j < 3; ++j)
-        projectToScreen(rc.clipX[fan[j]], rc.clipY[fan[j]], rc.clipZ[fan[j]], c[j].x, c[j].y);
+    if (rc.clipProjected) {
+        for (int j = 0; j < 3; ++j) {
+            c[j].x = rc.clipScreenX[fan[j]];
+            c[j].y = rc.clipScreenY[fan[j]];
+            c[j].invZ = rc.clipInvZ[fan[j]];
+        }
+    } else {
+        for (int j = 0; j < 3; ++j) {
+            projectToScreen(rc.clipX[fan[j]], rc.clipY[fan[j]], rc.clipZ[fan[j]], c[j].x, c[j].y);
+            c[j].invZ = 1.0f / rc.clipZ[fan[j]];
+        }
+    }
     if (!facingTest(c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y)) return false;
     for (int j = 0; j < 3; ++j) {
         c[j].x += 0.5f;
         c[j].y += 0.5f;
-        c[j].invZ = 1.0f / rc.clipZ[fan[j]];
         c[j].uOverZ = c[j].vOverZ = c[j].shade = 0.0f;
     }
     return true;

@@ -1,0 +1,12 @@
+// vertex_projection.h: the vertices of the mesh being drawn, tested against the frustum and
+// projected once for the pass rather than once for every face that shares them.
+#pragma once
+
+#include <cstddef>
+
+#include "raster/face_inputs.h"
+
+// Fills the render context's vertex projection for count view-space vertices (3 floats each):
+// whether each lies inside all six frustum planes by the clip stages' own distances, and for
+// those the screen position and 1/z the renderers would compute from it.
+ProjectedVertices projectMeshVertices(const float* viewVertices, size_t count);
