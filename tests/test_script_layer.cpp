@@ -290,9 +290,11 @@ TEST(FileIo, HostPathsAndWorkingDir) {
 
 // ---- The real program ----
 
+// A folder whose scene has no objects: the viewer has nothing to say about it.
 std::string viewerFolder() {
     const std::string dir = testutil::makeTempDir();
     testutil::writeFile(dir + "/config.txt", "none.txt 320 240");
+    testutil::writeFile(dir + "/none.txt", "# no objects\n");
     return dir;
 }
 
