@@ -2,11 +2,14 @@
 // mesh and shadow groups and the polygon elements the renderers hand over.
 #include "svg/svg_writer.h"
 
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/report.h"
 
 SvgWriter svgWriter;
 
@@ -67,33 +70,35 @@ char* putCoordinate(char* out, char* end, float value) {
 
 void initSvgWriter(SvgWriter& writer, const char* sceneName) {
     writer.exportState = 0;
-    const size_t keep = sizeof writer.sceneName - 1;
-    size_t n = 0;
-    if (sceneName) {
-        while (n < keep && sceneName[n] != '\0') {
-            writer.sceneName[n] = sceneName[n];
-            ++n;
-        }
-    }
-    writer.sceneName[n] = '\0';
+    writer.sceneName = sceneName ? sceneName : "";
     writer.frontFaces = 1;
     writer.twoSided = 0;
-    buildExportPath(writer.sceneName, 0);
+    buildExportPath(writer.sceneName.c_str(), 0);
 }
 
-void buildExportPath(const char* sceneName, int number) {
-    const std::string dir = makeWorkingDir();
-    if (dir.empty()) return; // the previous path stays
-    exportPathText.assign(dir);
-    if (sceneName) {
-        // The scene name without its extension.
-        const size_t length = strlen(sceneName);
-        if (length > 4) exportPathText.append(sceneName, length - 4);
-    }
+std::string exportFileName(const char* sceneName, int number) {
+    std::string name = sceneName ? sceneName : "";
+    const size_t lastPart = name.find_last_of("\\/");
+    const size_t partStart = lastPart == std::string::npos ? 0 : lastPart + 1;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > partStart) name.erase(dot);
     char digits[16];
     const int written = snprintf(digits, sizeof digits, "%.4d", number);
-    if (written > 0) exportPathText.append(digits, static_cast<size_t>(written));
-    exportPathText.append(".svg");
+    if (written > 0) name.append(digits, static_cast<size_t>(written));
+    name.append(".svg");
+    return name;
+}
+
+int buildExportPath(const char* sceneName, int number) {
+    const std::string name = exportFileName(sceneName, number);
+    if (isAbsolutePath(name)) {
+        exportPathText = name;
+        return 1;
+    }
+    const std::string dir = makeWorkingDir();
+    if (dir.empty()) return 0; // the previous path stays
+    exportPathText = dir + name;
+    return 1;
 }
 
 const std::string& exportPath() {
@@ -106,9 +111,32 @@ int openExportFile() {
         fclose(exportFile);
         exportFile = nullptr;
     }
-    if (exportPathText.empty()) return 0;
-    exportFile = openFile(exportPathText.c_str(), "wb");
+    if (exportPathText.empty()) {
+        errno = ENOENT;
+        return 0;
+    }
+    // Created, never truncated: "x" fails on any name that exists, even a dangling link.
+    exportFile = openFile(exportPathText.c_str(), "wbx");
     return exportFile ? 1 : 0;
+}
+
+int openNextExportFile(const char* sceneName, int& number) {
+    for (;;) {
+        if (!buildExportPath(sceneName, number)) {
+            reportFile(exportFileName(sceneName, number).c_str(),
+                       "the working folder cannot be determined (no export)");
+            return 0;
+        }
+        if (openExportFile()) return 1;
+        if (errno != EEXIST) break;
+        if (number == INT_MAX) {
+            reportFile(exportPathText.c_str(), "no export number is left (no export)");
+            return 0;
+        }
+        ++number;
+    }
+    reportFile(exportPathText.c_str(), "%s (no export)", std::strerror(errno));
+    return 0;
 }
 
 void writeSvgHeader(SvgWriter& writer, int width, int height) {
