@@ -1,46 +1,28 @@
 #!/bin/sh
 # sdl_window_test.sh: runs qmvector ($1) under a private Xvfb and checks its quit keys: Esc
 # ends it with status 0, a typed X does not, a typed x does; with no display it fails its
-# start-up instead of running unseen. Exit 77 when Xvfb or xdotool is
-# missing. Every step is bounded in time, and everything started here is ended on every path.
+# start-up instead of running unseen; --help answers without a window, and any other
+# argument is refused. Exit 77 when Xvfb or xdotool is missing.
 set -u
 
-BIN=${1:-}
-if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
-    echo "skipped: Xvfb or xdotool is not installed"
-    exit 77
-fi
-if [ -z "$BIN" ] || [ ! -x "$BIN" ]; then
-    echo "usage: $0 PATH-TO-QMVECTOR"
-    exit 1
-fi
-case $BIN in
-/*) ;;
-*) BIN=$PWD/$BIN ;;
-esac
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/qmvector-sdl-XXXXXX") || exit 1
-XVFB_PID=
-APP_PID=
-
-cleanup() {
-    # The viewer leads its own process group: end it and anything it started.
-    if [ -n "$APP_PID" ]; then kill -- "-$APP_PID" 2>/dev/null; wait "$APP_PID" 2>/dev/null; fi
-    if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*"
-    for f in app.out app.err xvfb.log; do
-        [ -s "$WORK/$f" ] && { echo "--- $f"; cat "$WORK/$f"; }
-    done
-    exit 1
-}
+. "$(dirname "$0")/xvfb_session.sh"
 
 printf 'none.txt 320 240' >"$WORK/config.txt"
+
+# --help needs no display: what the program does, what it reads, its exit statuses.
+(cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 \
+    "$BIN" --help) >"$WORK/app.out" 2>"$WORK/app.err"
+status=$?
+[ $status -eq 0 ] || fail "qmvector --help ended with status $status"
+for part in 'Usage: qmvector' 'config.txt' 'SCENE0000.svg' 'Exit status:' '  0  ' '  1  ' '  2  '; do
+    grep -qF -- "$part" "$WORK/app.out" || fail "qmvector --help does not say '$part'"
+done
+[ -s "$WORK/app.err" ] && fail "qmvector --help wrote to standard error"
+(cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 \
+    "$BIN" scene.txt) >"$WORK/app.out" 2>"$WORK/app.err"
+status=$?
+[ $status -eq 2 ] || fail "qmvector with an argument ended with status $status"
+grep -qF "unknown argument 'scene.txt'" "$WORK/app.err" || fail "the refused argument is not named"
 
 # With no display at all the viewer must fail its start-up (status 1) rather than run on
 # unseen in a driver that shows nothing.
@@ -49,56 +31,11 @@ printf 'none.txt 320 240' >"$WORK/config.txt"
 status=$?
 [ $status -eq 1 ] || fail "without a display qmvector ended with status $status"
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-i=0
-while [ ! -s "$WORK/display" ]; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && fail "Xvfb did not start"
-    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended at start-up"
-    sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$WORK/display")
-export DISPLAY
-# The window layer's own leak check would report the display libraries' allocations.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export ASAN_OPTIONS
-
-start_viewer() {
-    # setsid in a background subshell never forks, so $! is the viewer and its group id.
-    (cd "$WORK" && exec setsid "$BIN") >"$WORK/app.out" 2>"$WORK/app.err" &
-    APP_PID=$!
-    WID=$(timeout 15 xdotool search --sync --onlyvisible --name '^qmVector$' 2>/dev/null | head -n 1)
-    [ -n "$WID" ] || fail "no window named qmVector appeared"
-    timeout 5 xdotool windowfocus --sync "$WID" || fail "could not focus the window"
-}
-
-# Waits up to $1 tenths of a second for the viewer to end; returns 1 if it is still running.
-wait_end() {
-    n=0
-    while kill -0 "$APP_PID" 2>/dev/null; do
-        n=$((n + 1))
-        [ $n -gt "$1" ] && return 1
-        sleep 0.1
-    done
-    return 0
-}
-
-viewer_status() {
-    wait "$APP_PID"
-    status=$?
-    APP_PID=
-    return $status
-}
+start_xvfb
 
 # Esc ends the program with status 0.
 start_viewer
-timeout 5 xdotool key Escape || fail "xdotool could not send Escape"
-wait_end 50 || fail "Esc did not end qmvector"
-viewer_status
-status=$?
-[ $status -eq 0 ] || fail "Esc ended qmvector with status $status"
+quit_with_escape
 
 # An upper-case X does not end it; a lower-case x does, with status 0.
 start_viewer
