@@ -27,7 +27,7 @@ sleep 1
 
 # The mode keys act once 0.5 s of the viewer's clock has passed since the last command: the
 # presses are spaced well past that.
-GAP=0.8
+GAP=1.0
 
 tap() {
     # Down and up with no pause between them: both land in one poll of the window.
