@@ -76,21 +76,48 @@ void initSvgWriter(SvgWriter& writer, const char* sceneName) {
     buildExportPath(writer.sceneName.c_str(), 0);
 }
 
-std::string exportFileName(const char* sceneName, int number) {
-    std::string name = sceneName ? sceneName : "";
-    const size_t lastPart = name.find_last_of("\\/");
-    const size_t partStart = lastPart == std::string::npos ? 0 : lastPart + 1;
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > partStart) name.erase(dot);
+size_t exportFileName(char* out, size_t size, const char* sceneName, int number) {
+    const char* name = sceneName ? sceneName : "";
+    const size_t length = strlen(name);
+    size_t partStart = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (name[i] == '\\' || name[i] == '/') partStart = i + 1;
+    size_t stem = length;
+    for (size_t i = length; i > partStart + 1; --i) {
+        if (name[i - 1] == '.') {
+            stem = i - 1;
+            break;
+        }
+    }
     char digits[16];
     const int written = snprintf(digits, sizeof digits, "%.4d", number);
-    if (written > 0) name.append(digits, static_cast<size_t>(written));
-    name.append(".svg");
+    const size_t digitCount = written > 0 ? static_cast<size_t>(written) : 0;
+    const size_t total = stem + digitCount + 4;
+    if (size == 0 || !out) return total;
+    // The pieces one after another, as far as they fit.
+    size_t n = 0;
+    auto put = [&](const char* piece, size_t count) {
+        for (size_t i = 0; i < count && n + 1 < size; ++i) out[n++] = piece[i];
+    };
+    put(name, stem);
+    put(digits, digitCount);
+    put(".svg", 4);
+    out[n] = '\0';
+    return total;
+}
+
+namespace {
+
+std::string exportFileNameText(const char* sceneName, int number) {
+    std::string name(exportFileName(nullptr, 0, sceneName, number), '\0');
+    exportFileName(name.data(), name.size() + 1, sceneName, number);
     return name;
 }
 
+} // namespace
+
 int buildExportPath(const char* sceneName, int number) {
-    const std::string name = exportFileName(sceneName, number);
+    const std::string name = exportFileNameText(sceneName, number);
     if (isAbsolutePath(name)) {
         exportPathText = name;
         return 1;
@@ -123,7 +150,7 @@ int openExportFile() {
 int openNextExportFile(const char* sceneName, int& number) {
     for (;;) {
         if (!buildExportPath(sceneName, number)) {
-            reportFile(exportFileName(sceneName, number).c_str(),
+            reportFile(exportFileNameText(sceneName, number).c_str(),
                        "the working folder cannot be determined (no export)");
             return 0;
         }

@@ -29,9 +29,12 @@ void initSvgWriter(SvgWriter& writer, const char* sceneName);
 // first character: "scene.txt" and 7 give "scene0007.svg", "demo" and 0 "demo0000.svg",
 // "scenes\room.txt" and 1 "scenes\room0001.svg". The export path is this name below the
 // working directory, or this name itself for an absolute scene name, so the file lands
-// beside the scene file. Callers that show the file really written pass the number the
-// export used: `exportNumber` - 1 after an export.
-std::string exportFileName(const char* sceneName, int number);
+// beside the scene file.
+// Written into out as snprintf writes (at most size - 1 bytes and a terminator; out may be
+// null when size is 0), without allocating, so the overlay can form its message every
+// frame; returns the name's whole length. To name the file an export really wrote, pass
+// the number it used: `exportNumber` - 1 after the export.
+size_t exportFileName(char* out, size_t size, const char* sceneName, int number);
 
 // Sets the export path of a number: 1 when set, 0 when the working directory cannot be
 // determined (the path then stays as it was).

@@ -79,6 +79,14 @@ void setTriangle(SvgWriter& w) {
     w.pointY[2] = 9.96f;
 }
 
+// The export file's name as the writer forms it, whole.
+std::string nameOf(const char* sceneName, int number) {
+    char name[4096];
+    const size_t length = exportFileName(name, sizeof name, sceneName, number);
+    EXPECT_EQ(length, std::strlen(name));
+    return name;
+}
+
 TEST_F(SvgWriterTest, ExportPathIsWorkingDirSceneStemAndNumber) {
     struct Case {
         const char* sceneName;
@@ -105,14 +113,30 @@ TEST_F(SvgWriterTest, ExportPathIsWorkingDirSceneStemAndNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sceneName) + " " + std::to_string(c.number));
-        EXPECT_EQ(exportFileName(c.sceneName, c.number), c.fileName);
+        EXPECT_EQ(nameOf(c.sceneName, c.number), c.fileName);
         EXPECT_EQ(buildExportPath(c.sceneName, c.number), 1);
         EXPECT_EQ(exportPath(), wd + c.fileName);
     }
     // An absolute scene name exports beside the scene file, not below the working folder.
     EXPECT_EQ(buildExportPath("\\data\\scenes\\hall.txt", 3), 1);
     EXPECT_EQ(exportPath(), "\\data\\scenes\\hall0003.svg");
-    EXPECT_EQ(exportFileName("\\data\\scenes\\hall.txt", 3), "\\data\\scenes\\hall0003.svg");
+    EXPECT_EQ(nameOf("\\data\\scenes\\hall.txt", 3), "\\data\\scenes\\hall0003.svg");
+}
+
+// A small buffer takes what fits, as snprintf does, and the whole length is returned.
+TEST(ExportFileName, FillsABufferAsFarAsItGoes) {
+    const struct {
+        size_t size;
+        const char* text;
+    } cases[] = {{14, "scene0012.svg"}, {13, "scene0012.sv"}, {8, "scene00"}, {1, ""}};
+    for (const auto& c : cases) {
+        char out[32];
+        std::memset(out, 'z', sizeof out);
+        EXPECT_EQ(exportFileName(out, c.size, "scene.txt", 12), 13u) << c.size;
+        EXPECT_STREQ(out, c.text) << c.size;
+    }
+    EXPECT_EQ(exportFileName(nullptr, 0, "scene.txt", 12), 13u);
+    EXPECT_EQ(exportFileName(nullptr, 0, nullptr, 12345), 9u); // "12345.svg"
 }
 
 TEST_F(SvgWriterTest, ExportLandsInTheWorkingDirAndInTheSceneFolder) {
