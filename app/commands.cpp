@@ -2,6 +2,8 @@
 // command acts in every frame its key is held; discrete ones wait for the key timer.
 #include "app/commands.h"
 
+#include <cstdint>
+
 #include "anim/transform.h"
 #include "app/viewer.h"
 #include "platform/window.h"
@@ -67,9 +69,12 @@ void startExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
     if (candidates == 0) {
         s.status.showExportWarning = 1;
     } else {
-        buildExportPath(svgWriter.sceneName, s.exportNumber);
-        s.exportNumber += 1;
-        svgWriter.exportState = static_cast<uint8_t>(openExportFile());
+        // The file takes the first free number from exportNumber on; the next export starts
+        // after the number used, or after the one a failure was met at.
+        int number = s.exportNumber;
+        svgWriter.exportState =
+            static_cast<uint8_t>(openNextExportFile(svgWriter.sceneName.c_str(), number));
+        s.exportNumber = number < INT32_MAX ? number + 1 : number;
         if (svgWriter.exportState != 0) {
             if (tab) svgWriter.frontFaces = 0;
             if (ctrl) svgWriter.twoSided = 1;

@@ -78,12 +78,11 @@ __attribute__((format(printf, 2, 3))) void formatStatus(ViewerState& s, const ch
     va_end(args);
 }
 
-// The message after an export: the file the export wrote, named as export files are named
-// (the scene name less its four-character extension, then the number in four digits).
-void formatExportMessage(ViewerState& s, const char* sceneName, size_t nameCapacity, int number) {
-    const size_t length = strnlen(sceneName, nameCapacity);
-    const int kept = length > 4 ? static_cast<int>(length - 4) : 0;
-    formatStatus(s, "exporting %.*s%.4d.svg to file.", kept, sceneName, number);
+// "exporting NAME to file.", NAME the file the export of that number really wrote.
+void formatExportMessage(ViewerState& s, const char* sceneName, int number) {
+    char name[sizeof s.statusText];
+    exportFileName(name, sizeof name, sceneName, number);
+    formatStatus(s, "exporting %s to file.", name);
 }
 
 void drawCentred(const ViewerState& s, int y, uint32_t colour, uint32_t* frame) {
@@ -163,7 +162,7 @@ void drawOverlay(uint32_t* frame) {
     }
     // The export message and warning share the next row.
     if (f.showExportLine) {
-        formatExportMessage(s, svgWriter.sceneName, sizeof svgWriter.sceneName, s.exportNumber - 1);
+        formatExportMessage(s, svgWriter.sceneName.c_str(), s.exportNumber - 1);
         drawCentred(s, y, kTextColour, frame);
         if (s.statusTimer > kStatusSeconds) f.showExportLine = 0;
     }

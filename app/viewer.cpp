@@ -1,7 +1,10 @@
 // viewer.cpp: start-up in its fixed order, then the frame loop for the rest of the process.
 #include "app/viewer.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "anim/lighting.h"
@@ -13,6 +16,7 @@
 #include "assets/texture_cache.h"
 #include "math/colour.h"
 #include "platform/file_io.h"
+#include "platform/report.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
@@ -24,6 +28,25 @@
 ViewerState viewer;
 
 namespace {
+
+// config.txt: its first line, with a message for whatever is not used as written.
+void readConfig(IoHook readLine, Config& config) {
+    std::string line;
+    OpenProblem problem;
+    if (!readLine("config.txt", line, problem)) {
+        config = Config{};
+        reportFile("config.txt", "%s (no scene; frame %d x %d)", problem.reason, config.width,
+                   config.height);
+        return;
+    }
+    parseConfig(line, config);
+    if (config.sceneName.empty())
+        reportFile("config.txt", "the first line names no scene file (no scene; frame %d x %d)",
+                   config.width, config.height);
+    if (!config.note.empty())
+        reportFile("config.txt", "%s (frame %d x %d)", config.note.c_str(), config.width,
+                   config.height);
+}
 
 void completeExportOnQuit() {
     finishExport(svgWriter);
@@ -51,16 +74,20 @@ void runFrame(ViewerState& state) {
     finishExport(svgWriter);
 }
 
-void readFilePrefix(const char* name, char* buffer, int size) {
-    FILE* f = openFile(name, "rb");
-    if (!f) return;
-    const size_t got = fread(buffer, 1, static_cast<size_t>(size), f);
-    (void)got;
-    fclose(f);
+int readFirstLine(const char* name, std::string& line, OpenProblem& problem) {
+    line.clear();
+    FILE* f = openInputFile(name, problem);
+    if (!f) return 0;
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n' && c != '\r') line += static_cast<char>(c);
+    const int failed = std::ferror(f);
+    if (failed) problem.reason = std::strerror(errno);
+    std::fclose(f);
+    return failed ? 0 : 1;
 }
 
 IoHook selectIoHook(int kind) {
-    return kind == 1 ? readFilePrefix : nullptr;
+    return kind == 1 ? readFirstLine : nullptr;
 }
 
 void toBackslashes(char* text) {
@@ -68,21 +95,72 @@ void toBackslashes(char* text) {
         if (*text == '/') *text = '\\';
 }
 
-void parseConfig(const char* text, char* sceneName, int& width, int& height) {
-    width = 0;
-    height = 0;
-    sceneName[0] = '\0';
-    std::sscanf(text, "%63s %d %d", sceneName, &width, &height);
-    if (width == 0) width = 640;
-    if (height == 0) height = 480;
-    if (width < 320) width = 320;
-    if (height < 240) height = 240;
-    if (width > kMaxFrameSide) width = kMaxFrameSide;
-    if (height > kMaxFrameSide) height = kMaxFrameSide;
+namespace {
+
+bool isConfigSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// A whole number as "%d" reads it (blanks, a sign, digits); one too large for any frame
+// saturates rather than wraps.
+bool scanConfigNumber(const char*& p, long long& out) {
+    char* end = nullptr;
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p) return false;
+    p = end;
+    out = v;
+    return true;
+}
+
+// One side of the frame: 0 takes the default, then the lower and upper limits; a side that
+// had to change adds its words to notes.
+int frameSide(long long written, int fallback, int lowest, const char* what, std::string& notes) {
+    const long long side = written == 0 ? fallback : written;
+    if (side >= lowest && side <= kMaxFrameSide) return static_cast<int>(side);
+    if (!notes.empty()) notes += ", ";
+    notes += std::string("frame ") + what + " " + std::to_string(written) +
+             (side < lowest ? " is below " + std::to_string(lowest)
+                            : " is above " + std::to_string(kMaxFrameSide));
+    return side < lowest ? lowest : kMaxFrameSide;
+}
+
+} // namespace
+
+void parseConfig(const std::string& line, Config& config) {
+    config = Config{};
+    // The text ends at a zero byte, as a C string would.
+    const std::string text = line.substr(0, line.find('\0'));
+    const char* p = text.c_str();
+    while (isConfigSpace(*p)) ++p;
+    const char* nameStart = p;
+    while (*p != '\0' && !isConfigSpace(*p)) ++p;
+    config.sceneName.assign(nameStart, static_cast<size_t>(p - nameStart));
+
+    // "%s %d %d": the second number is read only after the first.
+    long long width = 0, height = 0;
+    const char* afterName = p;
+    int numbers = 0;
+    if (scanConfigNumber(p, width)) {
+        numbers = 1;
+        if (scanConfigNumber(p, height)) numbers = 2;
+    }
+    std::string notes;
+    while (isConfigSpace(*p)) ++p;
+    if (numbers < 2 && *p != '\0') {
+        while (isConfigSpace(*afterName)) ++afterName;
+        std::string size = afterName;
+        while (!size.empty() && isConfigSpace(size.back())) size.pop_back();
+        notes = "frame size '" + quotedText(size, 60) + "' is not two whole numbers";
+    }
+    std::string limits;
+    config.width = frameSide(width, 640, 320, "width", limits);
+    config.height = frameSide(height, 480, 240, "height", limits);
+    if (!limits.empty()) notes += (notes.empty() ? "" : "; ") + limits;
+    config.note = notes;
 }
 
 void resetViewerState(ViewerState& state) {
-    state.sceneFileName[0] = '\0';
+    state.sceneFileName.clear();
     state.meshCount = 0;
     for (int i = 0; i < kMaxMeshes; ++i) state.meshLoaded[i] = 0;
     state.windowSeconds = 0;
@@ -137,23 +215,22 @@ int startViewer() {
     rc.screenHeight = 480;
     state.workingDir = makeWorkingDir();
 
-    const IoHook readPrefix = selectIoHook(1);
-    if (!readPrefix) return 0;
-    char config[64] = {};
-    readPrefix("config.txt", config, 36);
-    int width = 640, height = 480;
-    parseConfig(config, state.sceneFileName, width, height);
+    const IoHook readLine = selectIoHook(1);
+    if (!readLine) return 0;
+    Config config;
+    readConfig(readLine, config);
+    state.sceneFileName = config.sceneName;
 
-    allocateFrameBuffer(width, height);
+    allocateFrameBuffer(config.width, config.height);
 
-    toBackslashes(state.sceneFileName);
-    state.scene = loadScene(state.sceneFileName);
+    toBackslashes(state.sceneFileName.data());
+    state.scene = loadScene(state.sceneFileName.c_str());
 
     createTextureCache();
     setupLighting(state.scene);
     setProjection(10.0f, 3350.0f, state.scene.fov);
 
-    initSvgWriter(svgWriter, state.sceneFileName);
+    initSvgWriter(svgWriter, state.sceneFileName.c_str());
 
     const Scene& scene = state.scene;
     if (!initCamera(state.camera, 0, 0, 0, scene.origin[0], scene.origin[1], scene.origin[2]))
@@ -166,6 +243,8 @@ int startViewer() {
 
     for (int i = 0; i < scene.objcount && state.meshCount < kMaxMeshes; ++i) {
         const SceneObject& object = scene.objects[i];
+        if (object.name.empty())
+            reportFile(state.sceneFileName.c_str(), "object[%d] names no mesh file (not drawn)", i);
         state.meshLoaded[state.meshCount] =
             loadMesh(state.meshes[state.meshCount], state.workingDir.c_str(), object.name, object,
                      shadowColour);

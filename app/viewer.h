@@ -8,6 +8,7 @@
 #include "assets/mesh.h"
 #include "assets/scene.h"
 #include "math/camera.h"
+#include "platform/file_io.h"
 
 // Status flags raised by the key commands and lowered by the overlay.
 struct StatusFlags {
@@ -25,7 +26,7 @@ struct StatusFlags {
 
 // One instance, alive for the whole process.
 struct ViewerState {
-    char sceneFileName[64];
+    std::string sceneFileName;
     std::string workingDir;
     Scene scene;
     Mesh meshes[kMaxMeshes];
@@ -73,13 +74,23 @@ void runFrame(ViewerState& state);
 // then every visible mesh (drawMeshes); now is the frame's clock reading in milliseconds.
 void drawFrame(ViewerState& state, double now);
 
-using IoHook = void (*)(const char* name, char* buffer, int size);
+// Reads the first line of a file, without its line end (LF, CR LF or CR), whatever its
+// length. Returns 1 when read, 0 when the file cannot be used; problem then says why.
+using IoHook = int (*)(const char* name, std::string& line, OpenProblem& problem);
 IoHook selectIoHook(int kind);
-void readFilePrefix(const char* name, char* buffer, int size);
+int readFirstLine(const char* name, std::string& line, OpenProblem& problem);
 void toBackslashes(char* text);
 
-// Scans the configuration text ("%s %d %d") and applies the defaults and limits.
-void parseConfig(const char* text, char* sceneName, int& width, int& height);
+// What the first line of config.txt gives.
+struct Config {
+    std::string sceneName; // one word: a name ends at the first blank
+    int width = 640;       // after the defaults and limits
+    int height = 480;
+    std::string note; // what of the line was not taken as written; empty when all was
+};
+
+// Scans the configuration line ("%s %d %d") and applies the defaults and limits.
+void parseConfig(const std::string& line, Config& config);
 // Sets the loop state to its initial values.
 void resetViewerState(ViewerState& state);
 // Every visible mesh of the frame, in record order, with its SVG groups around it (frame

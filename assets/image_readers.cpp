@@ -2,15 +2,18 @@
 // plain one-colour pictures.
 #include "assets/image_readers.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "platform/file_io.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -93,11 +96,23 @@ void decodeBmpRow(const unsigned char* row, int pixelBits, int width, const uint
     }
 }
 
-int readBmpFile(Image& image, FILE* file) {
+// Words of a refused picture size.
+std::string sizeRefusal(int64_t width, int64_t height) {
+    return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels: at most " + countText(kMaxImageSide) + " per side and " +
+           countText(kMaxImagePixels) + " pixels are read";
+}
+
+// Decodes the BMP data of file into image; 0 with reason set when the data cannot be used.
+int readBmpFile(Image& image, FILE* file, std::string& reason) {
     const int64_t length = fileLength(file);
     unsigned char header[kBmpHeaderBytes];
-    if (length < kBmpHeaderBytes || std::fread(header, 1, kBmpHeaderBytes, file) != kBmpHeaderBytes)
+    if (length < kBmpHeaderBytes ||
+        std::fread(header, 1, kBmpHeaderBytes, file) != kBmpHeaderBytes) {
+        reason = "truncated: " + countText(length > 0 ? uint64_t(length) : 0) +
+                 " bytes, a BMP header takes " + std::to_string(kBmpHeaderBytes);
         return 0;
+    }
     // Only width, height, bit count and colours used matter; the 40-byte information header
     // is followed directly by the palette, and the palette by the rows.
     const int64_t width = int32_t(readLe32(header + 18));
@@ -109,7 +124,14 @@ int readBmpFile(Image& image, FILE* file) {
     const bool topDown = height < 0;
     if (topDown) height = -height;
     const int pixelBits = bmpPixelBits(bitCount);
-    if (!acceptableSize(width, height) || pixelBits == 0) return 0;
+    if (!acceptableSize(width, height)) {
+        reason = sizeRefusal(width, height);
+        return 0;
+    }
+    if (pixelBits == 0) {
+        reason = "a bit count of " + std::to_string(bitCount) + ": not a BMP pixel layout";
+        return 0;
+    }
 
     uint32_t paletteLength = coloursUsed;
     if (paletteLength == 0) {
@@ -124,17 +146,29 @@ int readBmpFile(Image& image, FILE* file) {
     }
     const int64_t stride = (width * pixelBits + 31) / 32 * 4;
     const int64_t rowsStart = kBmpHeaderBytes + int64_t(paletteLength) * 4;
-    if (rowsStart + stride * height > length) return 0;
+    if (rowsStart + stride * height > length) {
+        reason = "truncated: " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels of " + std::to_string(bitCount) + " bits end at byte " +
+                 countText(uint64_t(rowsStart + stride * height)) + ", the file has " +
+                 countText(uint64_t(length));
+        return 0;
+    }
 
     // Indices reach at most 255, so later palette entries are only skipped.
     uint32_t palette[256];
     const uint32_t keptEntries = paletteLength < 256 ? paletteLength : 256;
     for (uint32_t i = 0; i < keptEntries; ++i) {
         unsigned char entry[4];
-        if (std::fread(entry, 1, 4, file) != 4) return 0;
+        if (std::fread(entry, 1, 4, file) != 4) {
+            reason = std::strerror(errno);
+            return 0;
+        }
         palette[i] = readLe32(entry);
     }
-    if (std::fseek(file, long(rowsStart), SEEK_SET) != 0) return 0;
+    if (std::fseek(file, long(rowsStart), SEEK_SET) != 0) {
+        reason = std::strerror(errno);
+        return 0;
+    }
 
     const int w = int(width);
     const int h = int(height);
@@ -143,7 +177,10 @@ int readBmpFile(Image& image, FILE* file) {
     image.height = h;
     image.pixels.assign(size_t(w) * size_t(h), 0);
     for (int y = 0; y < h; ++y) {
-        if (std::fread(row.data(), 1, row.size(), file) != row.size()) return 0;
+        if (std::fread(row.data(), 1, row.size(), file) != row.size()) {
+            reason = std::strerror(errno);
+            return 0;
+        }
         const int target = topDown ? h - 1 - y : y;
         decodeBmpRow(row.data(), pixelBits, w, palette, keptEntries,
                      image.pixels.data() + size_t(target) * size_t(w));
@@ -152,14 +189,26 @@ int readBmpFile(Image& image, FILE* file) {
 }
 
 // The error manager and its return point: a fatal decoder error comes back to decodeJpeg.
+// The file being decoded names libjpeg's messages.
 struct JpegErrorTrap {
     jpeg_error_mgr manager;
     std::jmp_buf returnPoint;
+    const char* path;
+    int fatal;
 };
 JpegErrorTrap gJpegTrap;
 jpeg_decompress_struct gJpegDecoder;
 
+// libjpeg's own words, as the message of the file: a warning keeps the picture, a fatal
+// error gives the grey stand-in.
+void reportJpegMessage(j_common_ptr decoder) {
+    char text[JMSG_LENGTH_MAX];
+    (*decoder->err->format_message)(decoder, text);
+    reportFile(gJpegTrap.path, "%s%s", text, gJpegTrap.fatal ? " (drawn grey)" : "");
+}
+
 void returnToJpegReader(j_common_ptr decoder) {
+    gJpegTrap.fatal = 1;
     (*decoder->err->output_message)(decoder);
     std::longjmp(gJpegTrap.returnPoint, 1);
 }
@@ -192,11 +241,22 @@ void convertJpegRow(const JSAMPLE* row, int components, J_COLOR_SPACE space, int
     }
 }
 
-// Decodes an opened file into image; 0 when libjpeg rejects it. No object with a destructor
-// lives in this frame: a fatal decoder error jumps straight back into it.
-int decodeJpeg(FILE* file, Image& image) {
+// A picture size the JPEG decoder refused.
+struct RefusedSize {
+    int refused;
+    int64_t width;
+    int64_t height;
+};
+
+// Decodes an opened file into image; 0 when libjpeg rejects it (its message names the file)
+// or when the picture is too large (size says so). No object with a destructor lives in
+// this frame: a fatal decoder error jumps straight back into it.
+int decodeJpeg(FILE* file, const char* path, Image& image, RefusedSize& size) {
     gJpegDecoder.err = jpeg_std_error(&gJpegTrap.manager);
     gJpegTrap.manager.error_exit = returnToJpegReader;
+    gJpegTrap.manager.output_message = reportJpegMessage;
+    gJpegTrap.path = path;
+    gJpegTrap.fatal = 0;
     if (setjmp(gJpegTrap.returnPoint)) {
         jpeg_destroy_decompress(&gJpegDecoder);
         return 0;
@@ -205,6 +265,7 @@ int decodeJpeg(FILE* file, Image& image) {
     jpeg_stdio_src(&gJpegDecoder, file);
     jpeg_read_header(&gJpegDecoder, TRUE);
     if (!acceptableSize(gJpegDecoder.image_width, gJpegDecoder.image_height)) {
+        size = RefusedSize{1, gJpegDecoder.image_width, gJpegDecoder.image_height};
         jpeg_destroy_decompress(&gJpegDecoder);
         return 0;
     }
@@ -214,6 +275,8 @@ int decodeJpeg(FILE* file, Image& image) {
     const int height = int(gJpegDecoder.output_height);
     const int components = gJpegDecoder.output_components;
     if (!acceptableSize(width, height) || components < 1) {
+        // libjpeg delivers at least one component; only the size can be refused here.
+        size = RefusedSize{1, width, height};
         jpeg_destroy_decompress(&gJpegDecoder);
         return 0;
     }
@@ -235,8 +298,88 @@ int decodeJpeg(FILE* file, Image& image) {
     return 1;
 }
 
-bool contains(const char* text, const char* part) {
-    return std::strstr(text, part) != nullptr;
+// The extension of the path's last part, in lower case, without its dot; empty for none.
+std::string lowerExtension(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    const char* dot = std::strrchr(name, '.');
+    std::string ext = dot && dot != name ? dot + 1 : "";
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+// What a file that failed the signature test holds instead, from its first bytes.
+std::string notAnImageReason(FILE* file, const char* path) {
+    unsigned char b[16] = {};
+    std::rewind(file);
+    const size_t n = std::fread(b, 1, sizeof b, file);
+    if (n == 0) return "empty file";
+    struct Kind {
+        const char* name;
+        const char* extensions; // its own extensions, each followed by a blank
+        bool matches;
+    };
+    const Kind kinds[] = {
+        {"PNG", "png ", n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0},
+        {"GIF", "gif ", n >= 4 && std::memcmp(b, "GIF8", 4) == 0},
+        {"TIFF", "tif tiff ",
+         n >= 4 && (std::memcmp(b, "II*\0", 4) == 0 || std::memcmp(b, "MM\0*", 4) == 0)},
+        {"WebP", "webp ",
+         n >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0},
+    };
+    const std::string ext = lowerExtension(path);
+    for (const Kind& k : kinds) {
+        if (!k.matches) continue;
+        const bool ownName = !ext.empty() && std::strstr(k.extensions, (ext + " ").c_str());
+        if (ownName || ext.empty())
+            return std::string("a ") + k.name + " file: only BMP and JPEG textures are read";
+        return std::string(k.name) + " data in a ." + ext +
+               " file: only BMP and JPEG textures are read";
+    }
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+        if (n >= 10 && std::memcmp(b + 6, "Exif", 4) == 0)
+            return "an Exif JPEG file: only JFIF JPEG textures are read";
+        return "a JPEG file without a JFIF header: only JFIF JPEG textures are read";
+    }
+    return "not a BMP or JFIF JPEG file";
+}
+
+// The signature test of isImageFile; reason says why a file fails it.
+int checkImageFile(const char* path, std::string& reason) {
+    OpenProblem problem;
+    FILE* file = openInputFile(path, problem);
+    if (!file) {
+        if (problem.notOpened) std::printf("file: %s does not exist\n", path);
+        reason = problem.reason;
+        return 0;
+    }
+    // Read as text lines, as the signature test always has been: "BM" first, else "JFIF"
+    // in the next five characters, where a JFIF file carries its marker name.
+    char first[7] = {};
+    char second[6] = {};
+    int result = 0;
+    if (std::fgets(first, sizeof first, file) && first[0] == 'B' && first[1] == 'M') {
+        result = 1;
+    } else if (std::fgets(second, sizeof second, file) && std::strncmp(second, "JFIF", 4) == 0) {
+        result = 1;
+    } else {
+        reason = notAnImageReason(file, path);
+    }
+    std::fclose(file);
+    return result;
+}
+
+bool startsLikeJpeg(const char* path) {
+    OpenProblem problem;
+    FILE* file = openInputFile(path, problem);
+    if (!file) return false;
+    unsigned char b[3] = {};
+    const bool jpeg =
+        std::fread(b, 1, 3, file) == 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+    std::fclose(file);
+    return jpeg;
 }
 
 // Per output index along an axis: the two source samples and the 8-bit weight of the second.
@@ -282,32 +425,22 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
 
 int isImageFile(const char* path) {
     if (!path) return 0;
-    FILE* file = openFile(path, "r");
-    if (!file) {
-        std::printf("file: %s does not exist\n", path);
-        return 0;
-    }
-    char first[7] = {};
-    char second[6] = {};
-    int result = 0;
-    if (std::fgets(first, sizeof first, file) && first[0] == 'B' && first[1] == 'M') {
-        result = 1;
-    } else if (std::fgets(second, sizeof second, file) && std::strncmp(second, "JFIF", 4) == 0) {
-        // "JFIF" is the marker name at byte offset 6 of a JFIF file.
-        result = 1;
-    }
-    std::fclose(file);
-    return result;
+    std::string reason;
+    return checkImageFile(path, reason);
 }
 
 void loadImageFile(Image& image, const char* path) {
-    if (!path || !isImageFile(path)) {
+    std::string reason;
+    if (!path || !checkImageFile(path, reason)) {
+        if (path) reportFile(path, "%s (drawn grey)", reason.c_str());
         makeFallbackImage(image);
         return;
     }
     // The name alone picks the decoder, whatever signature the file carries.
-    const int decoded = (contains(path, ".jpg") || contains(path, ".jpeg")) ? readJpeg(image, path)
-                                                                            : readBmp(image, path);
+    const std::string name = path;
+    const int decoded = (nameContains(name, ".jpg") || nameContains(name, ".jpeg"))
+                            ? readJpeg(image, path)
+                            : readBmp(image, path);
     if (!decoded) {
         makeFallbackImage(image);
         return;
@@ -319,23 +452,37 @@ void loadImageFile(Image& image, const char* path) {
 }
 
 int readBmp(Image& image, const char* path) {
-    FILE* file = path ? openFile(path, "rb") : nullptr;
-    const int ok = file ? readBmpFile(image, file) : 0;
+    OpenProblem problem;
+    FILE* file = path ? openInputFile(path, problem) : nullptr;
+    std::string reason = problem.reason;
+    const int ok = file ? readBmpFile(image, file, reason) : 0;
     if (file) std::fclose(file);
-    if (!ok) makeFallbackImage(image);
+    if (!ok) {
+        // JPEG data under a name the BMP decoder was picked for says more than its header.
+        if (file && startsLikeJpeg(path))
+            reason = "JPEG data in a file not named .jpg or .jpeg: the name picks the decoder";
+        if (path) reportFile(path, "%s (drawn grey)", reason.c_str());
+        makeFallbackImage(image);
+    }
     return ok;
 }
 
 int readJpeg(Image& image, const char* path) {
-    FILE* file = path ? openFile(path, "rb") : nullptr;
+    OpenProblem problem;
+    FILE* file = path ? openInputFile(path, problem) : nullptr;
     if (!file) {
-        std::fprintf(stderr, "can't open %s\n", path ? path : "");
+        if (path) reportFile(path, "%s (drawn grey)", problem.reason);
         makeFallbackImage(image);
         return 0;
     }
-    const int ok = decodeJpeg(file, image);
+    RefusedSize size{0, 0, 0};
+    const int ok = decodeJpeg(file, path, image, size);
     std::fclose(file);
-    if (!ok) makeFallbackImage(image);
+    if (!ok) {
+        if (size.refused)
+            reportFile(path, "%s (drawn grey)", sizeRefusal(size.width, size.height).c_str());
+        makeFallbackImage(image);
+    }
     return ok;
 }
 

@@ -55,11 +55,13 @@ struct Material {
     float shininess = 0;
     float transparency = 0;
     int8_t mode = 0;
-    char diffuseMapName[128] = {};
-    char alphaMapName[128] = {};
-    char specularMapName[128] = {};
-    char environmentMapName[128] = {};
-    char normalMapName[128] = {};
+    // File names of the maps as the material writes them, whole; for a material without a
+    // diffuse picture, the colour name of its diffuse colour.
+    std::string diffuseMapName;
+    std::string alphaMapName;
+    std::string specularMapName;
+    std::string environmentMapName;
+    std::string normalMapName;
     std::string comment;
 };
 

@@ -12,6 +12,8 @@
 #include "assets/obj_reader.h"
 #include "assets/texture_cache.h"
 #include "math/colour.h"
+#include "platform/file_io.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -124,11 +126,13 @@ void computeBounds(Mesh& mesh) {
 
 void nameUntexturedMaterials(Mesh& mesh) {
     for (Material& m : mesh.materials) {
-        if (m.diffuseMapName[0] != '\0') continue;
+        if (!m.diffuseMapName.empty()) continue;
         const unsigned rgb =
             static_cast<unsigned>(colourChannel(m.diffuse[0]) << 16 |
                                   colourChannel(m.diffuse[1]) << 8 | colourChannel(m.diffuse[2]));
-        std::snprintf(m.diffuseMapName, sizeof m.diffuseMapName, "%.6x", rgb);
+        char colourName[16];
+        std::snprintf(colourName, sizeof colourName, "%.6x", rgb);
+        m.diffuseMapName = colourName;
     }
 }
 
@@ -138,11 +142,11 @@ void loadMaterialMaps(Mesh& mesh, const char* textureDir) {
     for (size_t i = 0; i < mesh.materials.size(); ++i) {
         const Material& m = mesh.materials[i];
         MaterialMaps& maps = mesh.materialMaps[i];
-        loadDiffuseMap(cache, maps, textureDir, m.diffuseMapName, m.diffuse);
-        loadMap(cache, maps, kAlphaMap, textureDir, m.alphaMapName);
-        loadMap(cache, maps, kNormalMap, textureDir, m.normalMapName);
-        loadMap(cache, maps, kSpecularMap, textureDir, m.specularMapName);
-        loadMap(cache, maps, kEnvironmentMap, textureDir, m.environmentMapName);
+        loadDiffuseMap(cache, maps, textureDir, m.diffuseMapName.c_str(), m.diffuse);
+        loadMap(cache, maps, kAlphaMap, textureDir, m.alphaMapName.c_str());
+        loadMap(cache, maps, kNormalMap, textureDir, m.normalMapName.c_str());
+        loadMap(cache, maps, kSpecularMap, textureDir, m.specularMapName.c_str());
+        loadMap(cache, maps, kEnvironmentMap, textureDir, m.environmentMapName.c_str());
     }
 }
 
@@ -152,8 +156,8 @@ void resetMeshIndexCounter() {
     meshIndexCounter = 0;
 }
 
-int loadMesh(Mesh& mesh, const char* workingDir, const char* name, const SceneObject& sceneObject,
-             uint32_t shadowColour) {
+int loadMesh(Mesh& mesh, const char* workingDir, const std::string& name,
+             const SceneObject& sceneObject, uint32_t shadowColour) {
     mesh.scale = sceneObject.scale;
     mesh.shadowPlaneOffset = sceneObject.shadowPlaneOffset;
     mesh.shadowColour = shadowColour;
@@ -162,15 +166,20 @@ int loadMesh(Mesh& mesh, const char* workingDir, const char* name, const SceneOb
     std::string copy = name;
     for (char& c : copy)
         if (c == '/') c = '\\';
+    // The MTL file and the maps lie in the mesh file's own folder: below the working
+    // directory for a relative name, where the name says for an absolute one.
     const size_t slash = copy.rfind('\\');
-    std::string textureDir = workingDir;
+    std::string textureDir = isAbsolutePath(copy) ? std::string() : std::string(workingDir);
     if (slash != std::string::npos) textureDir += copy.substr(0, slash + 1);
 
+    // The name picks the reader, whatever the case of its letters.
     int ok = 0;
-    if (std::strstr(name, ".ms3d"))
-        ok = readMs3d(mesh, name);
-    else if (std::strstr(name, ".obj"))
-        ok = readObj(mesh, name, textureDir.c_str());
+    if (nameContains(name, ".ms3d"))
+        ok = readMs3d(mesh, name.c_str());
+    else if (nameContains(name, ".obj"))
+        ok = readObj(mesh, name.c_str(), textureDir.c_str());
+    else if (!name.empty()) // an object without a file name is the scene's fault
+        reportFile(name.c_str(), "not a mesh file name: only .obj and .ms3d files are read");
     if (!ok) return 0;
 
     mesh.fileName = slash == std::string::npos ? copy : copy.substr(slash + 1);

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "assets/mesh.h"
 #include "assets/scene.h"
 
-// Returns 1 on success, 0 on failure (the mesh then stays invisible).
-int loadMesh(Mesh& mesh, const char* workingDir, const char* name, const SceneObject& sceneObject,
-             uint32_t shadowColour);
+// Returns 1 on success, 0 on failure (the mesh then stays invisible; the reason is reported
+// on standard error). name is relative to the working directory, or absolute.
+int loadMesh(Mesh& mesh, const char* workingDir, const std::string& name,
+             const SceneObject& sceneObject, uint32_t shadowColour);
 // The process-wide counter that numbers successfully loaded meshes (for tests).
 void resetMeshIndexCounter();

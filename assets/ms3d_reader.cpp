@@ -2,12 +2,14 @@
 // the texture tags of material comments into a Mesh, from one in-memory copy of the file.
 #include "assets/ms3d_reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -24,12 +26,31 @@ constexpr size_t kMinGroupSize = 36;
 constexpr size_t kMinJointSize = 93;
 
 // Little-endian reads from the file image; every read checks that its bytes are there, and
-// a failed read leaves its output untouched.
+// a failed read leaves its output untouched. refusal says why a file is refused.
 struct Reader {
     const uint8_t* data;
     size_t size;
     size_t pos;
+    std::string refusal;
 };
+
+// The file ends inside a list: done of count records were there.
+bool truncatedAfter(Reader& r, size_t done, size_t count, const char* what) {
+    r.refusal = "truncated after " + countText(done) + " of " + countText(count) + " " + what;
+    return false;
+}
+
+// A list whose smallest records could not fit the bytes left.
+bool cannotFit(Reader& r, size_t count, const char* what) {
+    r.refusal = "truncated: " + countText(count) + " " + what + " cannot fit the " +
+                countText(r.size - r.pos) + " bytes left";
+    return false;
+}
+
+bool truncatedBefore(Reader& r, const char* what) {
+    r.refusal = std::string("truncated before ") + what;
+    return false;
+}
 
 bool fits(const Reader& r, size_t n) {
     return n <= r.size - r.pos;
@@ -100,7 +121,9 @@ bool readText(Reader& r, char* out, size_t n) {
 
 bool readVertices(Reader& r, Mesh& m) {
     uint16_t count = 0;
-    if (!readU16(r, count) || !fits(r, count * kVertexSize)) return false;
+    if (!readU16(r, count)) return truncatedBefore(r, "the vertex count");
+    if (!fits(r, count * kVertexSize))
+        return truncatedAfter(r, (r.size - r.pos) / kVertexSize, count, "vertices");
     m.vertices.assign(count, MeshVertex{});
     for (MeshVertex& v : m.vertices) {
         readU8(r, v.flags);
@@ -116,14 +139,21 @@ bool readVertices(Reader& r, Mesh& m) {
 // A triangle naming a vertex that is not there cannot be drawn; such a file is refused.
 bool readTriangles(Reader& r, Mesh& m) {
     uint16_t count = 0;
-    if (!readU16(r, count) || !fits(r, count * kTriangleSize)) return false;
+    if (!readU16(r, count)) return truncatedBefore(r, "the triangle count");
+    if (!fits(r, count * kTriangleSize))
+        return truncatedAfter(r, (r.size - r.pos) / kTriangleSize, count, "triangles");
     m.faces.assign(count, MeshFace{});
     for (MeshFace& f : m.faces) {
         readU16(r, f.flags);
         for (int k = 0; k < 3; ++k) {
             uint16_t index = 0;
             readU16(r, index);
-            if (index >= m.vertexCount) return false;
+            if (index >= m.vertexCount) {
+                r.refusal = "triangle " + countText(static_cast<size_t>(&f - m.faces.data())) +
+                            " names vertex " + countText(index) + " of a list of " +
+                            countText(m.vertexCount);
+                return false;
+            }
             f.vertexIndex[k] = index;
         }
         readFloats(r, &f.normals[0][0], 9);
@@ -147,13 +177,14 @@ bool readTriangles(Reader& r, Mesh& m) {
 // Triangle numbers beyond the triangle list are left out of the group's list.
 bool readGroups(Reader& r, Mesh& m) {
     uint16_t count = 0;
-    if (!readU16(r, count) || !fits(r, count * kMinGroupSize)) return false;
+    if (!readU16(r, count)) return truncatedBefore(r, "the group count");
+    if (!fits(r, count * kMinGroupSize)) return cannotFit(r, count, "groups");
     m.groups.assign(count, MeshGroup{});
     for (MeshGroup& g : m.groups) {
         uint16_t triangles = 0;
         if (!readU8(r, g.flags) || !readText(r, g.name, sizeof g.name) || !readU16(r, triangles) ||
             !fits(r, triangles * size_t{2} + 1))
-            return false;
+            return truncatedAfter(r, static_cast<size_t>(&g - m.groups.data()), count, "groups");
         g.faceIndices.reserve(triangles);
         for (uint16_t k = 0; k < triangles; ++k) {
             uint16_t index = 0;
@@ -169,8 +200,11 @@ bool readGroups(Reader& r, Mesh& m) {
 
 bool readMaterials(Reader& r, Mesh& m) {
     uint16_t count = 0;
-    if (!readU16(r, count) || !fits(r, count * kMaterialSize)) return false;
+    if (!readU16(r, count)) return truncatedBefore(r, "the material count");
+    if (!fits(r, count * kMaterialSize))
+        return truncatedAfter(r, (r.size - r.pos) / kMaterialSize, count, "materials");
     m.materials.assign(count, Material{});
+    char name[128];
     for (Material& mat : m.materials) {
         readText(r, mat.name, sizeof mat.name);
         readFloats(r, mat.ambient, 4);
@@ -180,8 +214,11 @@ bool readMaterials(Reader& r, Mesh& m) {
         readF32(r, mat.shininess);
         readF32(r, mat.transparency);
         readI8(r, mat.mode);
-        readText(r, mat.diffuseMapName, sizeof mat.diffuseMapName);
-        readText(r, mat.alphaMapName, sizeof mat.alphaMapName);
+        // The file's name fields hold 128 bytes each.
+        readText(r, name, sizeof name);
+        mat.diffuseMapName = name;
+        readText(r, name, sizeof name);
+        mat.alphaMapName = name;
         // The colours' alpha is the material's transparency.
         mat.ambient[3] = mat.transparency;
         mat.diffuse[3] = mat.transparency;
@@ -218,13 +255,15 @@ bool readKeys(Reader& r, std::vector<Keyframe>& keys, uint16_t count, float fps)
 
 bool readAnimationAndJoints(Reader& r, Mesh& m) {
     float fps = 0;
-    if (!readF32(r, fps) || !readF32(r, m.currentTime) || !readI32(r, m.totalFrames)) return false;
+    if (!readF32(r, fps) || !readF32(r, m.currentTime) || !readI32(r, m.totalFrames))
+        return truncatedBefore(r, "the animation values");
     // Written as !(>=) so that a rate that is not a number is raised too.
     if (!(fps >= 1.0f)) fps = 1.0f;
     m.animFps = fps;
 
     uint16_t count = 0;
-    if (!readU16(r, count) || !fits(r, count * kMinJointSize)) return false;
+    if (!readU16(r, count)) return truncatedBefore(r, "the joint count");
+    if (!fits(r, count * kMinJointSize)) return cannotFit(r, count, "joints");
     m.joints.assign(count, Joint{});
     for (Joint& j : m.joints) {
         if (!readU8(r, j.flags) || !readBytes(r, j.name, sizeof j.name) ||
@@ -233,7 +272,7 @@ bool readAnimationAndJoints(Reader& r, Mesh& m) {
             !readU16(r, j.translationKeyCount) ||
             !readKeys(r, j.rotationKeys, j.rotationKeyCount, fps) ||
             !readKeys(r, j.translationKeys, j.translationKeyCount, fps))
-            return false;
+            return truncatedAfter(r, static_cast<size_t>(&j - m.joints.data()), count, "joints");
     }
     m.jointCount = count;
     return true;
@@ -330,16 +369,13 @@ bool isTextChar(unsigned char c) {
     return c >= 0x20 && c != 0x7F && c != '~';
 }
 
-// The value of one tag, from after its first blank up to its closing '>'.
-void copyTagValue(const char* tag, size_t length, char* out, size_t outSize) {
-    std::memset(out, 0, outSize);
+// The value of one tag, from after its first blank up to its closing '>', whole.
+void copyTagValue(const char* tag, size_t length, std::string& out) {
+    out.clear();
     const void* blank = std::memchr(tag, ' ', length);
     if (!blank) return;
-    size_t n = 0;
     for (const char* p = static_cast<const char*>(blank) + 1; p < tag + length; ++p) {
-        if (!isTextChar(static_cast<unsigned char>(*p))) continue;
-        if (n + 1 >= outSize) break;
-        out[n++] = *p;
+        if (isTextChar(static_cast<unsigned char>(*p))) out.push_back(*p);
     }
 }
 
@@ -359,28 +395,72 @@ void readMaterialTags(Material& mat) {
         const char* tag = text + pos;
         const size_t length = static_cast<size_t>(static_cast<const char*>(close) - tag);
         if (tagStarts(tag, length, "<mat:specular"))
-            copyTagValue(tag, length, mat.specularMapName, sizeof mat.specularMapName);
+            copyTagValue(tag, length, mat.specularMapName);
         else if (tagStarts(tag, length, "<mat:environment"))
-            copyTagValue(tag, length, mat.environmentMapName, sizeof mat.environmentMapName);
+            copyTagValue(tag, length, mat.environmentMapName);
         else if (tagStarts(tag, length, "<mat:normal"))
-            copyTagValue(tag, length, mat.normalMapName, sizeof mat.normalMapName);
+            copyTagValue(tag, length, mat.normalMapName);
         pos += length + 1;
     }
 }
 
-bool readFileImage(const char* path, std::vector<uint8_t>& image) {
-    FILE* file = openFile(path, "rb");
-    if (!file) return false;
+bool readFileImage(const char* path, std::vector<uint8_t>& image, std::string& refusal) {
+    OpenProblem problem;
+    FILE* file = openInputFile(path, problem);
+    if (!file) {
+        refusal = problem.reason;
+        return false;
+    }
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size < 0 || size > kMaxFileSize || std::fseek(file, 0, SEEK_SET) != 0) {
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        refusal = std::strerror(errno);
+        std::fclose(file);
+        return false;
+    }
+    if (size > kMaxFileSize) {
+        refusal = "a file of " + countText(static_cast<uint64_t>(size)) +
+                  " bytes: MilkShape 3D files over 256 MiB are not read";
         std::fclose(file);
         return false;
     }
     image.resize(static_cast<size_t>(size));
     const size_t got = size > 0 ? std::fread(image.data(), 1, image.size(), file) : 0;
+    if (std::ferror(file)) {
+        refusal = std::strerror(errno);
+        std::fclose(file);
+        return false;
+    }
     image.resize(got);
     std::fclose(file);
+    return true;
+}
+
+// Reads the main blocks and the trailing ones into m; false with r.refusal set when the file
+// is refused.
+bool readModel(Reader& r, Mesh& m) {
+    char identifier[10];
+    int32_t version = 0;
+    if (r.size == 0) {
+        r.refusal = "empty file";
+        return false;
+    }
+    if (!readBytes(r, identifier, sizeof identifier) ||
+        std::memcmp(identifier, "MS3D000000", sizeof identifier) != 0) {
+        r.refusal = "not a MilkShape 3D file";
+        return false;
+    }
+    if (!readI32(r, version)) return truncatedBefore(r, "the version");
+    if (version != 4) {
+        r.refusal = "MilkShape 3D version " + std::to_string(version) + ": only version 4 is read";
+        return false;
+    }
+    if (!readVertices(r, m) || !readTriangles(r, m) || !readGroups(r, m) || !readMaterials(r, m) ||
+        !readAnimationAndJoints(r, m))
+        return false;
+    assignFaceMaterials(m);
+    readOptionalBlocks(r, m);
+    for (Material& mat : m.materials) readMaterialTags(mat);
     return true;
 }
 
@@ -388,25 +468,20 @@ bool readFileImage(const char* path, std::vector<uint8_t>& image) {
 
 int readMs3d(Mesh& mesh, const char* path) {
     std::vector<uint8_t> image;
-    if (!readFileImage(path, image)) return 0;
-    Reader r{image.data(), image.size(), 0};
-
-    char identifier[10];
-    int32_t version = 0;
-    if (!readBytes(r, identifier, sizeof identifier) ||
-        std::memcmp(identifier, "MS3D000000", sizeof identifier) != 0 || !readI32(r, version) ||
-        version != 4)
+    std::string refusal;
+    if (!readFileImage(path, image, refusal)) {
+        reportFile(path, "%s", refusal.c_str());
         return 0;
+    }
+    Reader r{image.data(), image.size(), 0, std::string()};
 
-    // The main blocks are read into a record of their own, so a refused file leaves the
-    // caller's mesh as it was.
+    // The blocks are read into a record of their own, so a refused file leaves the caller's
+    // mesh as it was.
     Mesh m;
-    if (!readVertices(r, m) || !readTriangles(r, m) || !readGroups(r, m) || !readMaterials(r, m) ||
-        !readAnimationAndJoints(r, m))
+    if (!readModel(r, m)) {
+        reportFile(path, "%s", r.refusal.c_str());
         return 0;
-    assignFaceMaterials(m);
-    readOptionalBlocks(r, m);
-    for (Material& mat : m.materials) readMaterialTags(mat);
+    }
 
     mesh.vertices = std::move(m.vertices);
     mesh.faces = std::move(m.faces);

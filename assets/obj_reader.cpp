@@ -2,6 +2,7 @@
 // pass, two passes over the library, a reading pass, then corners, group lists and normals.
 #include "assets/obj_reader.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -18,7 +20,6 @@ constexpr int kWordSize = 128;   // one word of a line, terminator included
 constexpr int kIndexDigits = 16; // characters of a corner part converted as a number
 constexpr uint32_t kMaxGroups = 128;
 constexpr size_t kNameSize = sizeof(Material{}.name);
-constexpr size_t kMapNameSize = sizeof(Material{}.diffuseMapName);
 
 // The whole file in memory, with a terminating zero so that strtof always stops inside it.
 // Every pass walks this copy; nothing is read from the disk character by character.
@@ -27,15 +28,21 @@ struct TextFile {
     size_t size = 0;
 };
 
-int loadTextFile(const char* path, TextFile& file) {
-    FILE* f = openFile(path, "rb");
-    if (!f) return 0;
+// Reads the whole file; 0 when it cannot be used, with reason saying why.
+int loadTextFile(const char* path, TextFile& file, const char*& reason) {
+    OpenProblem problem;
+    FILE* f = openInputFile(path, problem);
+    if (!f) {
+        reason = problem.reason;
+        return 0;
+    }
     file.bytes.clear();
     char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
         file.bytes.insert(file.bytes.end(), chunk, chunk + n);
     const int failed = std::ferror(f);
+    if (failed) reason = std::strerror(errno);
     std::fclose(f);
     if (failed) return 0;
     file.size = file.bytes.size();
@@ -86,6 +93,15 @@ int readWord(Cursor& c, char* word) {
     }
     word[len] = '\0';
     return len;
+}
+
+// The next word of the line, kept whole: a file name is never cut short.
+int readName(Cursor& c, std::string& name) {
+    skipBlanks(c);
+    const char* start = c.p;
+    while (c.p < c.end && !isSpace(*c.p)) ++c.p;
+    name.assign(start, static_cast<size_t>(c.p - start));
+    return static_cast<int>(name.size() > 0);
 }
 
 bool readFloat(Cursor& c, float& out) {
@@ -283,7 +299,7 @@ void countObj(const TextFile& file, ObjCounts& out) {
             currentGroup = out.groups - 1;
             break;
         case 'm':
-            if (restIs(c, "tllib") && readWord(c, word) > 0) out.mtllib = word;
+            if (restIs(c, "tllib")) readName(c, out.mtllib);
             break;
         default:
             break;
@@ -305,11 +321,11 @@ void setDefaultMaterial(std::vector<Material>& materials) {
         colour[3] = 1.0f;
     }
     m.shininess = 1.0f;
-    copyName(m.diffuseMapName, kMapNameSize, "defaultdmap");
-    copyName(m.alphaMapName, kMapNameSize, "defaultamap");
-    copyName(m.specularMapName, kMapNameSize, "defaultsmap");
-    copyName(m.environmentMapName, kMapNameSize, "defaultemap");
-    copyName(m.normalMapName, kMapNameSize, "defaultnmap");
+    m.diffuseMapName = "defaultdmap";
+    m.alphaMapName = "defaultamap";
+    m.specularMapName = "defaultsmap";
+    m.environmentMapName = "defaultemap";
+    m.normalMapName = "defaultnmap";
 }
 
 uint32_t countMaterialLines(const TextFile& file) {
@@ -360,11 +376,12 @@ uint32_t readMaterials(const TextFile& file, std::vector<Material>& materials) {
             break;
         case 'm': {
             readWord(c, word);
-            char* map = nullptr;
-            if (current && std::strcmp(word, "ap_Kd") == 0) map = current->diffuseMapName;
-            if (current && std::strcmp(word, "ap_Ka") == 0) map = current->alphaMapName;
+            std::string* map = nullptr;
+            if (current && std::strcmp(word, "ap_Kd") == 0) map = &current->diffuseMapName;
+            if (current && std::strcmp(word, "ap_Ka") == 0) map = &current->alphaMapName;
             // map_Ks, map_Ke, map_Kn and map_Kl name maps the viewer does not read from here.
-            if (map && readWord(c, word) > 0) copyName(map, kMapNameSize, word);
+            std::string name;
+            if (map && readName(c, name)) *map = name;
             break;
         }
         default: // illum and everything else carry nothing the viewer keeps
@@ -375,19 +392,25 @@ uint32_t readMaterials(const TextFile& file, std::vector<Material>& materials) {
     return read;
 }
 
-void loadMaterials(Mesh& mesh, const std::string& path) {
+// named: the OBJ file names the library, so its absence is worth a word; the stand-in
+// none.mtl looked for without an mtllib line is not.
+void loadMaterials(Mesh& mesh, const std::string& path, bool named) {
     TextFile file;
-    if (!loadTextFile(path.c_str(), file)) {
+    const char* reason = "";
+    if (!loadTextFile(path.c_str(), file, reason)) {
+        if (named) reportFile(path.c_str(), "%s (the Default material is used)", reason);
         setDefaultMaterial(mesh.materials);
         return;
     }
     mesh.materials.assign(countMaterialLines(file), Material{});
     const uint32_t read = readMaterials(file, mesh.materials);
     // Faces refer to material 0 at least; a library that defines none is no library.
-    if (read == 0)
+    if (read == 0) {
+        reportFile(path.c_str(), "no newmtl line (the Default material is used)");
         setDefaultMaterial(mesh.materials);
-    else
+    } else {
         mesh.materials.resize(read);
+    }
 }
 
 // The first material whose name is the word; the name is compared as a material keeps it.
@@ -597,19 +620,28 @@ void finishFaces(Mesh& mesh, const ObjLists& lists, bool fileHasNormals) {
 
 int readObj(Mesh& mesh, const char* path, const char* textureDir) {
     TextFile file;
-    if (!loadTextFile(path, file)) return 0;
+    const char* reason = "";
+    if (!loadTextFile(path, file, reason)) {
+        reportFile(path, "%s", reason);
+        return 0;
+    }
 
     ObjCounts counts;
     countObj(file, counts);
     // Without a single vertex no corner can name one, so no face is kept.
     if (counts.lists.positions == 0) {
+        reportFile(path, "no vertex (v) lines: nothing to draw");
         counts.faces = 0;
         for (uint32_t& g : counts.groupFaces) g = 0;
     }
 
-    std::string mtlPath = textureDir ? textureDir : "";
-    mtlPath += counts.mtllib.empty() ? std::string("none.mtl") : counts.mtllib;
-    loadMaterials(mesh, mtlPath);
+    // A library named by an absolute path lies where it says, any other beside the model.
+    const bool named = !counts.mtllib.empty();
+    std::string mtlPath = named && isAbsolutePath(counts.mtllib) ? ""
+                          : textureDir                           ? textureDir
+                                                                 : "";
+    mtlPath += named ? counts.mtllib : std::string("none.mtl");
+    loadMaterials(mesh, mtlPath, named);
 
     mesh.vertices.assign(counts.lists.positions, MeshVertex{});
     mesh.faces.assign(counts.faces, MeshFace{});

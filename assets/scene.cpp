@@ -8,18 +8,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/file_io.h"
+#include "platform/report.h"
 
 namespace {
 
 // The reader's diagnostic lines go to standard output while this is on.
 int sceneVerbose = 1;
 
-// The rest of a keyword's line is kept in this many bytes, terminator included; type words
-// and file names fit the same size. Longer text is cut off, the rest of it is dropped.
-constexpr int kLineSize = 64;
+// An object's type word is kept in this many bytes, terminator included; a longer word is
+// cut off. The rest of a keyword's line and a mesh file name are kept whole.
 constexpr int kWordSize = 64;
+// Lines reported as skipped, before one line says how many more there were.
+constexpr int kMaxSkippedReports = 20;
+// Characters of a skipped line that its message quotes.
+constexpr size_t kQuotedLine = 60;
+
+// What pass 2 did with each line, by line number.
+enum LineUse : uint8_t {
+    kLineUnused = 0,    // no keyword acted on it
+    kLineTaken,         // a keyword read it
+    kLineBeforeObject,  // an object's value before the first g line
+    kLineNotMesh,       // an m line of an object that is not a mesh
+    kLineDroppedObject, // a line of an object beyond those a scene holds (reported already)
+};
 
 __attribute__((format(printf, 1, 2))) void info(const char* format, ...) {
     if (!sceneVerbose) return;
@@ -29,11 +44,16 @@ __attribute__((format(printf, 1, 2))) void info(const char* format, ...) {
     va_end(args);
 }
 
-// The file read one byte at a time up to the size it had when it was opened.
+// The file read one byte at a time up to the size it had when it was opened, with the
+// number of the line each byte is on: LF, CR LF and CR each end one line.
 struct ByteSource {
     FILE* file;
     long size;
     long pos;
+    long line = 1;
+    int previous = -1; // the byte read last
+    long lineBefore = 1;
+    int previousBefore = -1;
 };
 
 // The next byte, or -1 at the size taken at the start or when a read yields no byte.
@@ -42,17 +62,27 @@ int nextByte(ByteSource& src) {
     const int c = std::fgetc(src.file);
     if (c == EOF) return -1;
     ++src.pos;
+    src.lineBefore = src.line;
+    src.previousBefore = src.previous;
+    if (src.previous == '\n' || (src.previous == '\r' && c != '\n')) ++src.line;
+    src.previous = c;
     return c;
 }
 
+// Puts back the byte just read.
 void putBack(ByteSource& src, int c) {
     if (c < 0) return;
-    if (std::ungetc(c, src.file) != EOF) --src.pos;
+    if (std::ungetc(c, src.file) == EOF) return;
+    --src.pos;
+    src.line = src.lineBefore;
+    src.previous = src.previousBefore;
 }
 
 void rewindSource(ByteSource& src) {
     std::fseek(src.file, 0, SEEK_SET);
     src.pos = 0;
+    src.line = 1;
+    src.previous = -1;
 }
 
 inline bool isLineEnd(int c) {
@@ -62,14 +92,14 @@ inline bool isSpace(int c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// Reads the rest of the current line, its line end included; the first kLineSize - 1 bytes
-// are kept in line (always terminated), the others are dropped. line may be null.
-void readRestOfLine(ByteSource& src, char* line) {
-    int n = 0;
+// Reads the rest of the current line, its line end included, into line (may be null). The
+// text ends at a zero byte, as the values are read from it as from a C string.
+void readRestOfLine(ByteSource& src, std::string* line) {
+    if (line) line->clear();
     for (int c = nextByte(src); c >= 0 && !isLineEnd(c); c = nextByte(src)) {
-        if (line && n < kLineSize - 1) line[n++] = static_cast<char>(c);
+        if (line) line->push_back(static_cast<char>(c));
     }
-    if (line) line[n] = '\0';
+    if (line) line->resize(std::strlen(line->c_str()));
 }
 
 // Number fields of a line: a missing or malformed field fails and ends the line's fields.
@@ -106,15 +136,13 @@ int scanOctal(const char*& p, int32_t& out) {
     return 1;
 }
 
-// A word up to the next blank; at most kWordSize - 1 characters are kept.
-int scanWord(const char*& p, char* out) {
+// A word up to the next blank, kept whole.
+int scanWord(const char*& p, std::string& out) {
     while (isSpace(*p)) ++p;
     if (*p == '\0') return 0;
-    int n = 0;
-    for (; *p != '\0' && !isSpace(*p); ++p) {
-        if (n < kWordSize - 1) out[n++] = *p;
-    }
-    out[n] = '\0';
+    const char* start = p;
+    while (*p != '\0' && !isSpace(*p)) ++p;
+    out.assign(start, static_cast<size_t>(p - start));
     return 1;
 }
 
@@ -142,6 +170,23 @@ struct ObjectState {
     char type[kWordSize];
 };
 
+// What pass 2 made of each line, for the report of the lines that gave nothing.
+struct LineUses {
+    std::vector<uint8_t> use; // by line number
+    long zeroByteLine = 0;    // the line of the zero byte that ended the pass, 0 for none
+
+    void mark(long line, LineUse how) {
+        if (line < 1) return;
+        if (use.size() <= static_cast<size_t>(line)) use.resize(static_cast<size_t>(line) + 1, 0);
+        // A line that gave a value stays taken whatever else on it was passed over.
+        uint8_t& u = use[static_cast<size_t>(line)];
+        if (u != kLineTaken) u = how;
+    }
+    uint8_t of(long line) const {
+        return static_cast<size_t>(line) < use.size() ? use[static_cast<size_t>(line)] : 0;
+    }
+};
+
 // g: opens the next object with the type word from the rest of the line. The scanner goes
 // on right after the word, so its line end or a comment is handled by the main loop.
 void openObject(ByteSource& src, ObjectState& obj) {
@@ -167,10 +212,12 @@ void openObject(ByteSource& src, ObjectState& obj) {
     }
 }
 
-// p, s, t, v and m: values of the current object, read from the rest of their line.
-void readObjectValues(int key, const char* line, Scene& scene, ObjectState& obj) {
+// p, s, t, v and m: values of the current object, read from the rest of their line. Returns
+// what became of the line.
+LineUse readObjectValues(int key, const char* line, Scene& scene, ObjectState& obj) {
     // Before the first object, and for objects beyond the stored ones, the line is dropped.
-    if (obj.index < 0 || obj.index >= kMaxSceneObjects) return;
+    if (obj.index < 0) return kLineBeforeObject;
+    if (obj.index >= kMaxSceneObjects) return kLineDroppedObject;
     SceneObject& o = scene.objects[obj.index];
     const char* p = line;
     switch (key) {
@@ -196,15 +243,16 @@ void readObjectValues(int key, const char* line, Scene& scene, ObjectState& obj)
         break;
     }
     case 'm':
-        if (!obj.meshFlag) return;
+        if (!obj.meshFlag) return kLineNotMesh;
         if (scanWord(p, o.name) && scanFloat(p, o.scale)) scanFloat(p, o.shadowPlaneOffset);
-        info("Scene info: %s[%d] name %s\n", obj.type, obj.index, o.name);
+        info("Scene info: %s[%d] name %s\n", obj.type, obj.index, o.name.c_str());
         info("Scene info: %s[%d] %f %f %f\n", obj.type, obj.index, o.scale, o.secondValue,
              o.shadowPlaneOffset);
         break;
     default:
         break;
     }
+    return kLineTaken;
 }
 
 void readColour(const char* line, float* field, const char* label) {
@@ -214,60 +262,61 @@ void readColour(const char* line, float* field, const char* label) {
 }
 
 // Pass 2: the values of every keyword line.
-void readValues(ByteSource& src, Scene& scene) {
+void readValues(ByteSource& src, Scene& scene, LineUses& uses) {
     ObjectState obj;
     obj.index = -1;
     obj.vCount = 0;
     obj.meshFlag = 0;
     obj.type[0] = '\0';
-    char line[kLineSize];
+    std::string text;
     for (;;) {
         const int c = nextByte(src);
+        if (c == 0) uses.zeroByteLine = src.line;
         if (c <= 0) break; // end of file or a zero byte
         if (isLineEnd(c)) continue;
         if (c == ' ' || c == '#') {
             readRestOfLine(src, nullptr);
             continue;
         }
+        const long line = src.line;
+        const char* p = nullptr;
         switch (c) {
         case 'a':
-            readRestOfLine(src, line);
-            readColour(line, scene.ambcol, "ambcol");
+            readRestOfLine(src, &text);
+            readColour(text.c_str(), scene.ambcol, "ambcol");
             break;
         case 'k':
-            readRestOfLine(src, line);
-            readColour(line, scene.shadowCol, "shadowCol");
+            readRestOfLine(src, &text);
+            readColour(text.c_str(), scene.shadowCol, "shadowCol");
             break;
-        case 'd': {
-            readRestOfLine(src, line);
-            const char* p = line;
+        case 'd':
+            readRestOfLine(src, &text);
+            p = text.c_str();
             scanOctal(p, scene.atmos);
             info("Scene info: atmos %d\n", scene.atmos);
             break;
-        }
         case 'b':
-            readRestOfLine(src, line);
-            readColour(line, scene.backCol, "backCol");
+            readRestOfLine(src, &text);
+            readColour(text.c_str(), scene.backCol, "backCol");
             break;
         case 'l':
-            readRestOfLine(src, line);
-            readColour(line, scene.lightCol, "lightCol");
+            readRestOfLine(src, &text);
+            readColour(text.c_str(), scene.lightCol, "lightCol");
             break;
         case 'c':
-            readRestOfLine(src, line);
-            readColour(line, scene.lightPos, "lightPos");
+            readRestOfLine(src, &text);
+            readColour(text.c_str(), scene.lightPos, "lightPos");
             break;
         case 'o':
-            readRestOfLine(src, line);
-            readColour(line, scene.origin, "origin");
+            readRestOfLine(src, &text);
+            readColour(text.c_str(), scene.origin, "origin");
             break;
-        case 'f': {
-            readRestOfLine(src, line);
-            const char* p = line;
+        case 'f':
+            readRestOfLine(src, &text);
+            p = text.c_str();
             scanFloat(p, scene.fov);
             info("Scene info: fov %f\n", scene.fov);
             break;
-        }
         case 'g':
             openObject(src, obj);
             break;
@@ -276,27 +325,79 @@ void readValues(ByteSource& src, Scene& scene) {
         case 't':
         case 'v':
         case 'm':
-            readRestOfLine(src, line);
-            readObjectValues(c, line, scene, obj);
-            break;
+            readRestOfLine(src, &text);
+            uses.mark(line, readObjectValues(c, text.c_str(), scene, obj));
+            continue;
         default:
             // Not a keyword: the next character of the same line is examined.
-            break;
+            continue;
         }
+        uses.mark(line, kLineTaken);
     }
+}
+
+// Why a line that gave nothing was passed over, or nullptr when it is no fault: a comment, a
+// blank line, or a line of an object that was already reported as not stored.
+const char* skipReason(uint8_t use, const std::string& line) {
+    if (use == kLineTaken || use == kLineDroppedObject) return nullptr;
+    if (line.empty() || line[0] == ' ' || line[0] == '#') return nullptr;
+    bool blank = true;
+    for (char ch : line) blank = blank && isSpace(ch);
+    if (blank) return nullptr;
+    if (use == kLineBeforeObject) return "an object's value before the first g line";
+    if (use == kLineNotMesh) return "an m line of an object that is not a mesh";
+    return "no keyword";
+}
+
+// One message per line that gave nothing (the first kMaxSkippedReports of them, then their
+// count), and one for a zero byte that ended the reading.
+void reportSkippedLines(ByteSource& src, const LineUses& uses, const char* path) {
+    rewindSource(src);
+    long skipped = 0;
+    std::string line;
+    for (;;) {
+        const long number = src.line + (src.previous == '\n' || src.previous == '\r' ? 1 : 0);
+        if (uses.zeroByteLine > 0 && number >= uses.zeroByteLine) break;
+        int c = nextByte(src);
+        if (c < 0) break;
+        line.clear();
+        for (; c >= 0 && !isLineEnd(c); c = nextByte(src)) line.push_back(static_cast<char>(c));
+        // CR LF: the LF belongs to the same line end.
+        if (c == '\r') {
+            const int lf = nextByte(src);
+            if (lf != '\n') putBack(src, lf);
+        }
+        const char* reason = skipReason(uses.of(number), line);
+        if (!reason) continue;
+        if (++skipped <= kMaxSkippedReports)
+            reportFile(path, "line %ld skipped (%s): '%s'", number, reason,
+                       quotedText(line, kQuotedLine).c_str());
+    }
+    if (skipped > kMaxSkippedReports)
+        reportFile(path, "%s more lines skipped",
+                   countText(static_cast<uint64_t>(skipped - kMaxSkippedReports)).c_str());
+    if (uses.zeroByteLine > 0)
+        reportFile(path, "line %ld holds a zero byte: the rest of the file is not read",
+                   uses.zeroByteLine);
 }
 
 } // namespace
 
 int readSceneFile(const char* path, Scene& scene) {
     if (!path) return 0;
-    FILE* file = openFile(path, "rb");
-    if (!file) return 0;
+    OpenProblem problem;
+    FILE* file = openInputFile(path, problem);
+    if (!file) {
+        // An empty name is config.txt's fault, and reported there.
+        if (path[0] != '\0') reportFile(path, "%s (no meshes)", problem.reason);
+        return 0;
+    }
     ByteSource src{file, 0, 0};
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
         src.size = size > 0 ? size : 0;
     }
+    if (src.size == 0) reportFile(path, "empty file (no meshes)");
 
     rewindSource(src);
     const int count = countObjects(src);
@@ -304,16 +405,17 @@ int readSceneFile(const char* path, Scene& scene) {
     info("Scene info: object count %d\n", scene.objcount);
 
     rewindSource(src);
-    readValues(src, scene);
+    LineUses uses;
+    readValues(src, scene, uses);
     info("Scene info: end of file\n");
+    reportSkippedLines(src, uses, path);
 
     std::fclose(file);
     return scene.objcount;
 }
 
 Scene loadScene(const char* name) {
-    Scene scene;
-    std::memset(&scene, 0, sizeof scene);
+    Scene scene{};
     readSceneFile(name, scene);
     for (int i = 0; i < scene.objcount; ++i) info("Scene: mesh loaded...\n");
     info("Scene: world loaded...\n");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int kMaxSceneObjects = 16;
 
@@ -11,7 +12,7 @@ struct SceneObject {
     float shadowPlaneOffset;
     float position[3]; // as written in the file (z not yet negated)
     float rotation[3]; // degrees
-    char name[64];
+    std::string name;  // the mesh file as the m line writes it, whole
 };
 
 struct Scene {
@@ -29,5 +30,6 @@ struct Scene {
 
 // Never fails: a missing file gives a zero-filled scene.
 Scene loadScene(const char* name);
-// Returns the object count, 0 when the file cannot be opened.
+// Returns the object count, 0 when the file cannot be opened. A file that cannot be used,
+// and every line that gives nothing, is reported on standard error.
 int readSceneFile(const char* path, Scene& scene);

@@ -9,6 +9,8 @@
 
 #include "assets/image_readers.h"
 #include "math/colour.h"
+#include "platform/file_io.h"
+#include "platform/report.h"
 #include "platform/resources.h"
 
 namespace {
@@ -18,10 +20,12 @@ MaterialMaps gBuiltinMaps;
 // Pictures of a cache that was created anew: maps handed out earlier still point at them.
 std::deque<Image> gRetiredImages;
 
-// A name's length for lookup: its count of leading printable characters.
+// A name's length for lookup: its count of leading characters up to a control character.
+// Bytes from 128 up are part of the name: file names in UTF-8 must not meet at their first
+// accented letter.
 size_t printableLength(const char* name) {
     size_t n = 0;
-    while (static_cast<unsigned char>(name[n]) >= 32 && static_cast<unsigned char>(name[n]) < 128)
+    while (static_cast<unsigned char>(name[n]) >= 32 && static_cast<unsigned char>(name[n]) != 127)
         ++n;
     return n;
 }
@@ -84,10 +88,21 @@ bool isEmpty(const char* name) {
     return !name || name[0] == '\0';
 }
 
+// A map named by an absolute path lies where it says, any other in the texture directory.
 std::string mapPath(const char* textureDir, const char* name) {
-    std::string path = textureDir ? textureDir : "";
+    std::string path = textureDir && !isAbsolutePath(name) ? textureDir : "";
     path += name;
     return path;
+}
+
+// The six lower-case hexadecimal digits the dispatch names an untextured material after.
+bool isColourName(const char* name) {
+    int n = 0;
+    for (; name[n] != '\0'; ++n) {
+        const char c = name[n];
+        if (n >= 6 || !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return n == 6;
 }
 
 } // namespace
@@ -113,12 +128,18 @@ void loadDiffuseMap(TextureCache& cache, MaterialMaps& maps, const char* texture
             setMap(maps, kDiffuseMap, cache.images[size_t(found)]);
             return;
         }
-        if (std::strstr(name, ".bmp") || std::strstr(name, ".jpg") || std::strstr(name, ".jpeg")) {
+        const std::string file = name;
+        if (nameContains(file, ".bmp") || nameContains(file, ".jpg") ||
+            nameContains(file, ".jpeg")) {
             Image& image = addEntry(cache, name);
             loadImageFile(image, mapPath(textureDir, name).c_str());
             setMap(maps, kDiffuseMap, image);
             return;
         }
+        if (!isColourName(name))
+            reportFile(mapPath(textureDir, name).c_str(),
+                       "only .bmp, .jpg and .jpeg textures are read (drawn in the material's "
+                       "diffuse colour)");
     }
     // No picture: a plain map of the diffuse colour, named after it.
     const int red = diffuse ? colourChannel(diffuse[0]) : 0;

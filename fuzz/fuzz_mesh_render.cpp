@@ -53,8 +53,7 @@ std::string writeModel(const uint8_t* data, size_t size) {
 void setUpViewer() {
     allocateFrameBuffer(kFrameWidth, kFrameHeight);
     createTextureCache();
-    Scene scene;
-    std::memset(&scene, 0, sizeof scene);
+    Scene scene{};
     const float light[3] = {10.0f, 20.0f, -10.0f};
     for (int k = 0; k < 3; ++k) {
         scene.lightPos[k] = light[k];
@@ -111,8 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = writeModel(data, size);
     if (path.empty()) return 0;
 
-    SceneObject object;
-    std::memset(&object, 0, sizeof object);
+    SceneObject object{};
     object.scale = 8.0f;
     object.position[2] = 40.0f; // 40 units in front of the camera
     object.rotation[1] = 30.0f;

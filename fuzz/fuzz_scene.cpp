@@ -48,7 +48,6 @@ void checkScene(const Scene& scene) {
                       std::isfinite(scene.fov),
                   "world value not finite");
     for (const SceneObject& o : scene.objects) {
-        fuzz::require(strnlen(o.name, sizeof o.name) < sizeof o.name, "object name not terminated");
         fuzz::require(std::isfinite(o.scale) && std::isfinite(o.secondValue) &&
                           std::isfinite(o.shadowPlaneOffset) && allFinite(o.position, 3) &&
                           allFinite(o.rotation, 3),
@@ -78,8 +77,7 @@ void drawScene(const Scene& scene) {
                                   colourChannel(scene.shadowCol[1]) << 8 |
                                   colourChannel(scene.shadowCol[2]);
 
-    SceneObject object;
-    std::memset(&object, 0, sizeof object);
+    SceneObject object{};
     if (scene.objcount > 0) object = scene.objects[0];
     resetMeshIndexCounter();
     Mesh mesh;

@@ -16,6 +16,7 @@
 #include "assets/image.h"
 #include "assets/mesh.h"
 #include "platform/file_io.h"
+#include "platform/report.h"
 
 namespace fuzz {
 
@@ -38,7 +39,8 @@ inline void removeScratch() {
 }
 
 // Makes /tmp/qmv-fuzz-NAME-XXXXXX (removed at a normal exit) and sends standard output,
-// where the readers write their diagnostics, to /dev/null. label starts every check message.
+// where the readers write their diagnostics, and their messages about refused files to
+// /dev/null. label starts every check message.
 inline void startTarget(const char* name, const char* label) {
     std::string pattern = std::string("/tmp/qmv-fuzz-") + name + "-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
@@ -46,6 +48,9 @@ inline void startTarget(const char* name, const char* label) {
     checkLabel() = label;
     std::atexit(removeScratch);
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    FILE* messages = std::fopen("/dev/null", "w");
+    if (!messages) std::abort();
+    setReportStream(messages);
 }
 
 inline int writeInput(const std::string& path, const void* data, size_t size) {
@@ -67,17 +72,11 @@ inline bool terminated(const char* text, size_t size) {
     return strnlen(text, size) < size;
 }
 
-// Every name of every material of a mesh is text the later stages may read as such.
+// Every fixed-size name of every material of a mesh is text the later stages may read as
+// such (the map names are strings of their own length).
 inline void requireTerminatedMaterialNames(const Mesh& m) {
-    for (const Material& mat : m.materials) {
+    for (const Material& mat : m.materials)
         require(terminated(mat.name, sizeof mat.name), "material name not terminated");
-        require(terminated(mat.diffuseMapName, sizeof mat.diffuseMapName) &&
-                    terminated(mat.alphaMapName, sizeof mat.alphaMapName) &&
-                    terminated(mat.specularMapName, sizeof mat.specularMapName) &&
-                    terminated(mat.environmentMapName, sizeof mat.environmentMapName) &&
-                    terminated(mat.normalMapName, sizeof mat.normalMapName),
-                "map name not terminated");
-    }
 }
 
 // The per-frame arrays a reader allocates for the later stages: sized to the lists, and the

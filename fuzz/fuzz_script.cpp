@@ -73,7 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const ScriptCommand& c : script.commands) checkCommand(c);
     } else {
         fuzz::require(script.commands.empty(), "refused script keeps commands");
-        fuzz::require(error.compare(0, path.size(), path) == 0, "message does not name the script");
+        // One line per faulty line, at most 20, then one that counts the rest: each names
+        // the script, and the text they quote is plain ASCII on its line.
+        size_t lines = 0;
+        for (size_t at = 0; at <= error.size(); ++lines) {
+            size_t end = error.find('\n', at);
+            if (end == std::string::npos) end = error.size();
+            fuzz::require(error.compare(at, path.size(), path) == 0,
+                          "message does not name the script");
+            at = end + 1;
+        }
+        fuzz::require(lines >= 1 && lines <= 21, "message line count");
+        for (char c : error)
+            fuzz::require(c == '\n' || (c >= 0x20 && c < 0x7f), "message not plain text");
     }
     return 0;
 }

@@ -1,9 +1,12 @@
 // file_io.cpp: turns the viewer's `\`-separated paths into host paths where files are opened.
 #include "platform/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 std::string hostPath(const char* path) {
@@ -16,6 +19,56 @@ std::string hostPath(const char* path) {
 FILE* openFile(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
     return std::fopen(hostPath(path).c_str(), mode);
+}
+
+FILE* openInputFile(const char* path, OpenProblem& problem) {
+    problem = OpenProblem{};
+    if (!path) {
+        problem.notOpened = 1;
+        problem.reason = std::strerror(ENOENT);
+        return nullptr;
+    }
+    // Opened without waiting, so that a pipe is seen for what it is before anything reads.
+    const int fd = open(hostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        problem.notOpened = 1;
+        problem.reason = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        problem.reason = std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem.reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        problem.reason = std::strerror(errno);
+        close(fd);
+    }
+    return file;
+}
+
+bool isAbsolutePath(const std::string& path) {
+    return !path.empty() && (path[0] == '\\' || path[0] == '/');
+}
+
+bool nameContains(const std::string& name, const char* part) {
+    const size_t n = std::strlen(part);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t at = 0; at + n <= name.size(); ++at) {
+        size_t k = 0;
+        while (k < n && lower(name[at + k]) == lower(part[k])) ++k;
+        if (k == n) return true;
+    }
+    return false;
 }
 
 std::string makeWorkingDir() {

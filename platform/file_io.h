@@ -10,6 +10,24 @@ std::string hostPath(const char* path);
 // fopen on the host form of path.
 FILE* openFile(const char* path, const char* mode);
 
+// Why openInputFile gave no file.
+struct OpenProblem {
+    int notOpened = 0;       // 1 when the system refused to open it (missing, no access, ...)
+    const char* reason = ""; // the system's message, or what kind of file it is instead
+};
+
+// Opens path for reading as raw bytes when it is a regular file. A folder, a device or a pipe
+// is refused without reading from it (a pipe with no writer would wait for ever); problem
+// then says why.
+FILE* openInputFile(const char* path, OpenProblem& problem);
+
+// Whether a viewer path is absolute: it starts with a separator once `/` is `\`.
+bool isAbsolutePath(const std::string& path);
+
+// Whether a file name contains part (an extension such as ".obj"), letters compared without
+// regard to case: files named on Windows often carry upper-case extensions.
+bool nameContains(const std::string& name, const char* part);
+
 // The process's working directory, every character copied, followed by `\`; empty when it
 // cannot be determined. Mesh paths and export paths are built on it.
 std::string makeWorkingDir();

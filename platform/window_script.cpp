@@ -2,12 +2,15 @@
 // from a script checked whole before start-up, and presented frames can be written as PNG.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/help.h"
 #include "platform/input_state.h"
+#include "platform/report.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
 
@@ -15,6 +18,10 @@ namespace {
 
 constexpr int kDefaultStepMs = 20;
 constexpr long kMaxScriptBytes = 16L << 20;
+// Faulty lines reported one by one; the rest are counted in one more line.
+constexpr int kMaxReportedFaults = 20;
+// Bytes of a word that a message quotes.
+constexpr size_t kQuotedBytes = 60;
 
 struct ScriptWindow {
     Script script;
@@ -32,15 +39,16 @@ struct ScriptWindow {
 
 ScriptWindow window;
 
-void reportAt(int line, const char* format, const char* detail) {
-    std::fprintf(stderr, "%s:%d: ", window.script.name.c_str(), line);
-    std::fprintf(stderr, format, detail);
-    std::fputc('\n', stderr);
+// A word of the script as a message quotes it, between single quotes.
+std::string quote(const std::string& word) {
+    return "'" + quotedText(word, kQuotedBytes) + "'";
 }
 
-// Writes the frame presented last (black before the first) as 24-bit RGB, row 0 at the top.
-int writeShot(const std::string& path) {
+// Writes the frame presented last (black before the first) as 24-bit RGB, row 0 at the top;
+// 0 with reason set when the file cannot be written.
+int writeShot(const std::string& path, std::string& reason) {
     const size_t w = static_cast<size_t>(window.width), h = static_cast<size_t>(window.height);
+    reason = "the frame has no pixels";
     if (w == 0 || h == 0) return 0;
     window.shotRows.resize(w * h * 3);
     unsigned char* out = window.shotRows.data();
@@ -56,7 +64,10 @@ int writeShot(const std::string& path) {
         std::memset(out, 0, w * h * 3);
     }
     FILE* f = openFile(path.c_str(), "wb");
-    if (!f) return 0;
+    if (!f) {
+        reason = std::strerror(errno);
+        return 0;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -64,9 +75,16 @@ int writeShot(const std::string& path) {
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_RGB;
     int ok = png_image_write_to_stdio(&image, f, 0, out, static_cast<png_int_32>(w * 3), nullptr);
+    reason = ok ? "" : image.message;
     png_image_free(&image);
-    if (std::ferror(f)) ok = 0;
-    if (std::fclose(f) != 0) ok = 0;
+    if (std::ferror(f) && ok) {
+        reason = std::strerror(errno);
+        ok = 0;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        reason = std::strerror(errno);
+        ok = 0;
+    }
     return ok ? 1 : 0;
 }
 
@@ -107,12 +125,16 @@ void runCommands() {
         case kOpStep:
             window.stepMs = c.values[0];
             break;
-        case kOpShot:
-            if (!writeShot(c.file)) {
-                reportAt(c.line, "cannot write the shot file '%s'", c.file.c_str());
+        case kOpShot: {
+            std::string reason;
+            if (!writeShot(c.file, reason)) {
+                std::fprintf(stderr, "%s:%d: cannot write the shot file %s: %s\n",
+                             window.script.name.c_str(), c.line, quote(c.file).c_str(),
+                             reason.c_str());
                 quitProcess(3);
             }
             break;
+        }
         case kOpStats:
             runStatsHook();
             break;
@@ -134,7 +156,7 @@ void afterFrame() {
 }
 
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
+    return c == ' ' || c == '\t';
 }
 
 std::vector<std::string> splitWords(const std::string& line) {
@@ -204,117 +226,135 @@ int keyCodeFromName(const std::string& word) {
     return 0;
 }
 
+namespace {
+
+// Reads the words of one line into c; false with message set when the line is faulty.
+bool parseLine(const std::vector<std::string>& words, ScriptCommand& c, std::string& message) {
+    const std::string& verb = words[0];
+    const size_t argc = words.size() - 1;
+    auto fail = [&](const std::string& text) {
+        message = text;
+        return false;
+    };
+    auto countMessage = [&](size_t n) {
+        if (n == 0) return quote(verb) + " takes no arguments";
+        if (n == 1) return quote(verb) + " takes 1 argument";
+        return quote(verb) + " takes " + std::to_string(n) + " arguments";
+    };
+    // Reads word as a number within lo..hi into the command's values.
+    auto number = [&](const std::string& word, long lo, long hi) {
+        long v = 0;
+        const NumberResult r = parseInteger(word, lo, hi, v);
+        if (r == kNumberBad) return fail("bad number " + quote(word));
+        if (r == kNumberOutOfRange)
+            return fail("number " + quote(word) + " out of range (" + std::to_string(lo) + " to " +
+                        std::to_string(hi) + ")");
+        c.values.push_back(static_cast<int>(v));
+        return true;
+    };
+
+    if (verb == "press" || verb == "release") {
+        c.op = verb == "press" ? kOpPress : kOpRelease;
+        if (argc == 0) return fail(quote(verb) + " takes at least one key");
+        for (size_t i = 1; i < words.size(); ++i) {
+            const int code = keyCodeFromName(words[i]);
+            long unused = 0;
+            if (code == 0 && parseInteger(words[i], 1, 255, unused) == kNumberOutOfRange)
+                return fail("key code " + quote(words[i]) + " out of range (1 to 255)");
+            if (code == 0) return fail("unknown key name " + quote(words[i]));
+            c.values.push_back(code);
+        }
+    } else if (verb == "type") {
+        c.op = kOpType;
+        if (argc != 1) return fail(countMessage(1));
+        const std::string& ch = words[1];
+        if (ch.size() != 1 || ch[0] < 0x21 || ch[0] > 0x7e)
+            return fail("'type' needs one printable character, not " + quote(ch));
+        c.values.push_back(ch[0]);
+    } else if (verb == "mouse") {
+        c.op = kOpMouse;
+        if (argc != 2) return fail(countMessage(2));
+        if (!number(words[1], -kMaxMouseCoordinate, kMaxMouseCoordinate)) return false;
+        if (!number(words[2], -kMaxMouseCoordinate, kMaxMouseCoordinate)) return false;
+    } else if (verb == "button") {
+        c.op = kOpButton;
+        if (argc != 1) return fail(countMessage(1));
+        if (words[1] == "down")
+            c.values.push_back(1);
+        else if (words[1] == "up")
+            c.values.push_back(0);
+        else
+            return fail("'button' needs down or up, not " + quote(words[1]));
+    } else if (verb == "frames") {
+        c.op = kOpFrames;
+        if (argc != 1) return fail(countMessage(1));
+        if (!number(words[1], 1, kMaxFrames)) return false;
+    } else if (verb == "step") {
+        c.op = kOpStep;
+        if (argc != 1) return fail(countMessage(1));
+        if (!number(words[1], 1, kMaxStepMs)) return false;
+    } else if (verb == "shot") {
+        c.op = kOpShot;
+        if (argc != 1) return fail(countMessage(1));
+        c.file = words[1];
+    } else if (verb == "stats" || verb == "quit") {
+        c.op = verb == "stats" ? kOpStats : kOpQuit;
+        if (argc != 0) return fail(countMessage(0));
+    } else {
+        return fail("unknown command " + quote(verb));
+    }
+    return true;
+}
+
+} // namespace
+
 int parseScript(const char* name, const std::string& text, Script& script, std::string& error) {
     script.name = name ? name : "";
     script.commands.clear();
+    error.clear();
+    int faults = 0;
     int lineNumber = 0;
-    size_t pos = 0;
+    // A byte-order mark, as editors on some systems write it, is no part of the first line.
+    size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
+        // LF, CR LF and CR each end a line.
+        size_t eol = text.find_first_of("\r\n", pos);
         if (eol == std::string::npos) eol = text.size();
         const std::string line = text.substr(pos, eol - pos);
         pos = eol + 1;
+        if (eol < text.size() && text[eol] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
         ++lineNumber;
         const std::vector<std::string> words = splitWords(line);
         if (words.empty()) continue;
 
-        const std::string prefix = script.name + ":" + std::to_string(lineNumber) + ": ";
-        const std::string& verb = words[0];
-        const size_t argc = words.size() - 1;
         ScriptCommand c;
         c.line = lineNumber;
-
-        auto fail = [&](const std::string& message) {
-            error = prefix + message;
-            script.commands.clear();
-            return 0;
-        };
-        auto needArgs = [&](size_t n) { return argc == n; };
-        auto countMessage = [&](size_t n) {
-            if (n == 0) return "'" + verb + "' takes no arguments";
-            if (n == 1) return "'" + verb + "' takes 1 argument";
-            return "'" + verb + "' takes " + std::to_string(n) + " arguments";
-        };
-        // Reads word as a number within lo..hi into the command's values.
-        auto number = [&](const std::string& word, long lo, long hi) {
-            long v = 0;
-            const NumberResult r = parseInteger(word, lo, hi, v);
-            if (r == kNumberBad) {
-                error = prefix + "bad number '" + word + "'";
-            } else if (r == kNumberOutOfRange) {
-                error = prefix + "number '" + word + "' out of range (" + std::to_string(lo) +
-                        " to " + std::to_string(hi) + ")";
-            } else {
-                c.values.push_back(static_cast<int>(v));
-                return 1;
-            }
-            script.commands.clear();
-            return 0;
-        };
-
-        if (verb == "press" || verb == "release") {
-            c.op = verb == "press" ? kOpPress : kOpRelease;
-            if (argc == 0) return fail("'" + verb + "' takes at least one key");
-            for (size_t i = 1; i < words.size(); ++i) {
-                const int code = keyCodeFromName(words[i]);
-                long unused = 0;
-                if (code == 0 && parseInteger(words[i], 1, 255, unused) == kNumberOutOfRange)
-                    return fail("key code '" + words[i] + "' out of range (1 to 255)");
-                if (code == 0) return fail("unknown key name '" + words[i] + "'");
-                c.values.push_back(code);
-            }
-        } else if (verb == "type") {
-            c.op = kOpType;
-            if (!needArgs(1)) return fail(countMessage(1));
-            const std::string& ch = words[1];
-            if (ch.size() != 1 || ch[0] < 0x21 || ch[0] > 0x7e)
-                return fail("'type' needs one printable character, not '" + ch + "'");
-            c.values.push_back(ch[0]);
-        } else if (verb == "mouse") {
-            c.op = kOpMouse;
-            if (!needArgs(2)) return fail(countMessage(2));
-            if (!number(words[1], -kMaxMouseCoordinate, kMaxMouseCoordinate)) return 0;
-            if (!number(words[2], -kMaxMouseCoordinate, kMaxMouseCoordinate)) return 0;
-        } else if (verb == "button") {
-            c.op = kOpButton;
-            if (!needArgs(1)) return fail(countMessage(1));
-            if (words[1] == "down") {
-                c.values.push_back(1);
-            } else if (words[1] == "up") {
-                c.values.push_back(0);
-            } else {
-                return fail("'button' needs down or up, not '" + words[1] + "'");
-            }
-        } else if (verb == "frames") {
-            c.op = kOpFrames;
-            if (!needArgs(1)) return fail(countMessage(1));
-            if (!number(words[1], 1, kMaxFrames)) return 0;
-        } else if (verb == "step") {
-            c.op = kOpStep;
-            if (!needArgs(1)) return fail(countMessage(1));
-            if (!number(words[1], 1, kMaxStepMs)) return 0;
-        } else if (verb == "shot") {
-            c.op = kOpShot;
-            if (!needArgs(1)) return fail(countMessage(1));
-            c.file = words[1];
-        } else if (verb == "stats" || verb == "quit") {
-            c.op = verb == "stats" ? kOpStats : kOpQuit;
-            if (!needArgs(0)) return fail(countMessage(0));
-        } else {
-            return fail("unknown command '" + verb + "'");
+        std::string message;
+        if (parseLine(words, c, message)) {
+            script.commands.push_back(std::move(c));
+            continue;
         }
-        script.commands.push_back(std::move(c));
+        if (++faults > kMaxReportedFaults) continue;
+        if (!error.empty()) error += '\n';
+        error += script.name + ":" + std::to_string(lineNumber) + ": " + message;
     }
-    error.clear();
-    return 1;
+    if (faults == 0) return 1;
+    if (faults > kMaxReportedFaults) {
+        const int more = faults - kMaxReportedFaults;
+        error += "\n" + script.name + ": " + std::to_string(more) + " more faulty line" +
+                 (more == 1 ? "" : "s");
+    }
+    script.commands.clear();
+    return 0;
 }
 
 int loadScriptFile(const char* path, Script& script, std::string& error) {
     script.name = path ? path : "";
     script.commands.clear();
+    // Opened as it is: a script may come from a pipe.
     FILE* f = path ? openFile(path, "rb") : nullptr;
     if (!f) {
-        error = script.name + ": cannot read the script";
+        error = script.name + ": " + std::strerror(path ? errno : ENOENT);
         return 0;
     }
     std::string text;
@@ -325,13 +365,14 @@ int loadScriptFile(const char* path, Script& script, std::string& error) {
         if (static_cast<long>(text.size()) > kMaxScriptBytes) break;
     }
     const bool failed = std::ferror(f) != 0;
+    const int readError = errno;
     std::fclose(f);
     if (failed) {
-        error = script.name + ": cannot read the script";
+        error = script.name + ": " + std::strerror(readError);
         return 0;
     }
     if (static_cast<long>(text.size()) > kMaxScriptBytes) {
-        error = script.name + ": the script is too large";
+        error = script.name + ": larger than 16 MiB, the most a script may be";
         return 0;
     }
     return parseScript(path, text, script, error);
@@ -360,8 +401,31 @@ void scriptReleaseKey(int virtualKey) {
 }
 
 int platformStart(int argc, char** argv) {
+    if (asksForHelp(argc, argv)) {
+        printHelp("Usage: qmvector-script SCRIPT\n       qmvector-script --help\n",
+                  "qmvector-script runs the qmVector viewer as qmvector does, but without a\n"
+                  "window: keys, mouse and a virtual clock come from SCRIPT, and any frame can\n"
+                  "be written as a PNG file. Start-up, frames, standard output and SVG files\n"
+                  "are those of qmvector.\n",
+                  "Script: one command a line; # starts a comment; at most 16 MiB.\n"
+                  "  press KEY ...  release KEY ...   KEY: a name (SHIFT, CTRL, TAB, ESC, PERIOD,\n"
+                  "                                   F1, ...), a letter, or a code 1 to 255\n"
+                  "  type C         mouse X Y         X and Y from -1000000 to 1000000\n"
+                  "  button down    button up\n"
+                  "  frames N       step MS           N frames; MS milliseconds a frame (20)\n"
+                  "  shot FILE      stats             a PNG of the last frame; mesh lines\n"
+                  "  quit\n"
+                  "\n"
+                  "Exit status:\n"
+                  "  0  the program ended normally (end of script, quit, type x, press ESC)\n"
+                  "  1  the viewer's start-up failed\n"
+                  "  2  the script cannot be read or is not valid; every faulty line is\n"
+                  "     reported on standard error as SCRIPT:LINE: message\n"
+                  "  3  a shot file could not be written\n");
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: qmvector-script SCRIPT\n");
+        std::fprintf(stderr, "usage: qmvector-script SCRIPT (qmvector-script --help tells more)\n");
         return 2;
     }
     Script script;

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/help.h"
 #include "platform/input_state.h"
+#include "platform/report.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
@@ -24,6 +26,13 @@ struct SdlWindow {
     bool leftShift = false, rightShift = false;
     bool leftCtrl = false, rightCtrl = false;
     bool cursorHidden = false;
+    // A tap, down and up between two frames, would never be seen by the commands, which
+    // poll once a frame: its release is held back until the next poll. Per key: it went
+    // down in this poll; its release waits.
+    bool downThisPoll[256] = {};
+    bool releaseLatched[256] = {};
+    bool buttonDownThisPoll = false;
+    bool buttonReleaseLatched = false;
 };
 
 SdlWindow state;
@@ -81,11 +90,20 @@ void setSide(SDL_Keycode sym, bool down) {
     if (sym == SDLK_RCTRL) state.rightCtrl = down;
 }
 
+// SHIFT, CTRL and CAPS LOCK qualify other keys while they are held; they keep their state
+// as the events give it.
+bool isModifier(int vk) {
+    return vk == kVkShift || vk == kVkControl || vk == kVkCapital;
+}
+
 void keyDown(SDL_Keycode sym) {
     const int vk = virtualKeyOf(sym);
     if (vk == 0) return;
     setSide(sym, true);
     pressKey(vk);
+    // Pressed again before its held-back release: it is simply down.
+    state.releaseLatched[vk] = false;
+    state.downThisPoll[vk] = true;
     if (vk == kVkEscape) quitProcess(0);
 }
 
@@ -95,7 +113,38 @@ void keyUp(SDL_Keycode sym) {
     setSide(sym, false);
     if (vk == kVkShift && (state.leftShift || state.rightShift)) return;
     if (vk == kVkControl && (state.leftCtrl || state.rightCtrl)) return;
+    if (state.downThisPoll[vk] && !isModifier(vk)) {
+        state.releaseLatched[vk] = true;
+        return;
+    }
     releaseKey(vk);
+}
+
+void buttonDown() {
+    inputState.buttonDown = 1;
+    state.buttonReleaseLatched = false;
+    state.buttonDownThisPoll = true;
+}
+
+void buttonUp() {
+    if (state.buttonDownThisPoll) {
+        state.buttonReleaseLatched = true;
+        return;
+    }
+    inputState.buttonDown = 0;
+}
+
+// The releases held back at the last poll happen now, before this poll's events: the
+// commands saw each tap down for one frame.
+void beginPoll() {
+    for (int vk = 0; vk < 256; ++vk) {
+        if (state.releaseLatched[vk]) releaseKey(vk);
+        state.releaseLatched[vk] = false;
+        state.downThisPoll[vk] = false;
+    }
+    if (state.buttonReleaseLatched) inputState.buttonDown = 0;
+    state.buttonReleaseLatched = false;
+    state.buttonDownThisPoll = false;
 }
 
 // The character x typed in the window ends the program; an upper-case X does not. UTF-8
@@ -120,10 +169,10 @@ void handleEvent(const SDL_Event& e) {
         if (typedQuit(e.text.text)) quitProcess(0);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) inputState.buttonDown = 1;
+        if (e.button.button == SDL_BUTTON_LEFT) buttonDown();
         break;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) inputState.buttonDown = 0;
+        if (e.button.button == SDL_BUTTON_LEFT) buttonUp();
         break;
     case SDL_MOUSEMOTION:
         // The arrow comes back as soon as the mouse moves with no drag under way.
@@ -168,10 +217,27 @@ void setWindowIcon() {
 
 } // namespace
 
-// qmvector takes no command-line arguments.
+// qmvector takes no arguments but --help; anything else is refused rather than ignored.
 int platformStart(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
+    if (asksForHelp(argc, argv)) {
+        printHelp("Usage: qmvector\n       qmvector --help\n",
+                  "qmVector shows a 3D scene in a window, drawn by its own software renderer,\n"
+                  "and on the key v writes the frame as an SVG drawing of flat-coloured\n"
+                  "polygons with their shadows.\n",
+                  "Keys: F1 in the window lists them; Esc, a typed x or the close box ends the\n"
+                  "program.\n"
+                  "\n"
+                  "Exit status:\n"
+                  "  0  the program was ended (close box, Esc or a typed x)\n"
+                  "  1  start-up failed: no display, or the window could not be opened\n"
+                  "  2  the command line is wrong\n");
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "qmvector: unknown argument '%s' (qmvector --help tells more)\n",
+                     quotedText(argv[1], 60).c_str());
+        return 2;
+    }
     return -1;
 }
 
@@ -230,6 +296,7 @@ int presentFrame(const uint32_t* frame) {
         SDL_RenderCopy(state.renderer, state.texture, nullptr, nullptr);
         SDL_RenderPresent(state.renderer);
     }
+    beginPoll();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
 

@@ -2,11 +2,14 @@
 // mesh and shadow groups and the polygon elements the renderers hand over.
 #include "svg/svg_writer.h"
 
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/report.h"
 
 SvgWriter svgWriter;
 
@@ -67,33 +70,62 @@ char* putCoordinate(char* out, char* end, float value) {
 
 void initSvgWriter(SvgWriter& writer, const char* sceneName) {
     writer.exportState = 0;
-    const size_t keep = sizeof writer.sceneName - 1;
-    size_t n = 0;
-    if (sceneName) {
-        while (n < keep && sceneName[n] != '\0') {
-            writer.sceneName[n] = sceneName[n];
-            ++n;
-        }
-    }
-    writer.sceneName[n] = '\0';
+    writer.sceneName = sceneName ? sceneName : "";
     writer.frontFaces = 1;
     writer.twoSided = 0;
-    buildExportPath(writer.sceneName, 0);
+    buildExportPath(writer.sceneName.c_str(), 0);
 }
 
-void buildExportPath(const char* sceneName, int number) {
-    const std::string dir = makeWorkingDir();
-    if (dir.empty()) return; // the previous path stays
-    exportPathText.assign(dir);
-    if (sceneName) {
-        // The scene name without its extension.
-        const size_t length = strlen(sceneName);
-        if (length > 4) exportPathText.append(sceneName, length - 4);
+size_t exportFileName(char* out, size_t size, const char* sceneName, int number) {
+    const char* name = sceneName ? sceneName : "";
+    const size_t length = strlen(name);
+    size_t partStart = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (name[i] == '\\' || name[i] == '/') partStart = i + 1;
+    size_t stem = length;
+    for (size_t i = length; i > partStart + 1; --i) {
+        if (name[i - 1] == '.') {
+            stem = i - 1;
+            break;
+        }
     }
     char digits[16];
     const int written = snprintf(digits, sizeof digits, "%.4d", number);
-    if (written > 0) exportPathText.append(digits, static_cast<size_t>(written));
-    exportPathText.append(".svg");
+    const size_t digitCount = written > 0 ? static_cast<size_t>(written) : 0;
+    const size_t total = stem + digitCount + 4;
+    if (size == 0 || !out) return total;
+    // The pieces one after another, as far as they fit.
+    size_t n = 0;
+    auto put = [&](const char* piece, size_t count) {
+        for (size_t i = 0; i < count && n + 1 < size; ++i) out[n++] = piece[i];
+    };
+    put(name, stem);
+    put(digits, digitCount);
+    put(".svg", 4);
+    out[n] = '\0';
+    return total;
+}
+
+namespace {
+
+std::string exportFileNameText(const char* sceneName, int number) {
+    std::string name(exportFileName(nullptr, 0, sceneName, number), '\0');
+    exportFileName(name.data(), name.size() + 1, sceneName, number);
+    return name;
+}
+
+} // namespace
+
+int buildExportPath(const char* sceneName, int number) {
+    const std::string name = exportFileNameText(sceneName, number);
+    if (isAbsolutePath(name)) {
+        exportPathText = name;
+        return 1;
+    }
+    const std::string dir = makeWorkingDir();
+    if (dir.empty()) return 0; // the previous path stays
+    exportPathText = dir + name;
+    return 1;
 }
 
 const std::string& exportPath() {
@@ -106,9 +138,32 @@ int openExportFile() {
         fclose(exportFile);
         exportFile = nullptr;
     }
-    if (exportPathText.empty()) return 0;
-    exportFile = openFile(exportPathText.c_str(), "wb");
+    if (exportPathText.empty()) {
+        errno = ENOENT;
+        return 0;
+    }
+    // Created, never truncated: "x" fails on any name that exists, even a dangling link.
+    exportFile = openFile(exportPathText.c_str(), "wbx");
     return exportFile ? 1 : 0;
+}
+
+int openNextExportFile(const char* sceneName, int& number) {
+    for (;;) {
+        if (!buildExportPath(sceneName, number)) {
+            reportFile(exportFileNameText(sceneName, number).c_str(),
+                       "the working folder cannot be determined (no export)");
+            return 0;
+        }
+        if (openExportFile()) return 1;
+        if (errno != EEXIST) break;
+        if (number == INT_MAX) {
+            reportFile(exportPathText.c_str(), "no export number is left (no export)");
+            return 0;
+        }
+        ++number;
+    }
+    reportFile(exportPathText.c_str(), "%s (no export)", std::strerror(errno));
+    return 0;
 }
 
 void writeSvgHeader(SvgWriter& writer, int width, int height) {

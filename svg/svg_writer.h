@@ -7,7 +7,7 @@
 struct SvgWriter {
     uint8_t exportState = 0; // 0 none, 1 open, 3 open in the wireframe form
     char groupId[33] = {};
-    char sceneName[64] = {};
+    std::string sceneName; // as configured, whole; the base of the export file names
     int32_t pointCount = 0;
     float pointX[12] = {};
     float pointY[12] = {};
@@ -22,9 +22,30 @@ extern SvgWriter svgWriter;
 // Sets up the writer as start-up does: state 0, the scene name, facing flags 1 and 0, and
 // the path of export number 0.
 void initSvgWriter(SvgWriter& writer, const char* sceneName);
-void buildExportPath(const char* sceneName, int number);
+
+// The name of the export file of a number, as the viewer writes it (`\` separators): the
+// scene name without its extension, the number with at least four digits, ".svg". The
+// extension is what follows the last dot of the name's last part, when that dot is not its
+// first character: "scene.txt" and 7 give "scene0007.svg", "demo" and 0 "demo0000.svg",
+// "scenes\room.txt" and 1 "scenes\room0001.svg". The export path is this name below the
+// working directory, or this name itself for an absolute scene name, so the file lands
+// beside the scene file.
+// Written into out as snprintf writes (at most size - 1 bytes and a terminator; out may be
+// null when size is 0), without allocating, so the overlay can form its message every
+// frame; returns the name's whole length. To name the file an export really wrote, pass
+// the number it used: `exportNumber` - 1 after the export.
+size_t exportFileName(char* out, size_t size, const char* sceneName, int number);
+
+// Sets the export path of a number: 1 when set, 0 when the working directory cannot be
+// determined (the path then stays as it was).
+int buildExportPath(const char* sceneName, int number);
 const std::string& exportPath();
+// Creates the file at the export path; an existing file is never replaced (0 then).
 int openExportFile();
+// Opens the export file of the first number from number on whose file does not exist yet,
+// and sets number to the number it used: 1 when open. Otherwise 0, number being the one the
+// failure was met at, and the failure is reported on standard error.
+int openNextExportFile(const char* sceneName, int& number);
 void writeSvgHeader(SvgWriter& writer, int width, int height);
 void setGroupId(const char* fileName, int isMs3d);
 void openMeshGroup(SvgWriter& writer);

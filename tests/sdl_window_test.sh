@@ -1,8 +1,8 @@
 #!/bin/sh
 # sdl_window_test.sh: runs qmvector ($1) under a private Xvfb and checks its quit keys: Esc
 # ends it with status 0, a typed X does not, a typed x does; with no display it fails its
-# start-up instead of running unseen. Exit 77 when Xvfb or xdotool is
-# missing. Every step is bounded in time, and everything started here is ended on every path.
+# start-up instead of running unseen; --help answers without a window, and any other
+# argument is refused. Exit 77 when Xvfb or xdotool is missing.
 set -u
 
 BIN=${1:-}
@@ -10,6 +10,21 @@ BIN=${1:-}
 need_tools
 
 printf 'none.txt 320 240' >"$WORK/config.txt"
+
+# --help needs no display: what the program does, what it reads, its exit statuses.
+(cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 \
+    "$BIN" --help) >"$WORK/app.out" 2>"$WORK/app.err"
+status=$?
+[ $status -eq 0 ] || fail "qmvector --help ended with status $status"
+for part in 'Usage: qmvector' 'config.txt' 'SCENE0000.svg' 'Exit status:' '  0  ' '  1  ' '  2  '; do
+    grep -qF -- "$part" "$WORK/app.out" || fail "qmvector --help does not say '$part'"
+done
+[ -s "$WORK/app.err" ] && fail "qmvector --help wrote to standard error"
+(cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 \
+    "$BIN" scene.txt) >"$WORK/app.out" 2>"$WORK/app.err"
+status=$?
+[ $status -eq 2 ] || fail "qmvector with an argument ended with status $status"
+grep -qF "unknown argument 'scene.txt'" "$WORK/app.err" || fail "the refused argument is not named"
 
 # With no display at all the viewer must fail its start-up (status 1) rather than run on
 # unseen in a driver that shows nothing.
@@ -29,7 +44,11 @@ start_viewer
 timeout 5 xdotool type X || fail "xdotool could not type X"
 sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "typing X ended qmvector"
-quit_by "typing x" type x
+timeout 5 xdotool type x || fail "xdotool could not type x"
+wait_end 50 || fail "typing x did not end qmvector"
+viewer_status
+status=$?
+[ $status -eq 0 ] || fail "typing x ended qmvector with status $status"
 
 echo "PASS"
 exit 0

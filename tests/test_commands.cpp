@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,23 +120,85 @@ TEST(Commands, ExportNeedsAMeshInAShadowMode) {
     EXPECT_EQ(svg.find("box1"), std::string::npos);
     EXPECT_EQ(svg.substr(svg.size() - 6), "</svg>");
     const std::string check = "xmllint --noout '" + dir + "/scene0000.svg' 2>/dev/null";
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(check.c_str()), 0) << svg;
+    }
 }
 
-TEST(Commands, AFailedExportOpenSpendsItsNumber) {
-    const std::string dir = makeScene(1, "sub/scene.txt");
-    // The export file of number 0 cannot be created: a folder stands in its place.
-    ASSERT_EQ(mkdir((dir + "/sub/scene0000.svg").c_str(), 0755), 0);
+// Mesh 0 in mode 7 (comma from 1 gives 10, then three more), so that V exports.
+std::string toModeSeven() {
     std::string script = kWait;
     for (int i = 0; i < 4; ++i)
         script += "press COMMA\nframes 1\nrelease COMMA\n" + std::string(kWait);
-    script +=
-        std::string("press V\nframes 1\nrelease V\n") + kWait + "press V\nframes 1\nrelease V\n";
-    const testutil::RunResult r = testutil::runScript(dir, script);
+    return script;
+}
+
+const char* kExportTwice =
+    "press V\nframes 1\nrelease V\nframes 50\npress V\nframes 1\nrelease V\n";
+
+TEST(Commands, ATakenNameIsSkippedEvenWhenAFolderHoldsIt) {
+    const std::string dir = makeScene(1, "sub/scene.txt");
+    ASSERT_EQ(mkdir((dir + "/sub/scene0000.svg").c_str(), 0755), 0);
+    const testutil::RunResult r = testutil::runScript(dir, toModeSeven() + kExportTwice);
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(testutil::fileExists(dir + "/sub/scene0001.svg"));
-    EXPECT_FALSE(testutil::fileExists(dir + "/sub/scene0002.svg"));
+    EXPECT_TRUE(testutil::fileExists(dir + "/sub/scene0002.svg"));
+    EXPECT_FALSE(testutil::fileExists(dir + "/sub/scene0003.svg"));
+}
+
+// A file that cannot be created: here its name is longer than a folder entry may be (a scene
+// name of 250 characters is 254 with ".txt"; its exports are 258). Each V reports the file
+// it tried, and spends its number.
+TEST(Commands, AFailedExportOpenSpendsItsNumberAndSaysSo) {
+    const std::string stem(250, 's');
+    const std::string dir = makeScene(1, stem + ".txt");
+    const testutil::RunResult r = testutil::runScript(dir, toModeSeven() + kExportTwice);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "qmvector: " + dir + "/" + stem +
+                         "0000.svg: File name too long (no export)\n"
+                         "qmvector: " +
+                         dir + "/" + stem + "0001.svg: File name too long (no export)\n");
+    EXPECT_TRUE(svgFiles(dir).empty());
+}
+
+// Each run starts again at number 0, and takes the first free one: nothing is overwritten.
+TEST(Commands, TwoRunsLeaveTwoExports) {
+    const std::string dir = makeScene(1);
+    const std::string script = toModeSeven() + "press V\nframes 1\nrelease V\n";
+    testutil::RunResult r = testutil::runScript(dir, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(svgFiles(dir), (std::vector<std::string>{"scene0000.svg"}));
+    const std::string first = testutil::readFile(dir + "/scene0000.svg");
+    // The second run looks from another place: its export must differ from the first.
+    r = testutil::runScript(dir, toModeSeven() + "press W\nframes 5\nrelease W\n" + kWait +
+                                     "press V\nframes 1\nrelease V\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> files = svgFiles(dir);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"scene0000.svg", "scene0001.svg"}));
+    EXPECT_EQ(testutil::readFile(dir + "/scene0000.svg"), first);
+    const std::string second = testutil::readFile(dir + "/scene0001.svg");
+    EXPECT_EQ(second.substr(second.size() - 6), "</svg>");
+}
+
+// A scene named without an extension keeps its whole name in the export's; an absolute scene
+// path exports beside the scene file.
+TEST(Commands, ExportNamesFollowTheSceneName) {
+    const std::string dir = makeScene(1, "demo");
+    testutil::RunResult r = testutil::runScript(dir, toModeSeven() + "press V\nframes 1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(svgFiles(dir), (std::vector<std::string>{"demo0000.svg"}));
+
+    // The same scene, named by its absolute path from a working folder elsewhere.
+    const std::string elsewhere = testutil::makeTempDir();
+    testutil::writeFile(elsewhere + "/config.txt", dir + "/demo 320 240\n");
+    r = testutil::runScript(elsewhere, toModeSeven() + "press V\nframes 1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(svgFiles(elsewhere).empty());
+    std::vector<std::string> files = svgFiles(dir);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"demo0000.svg", "demo0001.svg"}));
 }
 
 TEST(Commands, QuittingInAnExportFrameCompletesTheFile) {

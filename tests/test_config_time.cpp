@@ -1,6 +1,9 @@
 // Configuration file rules and the frame-rate measurement of the frame loop.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -11,57 +14,125 @@ namespace {
 
 struct ConfigCase {
     const char* what;
-    std::string fileText; // the whole file; only its first 36 bytes are read
-    const char* scene;
+    std::string fileText; // the whole file; its first line is read
+    std::string scene;
     int width;
     int height;
+    const char* note; // what the message says of the line, "" when all was taken
 };
 
-TEST(Config, DefaultsAndLimitsOnTheFirst36Bytes) {
+TEST(Config, DefaultsAndLimitsOnTheWholeFirstLine) {
     const std::string name32(32, 'n');
     const std::string name40(40, 'q');
+    const std::string name300(300, 'p');
     const ConfigCase cases[] = {
-        {"small sizes are raised", "scene.txt 100 100", "scene.txt", 320, 240},
-        {"zero sizes take the defaults", "scene.txt 0 0", "scene.txt", 640, 480},
-        {"no numbers at all", "scene.txt", "scene.txt", 640, 480},
-        {"negative width, large height", "scene.txt -5 900", "scene.txt", 320, 900},
-        // 32 + 1 bytes of name and blank leave three digits of "1000" inside the 36 bytes.
-        {"36 bytes end inside the width", name32 + " 1000 700", name32.c_str(), 320, 480},
-        {"a name of 36 characters or more", name40 + " 800 600", "", 640, 480},
+        {"small sizes are raised", "scene.txt 100 100", "scene.txt", 320, 240,
+         "frame width 100 is below 320, frame height 100 is below 240"},
+        {"zero sizes take the defaults", "scene.txt 0 0", "scene.txt", 640, 480, ""},
+        {"no numbers at all", "scene.txt", "scene.txt", 640, 480, ""},
+        {"negative width, large height", "scene.txt -5 900", "scene.txt", 320, 900,
+         "frame width -5 is below 320"},
+        // Once only 36 bytes were read: these two lines lost their sizes.
+        {"a name of 32 characters", name32 + " 1000 700", name32, 1000, 700, ""},
+        {"a name of 30 characters and 1024 768", std::string(30, 'm') + " 1024 768",
+         std::string(30, 'm'), 1024, 768, ""},
+        {"a name of 40 characters", name40 + " 800 600", name40, 800, 600, ""},
+        {"a name of 300 characters", name300 + " 800 600", name300, 800, 600, ""},
         {"sizes beyond what a frame can hold", "s.txt 100000 9000", "s.txt", kMaxFrameSide,
-         kMaxFrameSide},
+         kMaxFrameSide, "frame width 100000 is above 8192, frame height 9000 is above 8192"},
+        {"sizes beyond the int range", "s.txt 99999999999 -99999999999", "s.txt", kMaxFrameSide,
+         240, "frame width 99999999999 is above 8192, frame height -99999999999 is below 240"},
+        // "%d" stops at the x: the height is never read.
+        {"a size written 1024x768", "scene.txt 1024x768", "scene.txt", 1024, 480,
+         "frame size '1024x768' is not two whole numbers"},
+        {"words where the size should be", "scene.txt wide tall", "scene.txt", 640, 480,
+         "frame size 'wide tall' is not two whole numbers"},
+        {"only the first line counts", "scene.txt\n800 600\n", "scene.txt", 640, 480, ""},
+        {"CR LF and CR end the line", "a.txt 800 600\r\nb.txt 1 1", "a.txt", 800, 600, ""},
+        {"a lone CR ends it too", "a.txt 800 600\rb.txt 1 1", "a.txt", 800, 600, ""},
+        {"a name is one word: a blank ends it", "my scene.txt 800 600", "my", 640, 480,
+         "frame size 'scene.txt 800 600' is not two whole numbers"},
+        {"tabs and blanks before the name", " \t scene.txt\t800 600", "scene.txt", 800, 600, ""},
+        {"words after the size are ignored", "scene.txt 800 600 extra", "scene.txt", 800, 600, ""},
+        {"an empty first line", "\nscene.txt 800 600", "", 640, 480, ""},
     };
     const std::string dir = testutil::makeTempDir();
     for (const ConfigCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir + "/config.txt";
         testutil::writeFile(path, c.fileText);
-        char buffer[64] = {};
-        readFilePrefix(path.c_str(), buffer, 36);
-        EXPECT_LE(std::strlen(buffer), 36u);
-        char scene[64];
-        int w = -1, h = -1;
-        parseConfig(buffer, scene, w, h);
-        if (c.scene[0] == '\0')
-            EXPECT_EQ(std::string(scene), std::string(36, 'q'));
-        else
-            EXPECT_STREQ(scene, c.scene);
-        EXPECT_EQ(w, c.width);
-        EXPECT_EQ(h, c.height);
+        std::string line;
+        OpenProblem problem;
+        ASSERT_EQ(readFirstLine(path.c_str(), line, problem), 1);
+        Config config;
+        parseConfig(line, config);
+        EXPECT_EQ(config.sceneName, c.scene);
+        EXPECT_EQ(config.width, c.width);
+        EXPECT_EQ(config.height, c.height);
+        EXPECT_EQ(config.note, c.note);
     }
 }
 
 TEST(Config, MissingFileGivesEmptyNameAndDefaultFrame) {
-    char buffer[64] = {};
-    readFilePrefix("/nonexistent/config.txt", buffer, 36);
-    char scene[64];
-    int w, h;
-    parseConfig(buffer, scene, w, h);
-    EXPECT_STREQ(scene, "");
-    EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 480);
-    EXPECT_EQ(selectIoHook(1), &readFilePrefix);
+    std::string line = "left over";
+    OpenProblem problem;
+    EXPECT_EQ(readFirstLine("/nonexistent/config.txt", line, problem), 0);
+    EXPECT_EQ(line, "");
+    EXPECT_STREQ(problem.reason, "No such file or directory");
+    Config config;
+    parseConfig(line, config);
+    EXPECT_EQ(config.sceneName, "");
+    EXPECT_EQ(config.width, 640);
+    EXPECT_EQ(config.height, 480);
+    EXPECT_EQ(selectIoHook(1), &readFirstLine);
     EXPECT_EQ(selectIoHook(2), nullptr);
+}
+
+// The messages of start-up, through the whole program: each names config.txt, says what
+// was wrong and which frame is used; the frame itself is the one the message names.
+TEST(Config, StartUpSaysWhatItDidWithConfigTxt) {
+    struct Case {
+        const char* what;
+        const char* config; // nullptr: no config.txt; "/": a folder of that name
+        const char* message;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"no config.txt", nullptr,
+         "qmvector: config.txt: No such file or directory (no scene; frame 640 x 480)\n", 640, 480},
+        {"config.txt is a folder", "/",
+         "qmvector: config.txt: Is a directory (no scene; frame 640 x 480)\n", 640, 480},
+        {"an empty config.txt", "",
+         "qmvector: config.txt: the first line names no scene file (no scene; frame 640 x 480)\n",
+         640, 480},
+        {"a frame too small", "scene.txt 100 300\n",
+         "qmvector: config.txt: frame width 100 is below 320 (frame 320 x 300)\n", 320, 300},
+        {"a size that is no number", "scene.txt 800x600\n",
+         "qmvector: config.txt: frame size '800x600' is not two whole numbers (frame 800 x 480)\n",
+         800, 480},
+        {"all well", "scene.txt 400 300\n", "", 400, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = testutil::makeTempDir();
+        testutil::writeFile(dir + "/scene.txt", "# nothing but the background\nb 0 0 0\n");
+        if (c.config && std::string(c.config) == "/")
+            ASSERT_EQ(mkdir((dir + "/config.txt").c_str(), 0755), 0);
+        else if (c.config)
+            testutil::writeFile(dir + "/config.txt", c.config);
+        const testutil::RunResult r = testutil::runScript(dir, "frames 1\nshot f.png\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.message);
+        // The PNG header gives the frame size: width and height at bytes 16 and 20.
+        const std::string png = testutil::readFile(dir + "/f.png");
+        ASSERT_GE(png.size(), 24u);
+        auto be32 = [&](size_t at) {
+            return int(uint8_t(png[at])) << 24 | int(uint8_t(png[at + 1])) << 16 |
+                   int(uint8_t(png[at + 2])) << 8 | int(uint8_t(png[at + 3]));
+        };
+        EXPECT_EQ(be32(16), c.width);
+        EXPECT_EQ(be32(20), c.height);
+    }
 }
 
 TEST(Config, BackslashesReplaceSlashes) {

@@ -39,8 +39,8 @@ TEST_F(FuzzRegression, DiffuseFarOutOfRangeGivesAClampedColourName) {
     static Mesh mesh;
     ASSERT_EQ(load(mesh, "c.obj"), 1);
     ASSERT_EQ(mesh.materials.size(), 2u);
-    EXPECT_STREQ(mesh.materials[0].diffuseMapName, "ff0000");
-    EXPECT_STREQ(mesh.materials[1].diffuseMapName, "007fff"); // 0.5 * 255 = 127.5 -> 127
+    EXPECT_EQ(mesh.materials[0].diffuseMapName, "ff0000");
+    EXPECT_EQ(mesh.materials[1].diffuseMapName, "007fff"); // 0.5 * 255 = 127.5 -> 127
     EXPECT_EQ(mesh.materialMaps[0].maps[kDiffuseMap][0], 0x00FF0000u);
     EXPECT_EQ(mesh.materialMaps[1].maps[kDiffuseMap][0], 0x00007FFFu);
 
@@ -55,7 +55,7 @@ TEST_F(FuzzRegression, DiffuseFarOutOfRangeGivesAClampedColourName) {
     static Mesh model;
     ASSERT_EQ(load(model, "c.ms3d"), 1);
     ASSERT_EQ(model.materials.size(), 1u);
-    EXPECT_STREQ(model.materials[0].diffuseMapName, "ff7f00");
+    EXPECT_EQ(model.materials[0].diffuseMapName, "ff7f00");
     EXPECT_EQ(model.materialMaps[0].maps[kDiffuseMap][0], 0x00FF7F00u);
 }
 

@@ -336,15 +336,20 @@ TEST_F(ImageReadersTest, RecognisesBmpAndJfifSignaturesOnly) {
 TEST_F(ImageReadersTest, MissingFilesAreReportedAndGiveTheFallback) {
     const std::string path = dir + "/absent.bmp";
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Image image;
     loadImageFile(image, path.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "file: " + path + " does not exist\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qmvector: " + path + ": No such file or directory (drawn grey)\n");
     expectFallback(image);
 
+    // The decoder's own open names the file the same way.
     testing::internal::CaptureStderr();
     Image jpeg;
     EXPECT_EQ(readJpeg(jpeg, (dir + "/absent.jpg").c_str()), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + dir + "/absent.jpg\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qmvector: " + dir + "/absent.jpg: No such file or directory (drawn grey)\n");
     expectFallback(jpeg);
 }
 

@@ -12,8 +12,7 @@
 namespace {
 
 Scene plainScene() {
-    Scene scene;
-    std::memset(&scene, 0, sizeof scene);
+    Scene scene{};
     scene.lightPos[2] = 10.0f;
     scene.fov = 90.0f;
     return scene;

@@ -94,7 +94,7 @@ TEST_F(MeshLoad, ReaderChoiceAndFailures) {
     EXPECT_EQ(second.meshIndex, 0);
     EXPECT_EQ(second.fileName, "plain.obj");
     // The Default material names the built-in maps, so it gets no colour name.
-    EXPECT_STREQ(second.materials[0].diffuseMapName, "defaultdmap");
+    EXPECT_EQ(second.materials[0].diffuseMapName, "defaultdmap");
 }
 
 TEST_F(MeshLoad, ColourNamesForUntexturedMaterials) {
@@ -103,8 +103,8 @@ TEST_F(MeshLoad, ColourNamesForUntexturedMaterials) {
     static Mesh mesh;
     ASSERT_EQ(loadMesh(mesh, workingDir.c_str(), "c.obj", object(), 0), 1);
     ASSERT_EQ(mesh.materials.size(), 2u);
-    EXPECT_STREQ(mesh.materials[0].diffuseMapName, "ff7f00");
-    EXPECT_STREQ(mesh.materials[1].diffuseMapName, "007fff");
+    EXPECT_EQ(mesh.materials[0].diffuseMapName, "ff7f00");
+    EXPECT_EQ(mesh.materials[1].diffuseMapName, "007fff");
     EXPECT_EQ(mesh.materialMaps[1].sizeIndex[kDiffuseMap], 6);
     EXPECT_EQ(mesh.materialMaps[1].maps[kDiffuseMap][0], 0x00007FFFu);
 }
@@ -222,6 +222,69 @@ TEST_F(MeshLoad, FacesWithoutAMaterialDrawWithTheBuiltInMaps) {
     MeshFace beyond = mesh.faces[0];
     beyond.materialIndex = 5;
     EXPECT_EQ(&faceMaps(mesh, beyond), &builtinMaterialMaps());
+}
+
+} // namespace
+
+namespace {
+
+// The mesh file's folder holds its library and maps wherever it is: below the working
+// directory, or named by an absolute path elsewhere; the reader is picked by the extension
+// whatever its case. Each load starts with a fresh texture cache, so a map found proves its
+// own path.
+TEST_F(MeshLoad, AbsolutePathsAndExtensionsOfAnyCase) {
+    const std::string elsewhere = testutil::makeTempDir();
+    const std::string texDir = testutil::makeTempDir();
+    const std::string obj =
+        std::string("mtllib ship.mtl\nusemtl hull\n") + kTriangleObj + "usemtl deck\nf 1 2 3\n";
+    const std::string mtl =
+        "newmtl hull\nmap_Kd hull.bmp\nnewmtl deck\nmap_Kd " + texDir + "/deck.bmp\n";
+    for (const std::string& folder : {dir + "/models", elsewhere + "/models"}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        testutil::writeFile(folder + "/ship.obj", obj);
+        testutil::writeFile(folder + "/SHIP.OBJ", obj);
+        testutil::writeFile(folder + "/ship.mtl", mtl);
+        testutil::writeFile(folder + "/hull.bmp", bmptest::solidBmp(4, 4, 0x0AC81E));
+        testutil::writeFile(folder + "/walker.Ms3d", ms3dtest::build(ms3dtest::triangleModel()));
+    }
+    testutil::writeFile(texDir + "/deck.bmp", bmptest::solidBmp(4, 4, 0x5A3C1E));
+    // An OBJ in the working folder whose library is named by an absolute path: the library
+    // is read from there, the maps it names from the model's own folder.
+    testutil::writeFile(dir + "/far.obj",
+                        "mtllib " + elsewhere + "/models/ship.mtl\nusemtl hull\n" + kTriangleObj);
+    testutil::writeFile(dir + "/hull.bmp", bmptest::solidBmp(4, 4, 0x0AC81E));
+
+    struct Case {
+        std::string name;
+        uint32_t materials; // 2 for the ship, 0 for the MilkShape triangle
+    };
+    const Case cases[] = {
+        {"models/ship.obj", 2},
+        {elsewhere + "/models/ship.obj", 2},
+        {elsewhere + "\\models\\ship.obj", 2},
+        {"models/SHIP.OBJ", 2},
+        {elsewhere + "/models/SHIP.OBJ", 2},
+        {"models/walker.Ms3d", 0},
+        {"far.obj", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        createTextureCache();
+        static Mesh mesh;
+        mesh = Mesh{};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(loadMesh(mesh, workingDir.c_str(), c.name, object(), 0), 1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(out.find("does not exist"), std::string::npos) << out;
+        ASSERT_EQ(mesh.materialCount, c.materials);
+        ASSERT_EQ(mesh.materialMaps.size(), c.materials);
+        if (c.materials == 0) continue;
+        // A 4 x 4 picture is not resampled: the maps hold the files' own pixels.
+        EXPECT_EQ(mesh.materialMaps[0].maps[kDiffuseMap][0], 0x0AC81Eu);
+        EXPECT_EQ(mesh.materialMaps[1].maps[kDiffuseMap][0], 0x5A3C1Eu);
+    }
 }
 
 } // namespace

@@ -155,11 +155,11 @@ TEST(Ms3dReader, ReadsEveryBlockOfAWholeModel) {
     EXPECT_EQ(skin.shininess, 12.0f);
     EXPECT_EQ(skin.transparency, 0.25f);
     EXPECT_EQ(skin.mode, 1);
-    EXPECT_STREQ(skin.diffuseMapName, "skin.bmp");
-    EXPECT_STREQ(skin.alphaMapName, "skin_a.bmp");
+    EXPECT_EQ(skin.diffuseMapName, "skin.bmp");
+    EXPECT_EQ(skin.alphaMapName, "skin_a.bmp");
     EXPECT_EQ(skin.comment, "<mat:normal rock_n.bmp>");
-    EXPECT_STREQ(skin.normalMapName, "rock_n.bmp");
-    EXPECT_STREQ(skin.specularMapName, "");
+    EXPECT_EQ(skin.normalMapName, "rock_n.bmp");
+    EXPECT_EQ(skin.specularMapName, "");
     EXPECT_EQ(mesh.materials[0].comment, "");
 
     EXPECT_EQ(mesh.animFps, 24.0f);
@@ -282,7 +282,7 @@ TEST(Ms3dReader, UnknownCommentSubVersionIsPassedOver) {
     Mesh mesh;
     ASSERT_EQ(readModel(model, mesh), 1);
     EXPECT_EQ(mesh.groups[1].comment, "");
-    EXPECT_STREQ(mesh.materials[1].normalMapName, "");
+    EXPECT_EQ(mesh.materials[1].normalMapName, "");
     EXPECT_EQ(mesh.vertices[1].extra, 77u);
     EXPECT_EQ(mesh.joints[1].colour[1], 1.0f);
     EXPECT_EQ(mesh.alphaRef, 0.75f);
@@ -317,11 +317,11 @@ TEST(Ms3dReader, MaterialCommentTags) {
         const Material& m = mesh.materials[0];
         EXPECT_EQ(m.comment, c.comment);
         if (c.normal)
-            EXPECT_STREQ(m.normalMapName, c.normal) << c.comment;
+            EXPECT_EQ(m.normalMapName, c.normal) << c.comment;
         else
-            EXPECT_EQ(std::string(m.normalMapName), std::string(127, 'n')) << c.comment;
-        EXPECT_STREQ(m.specularMapName, c.specular) << c.comment;
-        EXPECT_STREQ(m.environmentMapName, c.environment) << c.comment;
+            EXPECT_EQ(m.normalMapName, longName) << c.comment; // a file name is kept whole
+        EXPECT_EQ(m.specularMapName, c.specular) << c.comment;
+        EXPECT_EQ(m.environmentMapName, c.environment) << c.comment;
     }
 }
 

@@ -59,11 +59,11 @@ void expectDefaultMaterial(const Mesh& mesh) {
         EXPECT_EQ(c[3], 1.0f);
     }
     EXPECT_EQ(m.shininess, 1.0f);
-    EXPECT_STREQ(m.diffuseMapName, "defaultdmap");
-    EXPECT_STREQ(m.alphaMapName, "defaultamap");
-    EXPECT_STREQ(m.specularMapName, "defaultsmap");
-    EXPECT_STREQ(m.environmentMapName, "defaultemap");
-    EXPECT_STREQ(m.normalMapName, "defaultnmap");
+    EXPECT_EQ(m.diffuseMapName, "defaultdmap");
+    EXPECT_EQ(m.alphaMapName, "defaultamap");
+    EXPECT_EQ(m.specularMapName, "defaultsmap");
+    EXPECT_EQ(m.environmentMapName, "defaultemap");
+    EXPECT_EQ(m.normalMapName, "defaultnmap");
 }
 
 TEST(ObjReader, MirrorsOnXAndReversesCornerOrder) {
@@ -289,11 +289,11 @@ TEST(ObjReader, ReadsTheMaterialSubset) {
     }
     EXPECT_EQ(a.shininess, 96.5f);
     EXPECT_EQ(a.transparency, 0.0f);
-    EXPECT_STREQ(a.diffuseMapName, "wood.bmp");
-    EXPECT_STREQ(a.alphaMapName, "mask.bmp");
-    EXPECT_STREQ(a.specularMapName, "");
-    EXPECT_STREQ(a.environmentMapName, "");
-    EXPECT_STREQ(a.normalMapName, "");
+    EXPECT_EQ(a.diffuseMapName, "wood.bmp");
+    EXPECT_EQ(a.alphaMapName, "mask.bmp");
+    EXPECT_EQ(a.specularMapName, "");
+    EXPECT_EQ(a.environmentMapName, "");
+    EXPECT_EQ(a.normalMapName, "");
 
     const Material& b = mesh.materials[1];
     EXPECT_STREQ(b.name, "second");
@@ -303,7 +303,7 @@ TEST(ObjReader, ReadsTheMaterialSubset) {
     EXPECT_EQ(b.diffuse[3], 1.0f);
     EXPECT_EQ(b.ambient[3], 0.0f);
     EXPECT_EQ(b.shininess, 0.0f);
-    EXPECT_STREQ(b.diffuseMapName, "stone.jpg");
+    EXPECT_EQ(b.diffuseMapName, "stone.jpg");
 }
 
 struct LibraryCase {
@@ -460,7 +460,7 @@ const std::vector<EdgeCase>& edgeCases() {
              EXPECT_EQ(m.groups[127].faceIndices, std::vector<uint32_t>({127, 128, 129}));
              EXPECT_EQ(m.faces[129].groupIndex, 127u);
          }},
-        {"long names are cut to their fields",
+        {"material names are cut to their field, file names kept whole",
          "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
          "g a\nusemtl " +
              kName40 +
@@ -475,8 +475,8 @@ const std::vector<EdgeCase>& edgeCases() {
          [](const Mesh& m) {
              ASSERT_EQ(m.materialCount, 2u);
              EXPECT_EQ(std::string(m.materials[1].name), kName40.substr(0, 31));
-             EXPECT_EQ(std::string(m.materials[1].diffuseMapName), kLong200.substr(0, 127));
-             EXPECT_EQ(std::string(m.materials[1].alphaMapName), std::string(127, 'a'));
+             EXPECT_EQ(m.materials[1].diffuseMapName, kLong200);
+             EXPECT_EQ(m.materials[1].alphaMapName, std::string(127, 'a'));
              ASSERT_EQ(m.faceCount, 3u);
              EXPECT_EQ(m.faces[0].materialIndex, 1); // found by the name as kept
              EXPECT_EQ(m.faces[1].materialIndex, 0); // names nothing
@@ -523,6 +523,14 @@ const std::vector<EdgeCase>& edgeCases() {
              ASSERT_EQ(m.faceCount, 1u);
              EXPECT_EQ(m.faces[0].s[0], 0.25f);
              EXPECT_EQ(m.faces[0].t[0], 0.25f);
+         }},
+        {"a library name of 200 characters is read whole",
+         "mtllib " + kLong200 + ".mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl long\nf 1 2 3\n",
+         {kLong200 + ".mtl", "newmtl short\nnewmtl long\nmap_Kd " + kLong200 + ".bmp\n"},
+         [](const Mesh& m) {
+             ASSERT_EQ(m.materialCount, 2u);
+             EXPECT_EQ(m.faces[0].materialIndex, 1);
+             EXPECT_EQ(m.materials[1].diffuseMapName, kLong200 + ".bmp");
          }},
         {"lines beginning with a blank or # are comments; vp counts as a vertex",
          "# v 9 9 9\n v 9 9 9\n\tv 9 9 9\nv 1 0 0\nvp 0.5 0.5\no thing\nl 1 2\nf 1 2 3\n",

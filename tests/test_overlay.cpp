@@ -35,7 +35,7 @@ struct Line {
 class OverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memcpy(savedScene, svgWriter.sceneName, sizeof savedScene);
+        savedScene = svgWriter.sceneName;
         ASSERT_EQ(loadFont("font4.bmp"), 1);
         useScreen(640, 480);
         resetViewerState(viewer);
@@ -44,12 +44,12 @@ class OverlayTest : public ::testing::Test {
         viewer.meshes[0].fileName = "box.obj";
         for (float& p : viewer.meshes[0].position) p = 0;
         for (float& r : viewer.meshes[0].rotation) r = 0;
-        std::strcpy(svgWriter.sceneName, "scene.txt");
+        svgWriter.sceneName = "scene.txt";
         renderContext.hiddenMeshBits = 0;
     }
     void TearDown() override {
         renderContext.hiddenMeshBits = 0;
-        std::memcpy(svgWriter.sceneName, savedScene, sizeof savedScene);
+        svgWriter.sceneName = savedScene;
     }
     static void useScreen(int w, int h) { ScreenGuard::use(w, h); }
     std::vector<uint32_t> blankFrame() const {
@@ -75,7 +75,7 @@ class OverlayTest : public ::testing::Test {
 
     std::string fpsLine = "fps : 50.0000";
     ScreenGuard screen;
-    char savedScene[sizeof svgWriter.sceneName] = {};
+    std::string savedScene;
 };
 
 TEST_F(OverlayTest, LogoCentredAQuarterDownThenTheHintOverIt) {
@@ -173,7 +173,7 @@ TEST_F(OverlayTest, StatusLinesInTheirOrderRowsAndFormats) {
 }
 
 TEST_F(OverlayTest, ExportNamesAndHiddenMeshesBeyondEight) {
-    // The scene name less its last four characters; nothing of a name of four or fewer.
+    // The file the export really wrote: the scene name without its extension, and the number.
     struct Case {
         const char* scene;
         int nextNumber;
@@ -183,12 +183,13 @@ TEST_F(OverlayTest, ExportNamesAndHiddenMeshesBeyondEight) {
         {"scene.txt", 1, "exporting scene0000.svg to file."},
         {"scenes\\room.txt", 13, "exporting scenes\\room0012.svg to file."},
         {"demo.txt", 12346, "exporting demo12345.svg to file."},
-        {".txt", 1, "exporting 0000.svg to file."},
-        {"ab", 1, "exporting 0000.svg to file."},
+        // A leading dot starts a name, not an extension; a name without one keeps it all.
+        {".txt", 1, "exporting .txt0000.svg to file."},
+        {"ab", 1, "exporting ab0000.svg to file."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.scene);
-        std::strcpy(svgWriter.sceneName, k.scene);
+        svgWriter.sceneName = k.scene;
         viewer.exportNumber = k.nextNumber;
         viewer.status = StatusFlags{};
         viewer.status.showExportLine = 1;

@@ -12,6 +12,8 @@ namespace {
 struct Loaded {
     Scene scene;
     std::string out;
+    std::string err;  // the messages on standard error
+    std::string path; // the scene file's path
 };
 
 // Writes text as a scene file of its own and loads it, capturing the diagnostics.
@@ -20,9 +22,12 @@ Loaded loadText(const std::string& text) {
     const std::string path = dir + "/scene.txt";
     testutil::writeFile(path, text);
     Loaded r;
+    r.path = path;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     r.scene = loadScene(path.c_str());
     r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
     std::remove(path.c_str());
     rmdir(dir.c_str());
     return r;
@@ -87,7 +92,7 @@ TEST(SceneFile, ExampleFileGivesEveryDiagnosticAndValue) {
     expectTriple(s.shadowCol, 0.3f, 0.3f, 0.3f);
     EXPECT_EQ(s.atmos, 0);
     const SceneObject& o = s.objects[0];
-    EXPECT_STREQ(o.name, "models/ship.obj");
+    EXPECT_EQ(o.name, "models/ship.obj");
     EXPECT_EQ(o.scale, 1.5f);
     EXPECT_EQ(o.secondValue, 0.0f);
     EXPECT_EQ(o.shadowPlaneOffset, 0.0f);
@@ -144,7 +149,7 @@ TEST(SceneFile, EdgeCases) {
         {"another letter before g still opens an object", "xg mesh\nm a.obj 2 0\n",
          [](const Scene& s, const std::string& out) {
              EXPECT_EQ(s.objcount, 1);
-             EXPECT_STREQ(s.objects[0].name, "a.obj");
+             EXPECT_EQ(s.objects[0].name, "a.obj");
              EXPECT_TRUE(contains(out, "Scene info: object[0] of type mesh\n"));
          }},
         {"three v lines", "g mesh\nv 1 2 3\nv 90 0 0\nv 7 8 9\n",
@@ -167,7 +172,7 @@ TEST(SceneFile, EdgeCases) {
         {"m with only a name keeps the t scale", "g mesh\nt 2 7\nm a.obj\n",
          [](const Scene& s, const std::string&) {
              EXPECT_EQ(s.objects[0].scale, 2.0f);
-             EXPECT_STREQ(s.objects[0].name, "a.obj");
+             EXPECT_EQ(s.objects[0].name, "a.obj");
          }},
         {"last scale wins", "g mesh\nm a.obj 3 0.5\np 4\n",
          [](const Scene& s, const std::string&) {
@@ -195,23 +200,23 @@ TEST(SceneFile, EdgeCases) {
          [](const Scene& s, const std::string& out) {
              EXPECT_EQ(s.objects[0].scale, 0.0f);
              expectTriple(s.objects[0].position, 0, 0, 0);
-             EXPECT_STREQ(s.objects[0].name, "");
+             EXPECT_EQ(s.objects[0].name, "");
              EXPECT_FALSE(contains(out, "[-1]"));
          }},
         {"m is honoured only once some object was a mesh",
          "g box\nm a.obj 2 0\ng mesh\ng box\nm b.obj 3 0\n",
          [](const Scene& s, const std::string& out) {
              EXPECT_EQ(s.objcount, 3);
-             EXPECT_STREQ(s.objects[0].name, "");
+             EXPECT_EQ(s.objects[0].name, "");
              EXPECT_EQ(s.objects[0].scale, 0.0f);
-             EXPECT_STREQ(s.objects[2].name, "b.obj");
+             EXPECT_EQ(s.objects[2].name, "b.obj");
              EXPECT_FALSE(contains(out, "of type box"));
              EXPECT_TRUE(contains(out, "Scene info: box[2] name b.obj\n"));
          }},
         {"g without a type opens an object that is no mesh", "g\nm a.obj 1 0\n",
          [](const Scene& s, const std::string&) {
              EXPECT_EQ(s.objcount, 1);
-             EXPECT_STREQ(s.objects[0].name, "");
+             EXPECT_EQ(s.objects[0].name, "");
          }},
         {"a zero byte ends the reading of values", std::string("f 10\n\0o 1 2 3\ng mesh\n", 21),
          [](const Scene& s, const std::string& out) {
@@ -231,11 +236,13 @@ TEST(SceneFile, EdgeCases) {
              EXPECT_TRUE(contains(out, "Scene info: fov 0.000000\n"));
              EXPECT_TRUE(contains(out, "Scene info: mesh[0] t 0.000000 0.000000\n"));
          }},
-        {"a too long file name is cut at the line buffer", "g mesh\nm " + longName + " 2 1\n",
-         [](const Scene& s, const std::string&) {
-             // 63 bytes of the line after m: the blank and 62 letters; scale never reached.
-             EXPECT_EQ(std::string(s.objects[0].name), std::string(62, 'x'));
-             EXPECT_EQ(s.objects[0].scale, 0.0f);
+        {"a long file name is kept whole, and the values after it read",
+         "g mesh\nm " + longName + " 2 1\n",
+         [](const Scene& s, const std::string& out) {
+             EXPECT_EQ(s.objects[0].name, std::string(80, 'x'));
+             EXPECT_EQ(s.objects[0].scale, 2.0f);
+             EXPECT_EQ(s.objects[0].shadowPlaneOffset, 1.0f);
+             EXPECT_TRUE(contains(out, "Scene info: mesh[0] name " + std::string(80, 'x') + "\n"));
          }},
         {"a too long type word is cut and its rest dropped",
          "g mesh" + std::string(59, 'q') + "gmesh\nv 1 2 3\n",
@@ -246,18 +253,86 @@ TEST(SceneFile, EdgeCases) {
              EXPECT_FALSE(contains(out, "object[1]"));
              expectTriple(s.objects[0].position, 1, 2, 3);
          }},
-        {"the rest of a too long line is dropped",
+        {"a long line is read whole",
          "o 1 2 3" + std::string(70, ' ') + "f 60\na 0.1 0.2" + std::string(60, ' ') + "0.3\n",
          [](const Scene& s, const std::string&) {
              expectTriple(s.origin, 1, 2, 3);
-             EXPECT_EQ(s.fov, 0.0f);
-             expectTriple(s.ambcol, 0.1f, 0.2f, 0.0f);
+             EXPECT_EQ(s.fov, 0.0f); // an f inside a line is no keyword
+             expectTriple(s.ambcol, 0.1f, 0.2f, 0.3f);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Loaded r = loadText(c.text);
         c.check(r.scene, r.out);
+    }
+}
+
+void expectSameScene(const Scene& a, const Scene& b) {
+    const float* fieldsA[] = {a.ambcol, a.shadowCol, a.backCol, a.lightCol, a.lightPos, a.origin};
+    const float* fieldsB[] = {b.ambcol, b.shadowCol, b.backCol, b.lightCol, b.lightPos, b.origin};
+    for (int i = 0; i < 6; ++i)
+        expectTriple(fieldsA[i], fieldsB[i][0], fieldsB[i][1], fieldsB[i][2]);
+    EXPECT_EQ(a.atmos, b.atmos);
+    EXPECT_EQ(a.fov, b.fov);
+    EXPECT_EQ(a.objcount, b.objcount);
+    for (int i = 0; i < kMaxSceneObjects; ++i) {
+        const SceneObject& p = a.objects[i];
+        const SceneObject& q = b.objects[i];
+        EXPECT_EQ(p.scale, q.scale);
+        EXPECT_EQ(p.secondValue, q.secondValue);
+        EXPECT_EQ(p.shadowPlaneOffset, q.shadowPlaneOffset);
+        expectTriple(p.position, q.position[0], q.position[1], q.position[2]);
+        expectTriple(p.rotation, q.rotation[0], q.rotation[1], q.rotation[2]);
+        EXPECT_EQ(p.name, q.name);
+    }
+}
+
+// Lines that give nothing are named with their number, why, and their text; comments, blank
+// lines and the lines the reader takes say nothing.
+TEST(SceneFile, SkippedLinesAreReported) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string err; // the messages after "qmvector: PATH: "
+    };
+    std::string junk;
+    for (int i = 1; i <= 25; ++i) junk += "x" + std::to_string(i) + "\n";
+    std::string junkMessages;
+    for (int i = 1; i <= 20; ++i)
+        junkMessages +=
+            "line " + std::to_string(i) + " skipped (no keyword): 'x" + std::to_string(i) + "'\n";
+    const Case cases[] = {
+        {"a well-formed file", kExample, ""},
+        {"comments and blank lines", "# one\n  indented\n\n\t\nf 60\n", ""},
+        {"a line without a keyword", "f 60\nx 1 2 3\n", "line 2 skipped (no keyword): 'x 1 2 3'\n"},
+        // A keyword further in counts: the scanner looks at every character up to a blank.
+        {"a keyword after other letters", "zzf 60\n", ""},
+        {"object values before the first g line", "v 1 2 3\np 2\ng mesh\nv 0 0 0\n",
+         "line 1 skipped (an object's value before the first g line): 'v 1 2 3'\n"
+         "line 2 skipped (an object's value before the first g line): 'p 2'\n"},
+        {"an m line for an object that is not a mesh", "g light\nm lamp.obj 1 0\n",
+         "line 2 skipped (an m line of an object that is not a mesh): 'm lamp.obj 1 0'\n"},
+        {"CR LF, LF and CR lines are counted alike", "f 60\r\nq\nf 1\rq\r\n",
+         "line 2 skipped (no keyword): 'q'\nline 4 skipped (no keyword): 'q'\n"},
+        // Within a keyword's values a zero byte only ends them; where a line starts, it ends
+        // the reading.
+        {"a zero byte ends the reading", std::string("f 7\0 x\nf 60\n\0x\nf 80\n", 21),
+         "line 3 holds a zero byte: the rest of the file is not read\n"},
+        {"a long line is quoted up to 60 bytes", "x" + std::string(70, 'y') + "\n",
+         "line 1 skipped (no keyword): 'x" + std::string(59, 'y') + "...'\n"},
+        {"twenty lines and how many more", junk, junkMessages + "5 more lines skipped\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded r = loadText(c.text);
+        std::string expected;
+        for (size_t at = 0; at < c.err.size();) {
+            const size_t end = c.err.find('\n', at);
+            expected += "qmvector: " + r.path + ": " + c.err.substr(at, end + 1 - at);
+            at = end + 1;
+        }
+        EXPECT_EQ(r.err, expected);
     }
 }
 
@@ -270,8 +345,8 @@ TEST(SceneFile, CrLfAndLfReadAlike) {
     const Loaded lf = loadText(kExample);
     const Loaded dos = loadText(crlf);
     EXPECT_EQ(dos.out, lf.out);
-    EXPECT_EQ(std::memcmp(&dos.scene, &lf.scene, sizeof(Scene)), 0);
-    EXPECT_STREQ(dos.scene.objects[0].name, "models/ship.obj");
+    expectSameScene(dos.scene, lf.scene);
+    EXPECT_EQ(dos.scene.objects[0].name, "models/ship.obj");
 }
 
 TEST(SceneFile, SeventeenObjectsKeepSixteen) {
@@ -282,7 +357,7 @@ TEST(SceneFile, SeventeenObjectsKeepSixteen) {
     const Loaded r = loadText(text);
     EXPECT_EQ(r.scene.objcount, 16);
     EXPECT_TRUE(contains(r.out, "Scene info: object count 16\n"));
-    EXPECT_STREQ(r.scene.objects[15].name, "obj15.obj");
+    EXPECT_EQ(r.scene.objects[15].name, "obj15.obj");
     EXPECT_EQ(r.scene.objects[15].position[0], 15.0f);
     EXPECT_TRUE(contains(r.out, "Scene info: object[16]"));
     EXPECT_FALSE(contains(r.out, "Scene info: object[16] of type mesh\n"));
@@ -291,18 +366,34 @@ TEST(SceneFile, SeventeenObjectsKeepSixteen) {
     EXPECT_EQ(countOf(r.out, "Scene: mesh loaded...\n"), 16);
 }
 
+// Every field of the scene as a fresh record holds it: zero, and no names.
+void expectEmptyScene(const Scene& s) {
+    const float* worldValues[] = {s.ambcol,   s.shadowCol, s.backCol,
+                                  s.lightCol, s.lightPos,  s.origin};
+    for (const float* v : worldValues) expectTriple(v, 0, 0, 0);
+    EXPECT_EQ(s.atmos, 0);
+    EXPECT_EQ(s.fov, 0.0f);
+    EXPECT_EQ(s.objcount, 0);
+    for (const SceneObject& o : s.objects) {
+        EXPECT_EQ(o.scale, 0.0f);
+        EXPECT_EQ(o.secondValue, 0.0f);
+        EXPECT_EQ(o.shadowPlaneOffset, 0.0f);
+        expectTriple(o.position, 0, 0, 0);
+        expectTriple(o.rotation, 0, 0, 0);
+        EXPECT_EQ(o.name, "");
+    }
+}
+
 TEST(SceneFile, MissingFileGivesAnEmptyScene) {
     testing::internal::CaptureStdout();
     const Scene s = loadScene("/nonexistent-folder\\no-scene.txt");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Scene: world loaded...\n");
-    Scene zero;
-    std::memset(&zero, 0, sizeof zero);
-    EXPECT_EQ(std::memcmp(&s, &zero, sizeof(Scene)), 0);
+    expectEmptyScene(s);
 
-    Scene untouched;
-    std::memset(&untouched, 0, sizeof untouched);
+    Scene untouched{};
     EXPECT_EQ(readSceneFile("", untouched), 0);
+    expectEmptyScene(untouched);
     testing::internal::CaptureStdout();
     const Scene fromEmptyName = loadScene("");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Scene: world loaded...\n");
@@ -313,8 +404,7 @@ TEST(SceneFile, BackslashPathsOpenTheFile) {
     const std::string dir = testutil::makeTempDir();
     testutil::writeFile(dir + "/scene.txt", "f 42\n");
     std::string path = dir + "\\scene.txt";
-    Scene s;
-    std::memset(&s, 0, sizeof s);
+    Scene s{};
     testing::internal::CaptureStdout();
     EXPECT_EQ(readSceneFile(path.c_str(), s), 0);
     testing::internal::GetCapturedStdout();

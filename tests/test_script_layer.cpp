@@ -66,10 +66,16 @@ void start(const std::string& text, int width = 320, int height = 240) {
     ASSERT_EQ(createAppWindow("qmVector", width, height), 1);
 }
 
+std::string repeated(const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
 TEST(ScriptParse, FaultsNameScriptAndLine) {
     struct Case {
-        const char* text;
-        const char* error;
+        std::string text;
+        std::string error;
     };
     const Case cases[] = {
         {"frames 1\n\n# a comment\nfoo 3\n", "demo.txt:4: unknown command 'foo'"},
@@ -93,7 +99,11 @@ TEST(ScriptParse, FaultsNameScriptAndLine) {
         {"mouse 5 y", "demo.txt:1: bad number 'y'"},
         {"mouse -1000001 0", "demo.txt:1: number '-1000001' out of range (-1000000 to 1000000)"},
         {"type xy", "demo.txt:1: 'type' needs one printable character, not 'xy'"},
-        {"type \xc3\xa9", "demo.txt:1: 'type' needs one printable character, not '\xc3\xa9'"},
+        // Quoted text is plain ASCII: other bytes are written as \xHH.
+        {"type \xc3\xa9", "demo.txt:1: 'type' needs one printable character, not '\\xc3\\xa9'"},
+        {"press A\x01"
+         "B",
+         "demo.txt:1: unknown key name 'A\\x01B'"},
         {"type", "demo.txt:1: 'type' takes 1 argument"},
         {"button left", "demo.txt:1: 'button' needs down or up, not 'left'"},
         {"shot", "demo.txt:1: 'shot' takes 1 argument"},
@@ -101,8 +111,29 @@ TEST(ScriptParse, FaultsNameScriptAndLine) {
         {"quit 0", "demo.txt:1: 'quit' takes no arguments"},
         // CR LF line ends count one line each and leave no stray character in the word.
         {"frames 1\r\nstep 20\r\nbogus\r\n", "demo.txt:3: unknown command 'bogus'"},
-        // Only the first fault is reported.
-        {"frames 1 # fine\nstep x\npress NOPE\n", "demo.txt:2: bad number 'x'"},
+        // A lone CR ends a line as well; LF, CR LF and CR mixed count one line each.
+        {"frames 1\rstep 20\r\nframes 2\nbogus\r", "demo.txt:4: unknown command 'bogus'"},
+        {"\r\r\n\n\rbogus", "demo.txt:5: unknown command 'bogus'"},
+        // A byte-order mark before the first line is no part of it.
+        {"\xef\xbb\xbf"
+         "bogus\n",
+         "demo.txt:1: unknown command 'bogus'"},
+        {"frames 1\n\xef\xbb\xbf"
+         "frames 1\n",
+         "demo.txt:2: unknown command '\\xef\\xbb\\xbfframes'"},
+        // Every faulty line is reported, each with its first fault.
+        {"frames 1 # fine\nstep x\npress NOPE\n",
+         "demo.txt:2: bad number 'x'\ndemo.txt:3: unknown key name 'NOPE'"},
+        {"press NOPE NADA\nfrms 2\nframes 1\nmouse 1\n",
+         "demo.txt:1: unknown key name 'NOPE'\ndemo.txt:2: unknown command 'frms'\n"
+         "demo.txt:4: 'mouse' takes 2 arguments"},
+        // Quoted text is cut after 60 bytes.
+        {"press " + std::string(61, 'K'),
+         "demo.txt:1: unknown key name '" + std::string(60, 'K') + "...'"},
+        {"press " + std::string(60, 'K'),
+         "demo.txt:1: unknown key name '" + std::string(60, 'K') + "'"},
+        {"type " + std::string(30, '\x7f'),
+         "demo.txt:1: 'type' needs one printable character, not '" + repeated("\\x7f", 30) + "'"},
     };
     for (const Case& c : cases) {
         Script script;
@@ -110,6 +141,31 @@ TEST(ScriptParse, FaultsNameScriptAndLine) {
         EXPECT_EQ(parseScript("demo.txt", c.text, script, error), 0) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_TRUE(script.commands.empty()) << c.text;
+    }
+}
+
+// After 20 faulty lines the rest are counted, not listed.
+TEST(ScriptParse, TwentyFaultsThenTheirCount) {
+    struct Case {
+        int faulty;
+        const char* last; // the line after the twentieth message, or "" for none
+    };
+    const Case cases[] = {
+        {20, ""}, {21, "demo.txt: 1 more faulty line"}, {25, "demo.txt: 5 more faulty lines"}};
+    for (const Case& c : cases) {
+        std::string text = "frames 1\n";
+        for (int i = 0; i < c.faulty; ++i) text += "bogus" + std::to_string(i + 1) + "\n";
+        Script script;
+        std::string error;
+        EXPECT_EQ(parseScript("demo.txt", text, script, error), 0);
+        EXPECT_TRUE(script.commands.empty());
+        std::string expected;
+        // Fault k (from 1) is on line k + 1.
+        for (int k = 1; k <= 20; ++k)
+            expected += (k > 1 ? "\n" : "") + std::string("demo.txt:") + std::to_string(k + 1) +
+                        ": unknown command 'bogus" + std::to_string(k) + "'";
+        if (c.last[0] != '\0') expected += std::string("\n") + c.last;
+        EXPECT_EQ(error, expected) << c.faulty;
     }
 }
 
@@ -290,9 +346,11 @@ TEST(FileIo, HostPathsAndWorkingDir) {
 
 // ---- The real program ----
 
+// A folder whose scene has no objects: the viewer has nothing to say about it.
 std::string viewerFolder() {
     const std::string dir = testutil::makeTempDir();
     testutil::writeFile(dir + "/config.txt", "none.txt 320 240");
+    testutil::writeFile(dir + "/none.txt", "# no objects\n");
     return dir;
 }
 
@@ -305,6 +363,8 @@ TEST(ScriptBinary, RefusesBadScriptsBeforeStartUp) {
         {"frames 1\n\n# next line is wrong\nfrmes 2\n", "script.txt:4: unknown command 'frmes'"},
         {"press A\n\n\n\n\n\npress SHFT\n", "script.txt:7: unknown key name 'SHFT'"},
         {"shot a.png\nstep 10001\n", "script.txt:2: number '10001' out of range (1 to 10000)"},
+        {"frmes 2\r\nshot a.png\r\npress SHFT\r\n",
+         "script.txt:1: unknown command 'frmes'\nscript.txt:3: unknown key name 'SHFT'"},
     };
     for (const Case& c : cases) {
         const std::string dir = viewerFolder();
@@ -326,9 +386,34 @@ int runBinary(const std::string& dir, const std::string& args) {
 TEST(ScriptBinary, MissingScriptOrArgumentIsStatus2) {
     const std::string dir = viewerFolder();
     EXPECT_EQ(runBinary(dir, "no-such-script.txt"), 2);
-    EXPECT_NE(testutil::readFile(dir + "/err.txt").find("no-such-script.txt"), std::string::npos);
+    EXPECT_EQ(testutil::readFile(dir + "/err.txt"),
+              "no-such-script.txt: No such file or directory\n");
     EXPECT_EQ(runBinary(dir, ""), 2);
     EXPECT_EQ(runBinary(dir, "."), 2); // a folder is no readable script
+    EXPECT_EQ(testutil::readFile(dir + "/err.txt"), ".: Is a directory\n");
+    EXPECT_EQ(runBinary(dir, "a.txt b.txt"), 2);
+}
+
+// A script may come from a pipe: it is read as it comes, not refused for not being a file.
+TEST(ScriptBinary, ScriptFromAPipe) {
+    const std::string dir = viewerFolder();
+    testutil::writeFile(dir + "/piped.txt", "frames 1\nshot piped.png\n");
+    EXPECT_EQ(runBinary(dir, "/dev/stdin < piped.txt"), 0);
+    EXPECT_TRUE(testutil::fileExists(dir + "/piped.png"));
+}
+
+TEST(ScriptBinary, HelpSaysWhatItDoesReadsAndReturns) {
+    const std::string dir = viewerFolder();
+    for (const char* arg : {"--help", "-h"}) {
+        EXPECT_EQ(runBinary(dir, arg), 0) << arg;
+        const std::string out = testutil::readFile(dir + "/out.txt");
+        EXPECT_EQ(out.rfind("Usage: qmvector-script SCRIPT\n", 0), 0u) << out;
+        for (const char* part : {"config.txt", "SCENE0000.svg", "standard error", "Exit status:",
+                                 "  0  ", "  1  ", "  2  ", "  3  ", "frames N", "16 MiB"})
+            EXPECT_NE(out.find(part), std::string::npos) << part;
+        EXPECT_EQ(testutil::readFile(dir + "/err.txt"), "");
+        EXPECT_FALSE(testutil::fileExists(dir + "/none0000.svg")); // nothing ran
+    }
 }
 
 TEST(ScriptBinary, QuitPathsEndWithStatus0AndRunNothingAfter) {

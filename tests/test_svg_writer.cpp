@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "platform/report.h"
 #include "svg/svg_writer.h"
 #include "test_util.h"
 
@@ -46,9 +47,11 @@ class SvgWriterTest : public ::testing::Test {
         std::filesystem::remove_all(dir, ec);
     }
 
-    // Opens the export file for path's scene and number; the writer gets the state given.
+    // Opens the export file for path's scene and number, made anew (the writer never
+    // replaces a file); the writer gets the state given.
     void startExport(SvgWriter& writer, const char* sceneName, int number, uint8_t state) {
         buildExportPath(sceneName, number);
+        std::remove(hostPath(exportPath().c_str()).c_str());
         ASSERT_EQ(openExportFile(), 1) << exportPath();
         writer.exportState = state;
     }
@@ -76,6 +79,14 @@ void setTriangle(SvgWriter& w) {
     w.pointY[2] = 9.96f;
 }
 
+// The export file's name as the writer forms it, whole.
+std::string nameOf(const char* sceneName, int number) {
+    char name[4096];
+    const size_t length = exportFileName(name, sizeof name, sceneName, number);
+    EXPECT_EQ(length, std::strlen(name));
+    return name;
+}
+
 TEST_F(SvgWriterTest, ExportPathIsWorkingDirSceneStemAndNumber) {
     struct Case {
         const char* sceneName;
@@ -89,16 +100,43 @@ TEST_F(SvgWriterTest, ExportPathIsWorkingDirSceneStemAndNumber) {
         {"scene.txt", 12345, "scene12345.svg"},
         {"scene.txt", 1234567, "scene1234567.svg"},
         {"scenes\\room.txt", 1, "scenes\\room0001.svg"}, // a relative folder is kept
-        {"room", 5, "0005.svg"},                         // four characters: no stem
-        {"abc", 3, "0003.svg"},
+        // Only an extension is dropped: a name without one is kept whole.
+        {"room", 5, "room0005.svg"},
+        {"abc", 3, "abc0003.svg"},
+        {"demo", 0, "demo0000.svg"},
         {"", 7, "0007.svg"},
         {"a.txt", 0, "a0000.svg"},
+        {"city.scene", 2, "city0002.svg"},           // an extension of any length
+        {"city.v2.txt", 2, "city.v20002.svg"},       // only the last one
+        {".scene", 1, ".scene0001.svg"},             // a leading dot starts no extension
+        {"maps.d\\room", 4, "maps.d\\room0004.svg"}, // a dot in a folder is no extension
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sceneName) + " " + std::to_string(c.number));
-        buildExportPath(c.sceneName, c.number);
+        EXPECT_EQ(nameOf(c.sceneName, c.number), c.fileName);
+        EXPECT_EQ(buildExportPath(c.sceneName, c.number), 1);
         EXPECT_EQ(exportPath(), wd + c.fileName);
     }
+    // An absolute scene name exports beside the scene file, not below the working folder.
+    EXPECT_EQ(buildExportPath("\\data\\scenes\\hall.txt", 3), 1);
+    EXPECT_EQ(exportPath(), "\\data\\scenes\\hall0003.svg");
+    EXPECT_EQ(nameOf("\\data\\scenes\\hall.txt", 3), "\\data\\scenes\\hall0003.svg");
+}
+
+// A small buffer takes what fits, as snprintf does, and the whole length is returned.
+TEST(ExportFileName, FillsABufferAsFarAsItGoes) {
+    const struct {
+        size_t size;
+        const char* text;
+    } cases[] = {{14, "scene0012.svg"}, {13, "scene0012.sv"}, {8, "scene00"}, {1, ""}};
+    for (const auto& c : cases) {
+        char out[32];
+        std::memset(out, 'z', sizeof out);
+        EXPECT_EQ(exportFileName(out, c.size, "scene.txt", 12), 13u) << c.size;
+        EXPECT_STREQ(out, c.text) << c.size;
+    }
+    EXPECT_EQ(exportFileName(nullptr, 0, "scene.txt", 12), 13u);
+    EXPECT_EQ(exportFileName(nullptr, 0, nullptr, 12345), 9u); // "12345.svg"
 }
 
 TEST_F(SvgWriterTest, ExportLandsInTheWorkingDirAndInTheSceneFolder) {
@@ -135,14 +173,14 @@ TEST_F(SvgWriterTest, InitSetsStateFlagsSceneNameAndFirstPath) {
     EXPECT_EQ(w.exportState, 0);
     EXPECT_EQ(w.frontFaces, 1);
     EXPECT_EQ(w.twoSided, 0);
-    EXPECT_STREQ(w.sceneName, "scene.txt");
+    EXPECT_EQ(w.sceneName, "scene.txt");
     EXPECT_EQ(exportPath(), wd + "scene0000.svg");
 
-    // A long scene name keeps its first 63 characters; the path is built on that copy.
-    const std::string longName(80, 'n');
-    initSvgWriter(w, longName.c_str());
-    EXPECT_EQ(std::string(w.sceneName), std::string(63, 'n'));
-    EXPECT_EQ(exportPath(), wd + std::string(59, 'n') + "0000.svg");
+    // A long scene name is kept whole, and so is the path built on it.
+    const std::string longName(200, 'n');
+    initSvgWriter(w, (longName + ".txt").c_str());
+    EXPECT_EQ(w.sceneName, longName + ".txt");
+    EXPECT_EQ(exportPath(), wd + longName + "0000.svg");
 }
 
 TEST_F(SvgWriterTest, HeaderFor640x480) {
@@ -441,17 +479,56 @@ TEST_F(SvgWriterTest, ExportIntoReadOnlyFolderFails) {
     EXPECT_FALSE(testutil::fileExists(folder + "/scene0000.svg"));
 }
 
-TEST_F(SvgWriterTest, ExportReplacesAnExistingFile) {
-    testutil::writeFile(here + "/again0001.svg", std::string(5000, 'x'));
+TEST_F(SvgWriterTest, ExportNeverReplacesAnExistingFile) {
+    const std::string earlier(5000, 'x');
+    testutil::writeFile(here + "/again0001.svg", earlier);
     SvgWriter w;
-    startExport(w, "again.txt", 1, 1);
+    buildExportPath("again.txt", 1);
+    EXPECT_EQ(openExportFile(), 0);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(testutil::readFile(here + "/again0001.svg"), earlier);
+
+    // The next free number is taken: 1 and 2 exist (2 even as a dangling link), 3 is free.
+    ASSERT_EQ(symlink((here + "/nowhere").c_str(), (here + "/again0002.svg").c_str()), 0);
+    int number = 1;
+    ASSERT_EQ(openNextExportFile("again.txt", number), 1);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(exportPath(), wd + "again0003.svg");
+    w.exportState = 1;
     writeSvgHeader(w, 640, 480);
     finishExport(w);
     EXPECT_EQ(w.exportState, 0);
-    EXPECT_EQ(testutil::readFile(here + "/again0001.svg"), std::string(kHeader640x480) + "</svg>");
+    EXPECT_EQ(testutil::readFile(here + "/again0003.svg"), std::string(kHeader640x480) + "</svg>");
+    EXPECT_EQ(testutil::readFile(here + "/again0001.svg"), earlier);
+    EXPECT_FALSE(testutil::fileExists(here + "/nowhere"));
     // A second finish after the close writes nothing more.
     finishExport(w);
-    EXPECT_EQ(testutil::readFile(here + "/again0001.svg"), std::string(kHeader640x480) + "</svg>");
+    EXPECT_EQ(testutil::readFile(here + "/again0003.svg"), std::string(kHeader640x480) + "</svg>");
+
+    // A free number is used as it is.
+    number = 7;
+    ASSERT_EQ(openNextExportFile("again.txt", number), 1);
+    EXPECT_EQ(number, 7);
+    closeExportFile(w);
+    EXPECT_TRUE(testutil::fileExists(here + "/again0007.svg"));
+}
+
+// A failure other than a taken name stops at its number, with one line on standard error.
+TEST_F(SvgWriterTest, AnExportThatCannotBeCreatedIsReported) {
+    FILE* messages = std::tmpfile();
+    ASSERT_NE(messages, nullptr);
+    setReportStream(messages);
+    int number = 4;
+    EXPECT_EQ(openNextExportFile("missing\\scene.txt", number), 0);
+    setReportStream(nullptr);
+    EXPECT_EQ(number, 4);
+    std::rewind(messages);
+    char line[4096] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, messages), nullptr);
+    std::fclose(messages);
+    EXPECT_EQ(std::string(line), "qmvector: " + here +
+                                     "/missing/scene0004.svg: No such file or "
+                                     "directory (no export)\n");
 }
 
 TEST_F(SvgWriterTest, LongPathNamesTheRightFile) {

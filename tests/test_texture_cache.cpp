@@ -164,20 +164,65 @@ TEST_F(TextureCacheTest, LastMatchWinsAndLookupStopsAtUnprintables) {
     EXPECT_EQ(tile.sizeIndex[kNormalMap], 2); // side 8
 }
 
+// File names in UTF-8 are names like any other: two that share only their first letters
+// before an accented one are two entries, and an upper-case extension is still a picture.
+TEST_F(TextureCacheTest, NamesBeyondAsciiAndUpperCaseExtensions) {
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } files[] = {
+        {"fa\xc3\xa7"
+         "ade.bmp",
+         0x0000AA},                    // façade.bmp
+        {"fa\xc3\xa7o.bmp", 0x00BB00}, // faço.bmp
+        {"WOOD.BMP", 0xCC0000},
+        {"Bark.Bmp", 0x00DD00},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        write(f.name, solidBmp(4, f.colour));
+        MaterialMaps maps;
+        const float grey[3] = {0.5f, 0.5f, 0.5f};
+        const int before = cache->count;
+        loadDiffuseMap(*cache, maps, textureDir.c_str(), f.name, grey);
+        EXPECT_EQ(cache->count, before + 1);
+        EXPECT_EQ(cache->names.back(), f.name);
+        // A 4 x 4 picture keeps its size, so its pixels are the file's: no resampling.
+        EXPECT_EQ(maps.maps[kDiffuseMap][0], f.colour);
+        EXPECT_EQ(maps.sizeIndex[kDiffuseMap], 1);
+    }
+}
+
+// A map named by an absolute path is read from there, not from the texture directory.
+TEST_F(TextureCacheTest, AbsoluteMapNamesKeepTheirFolder) {
+    const std::string other = testutil::makeTempDir();
+    testutil::writeFile(other + "/bark.bmp", solidBmp(4, 0x123456));
+    MaterialMaps maps;
+    loadDiffuseMap(*cache, maps, textureDir.c_str(), (other + "/bark.bmp").c_str(), nullptr);
+    EXPECT_EQ(maps.maps[kDiffuseMap][0], 0x123456u);
+    loadMap(*cache, maps, kNormalMap, textureDir.c_str(), (other + "\\bark.bmp").c_str());
+    EXPECT_EQ(maps.maps[kNormalMap][0], 0x123456u);
+}
+
 TEST_F(TextureCacheTest, UnreadableFileIsTriedOnceAndCachedAsTheFallback) {
     MaterialMaps maps;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     loadMap(*cache, maps, kEnvironmentMap, textureDir.c_str(), "sky.tga");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "file: " + textureDir + "sky.tga does not exist\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qmvector: " + textureDir + "sky.tga: No such file or directory (drawn grey)\n");
     ASSERT_EQ(cache->count, 6);
     EXPECT_EQ(maps.sizeIndex[kEnvironmentMap], 5); // the grey 64 x 64 picture
     EXPECT_EQ(maps.maps[kEnvironmentMap][0], 0x808080u);
 
     MaterialMaps again;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     loadMap(*cache, again, kEnvironmentMap, textureDir.c_str(), "sky.tga");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // tried once, told once
     EXPECT_EQ(cache->count, 6);
     EXPECT_EQ(again.maps[kEnvironmentMap], maps.maps[kEnvironmentMap]);
 }

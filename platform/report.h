@@ -1,0 +1,22 @@
+// report.h: the one-line messages on standard error that name a file the viewer could not
+// use, as the operating system sees it, and what was wrong with it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Writes "qmvector: PATH: REASON" and a line end. PATH is a viewer path: every `\` becomes
+// `/`, and bytes that could break the line or drive a terminal are written as \xHH.
+void reportFile(const char* path, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Where the messages go: standard error unless a caller (a test, a fuzz target) redirects them.
+void setReportStream(FILE* stream);
+
+// A count as messages write it, with a comma between groups of three digits: 5,000.
+std::string countText(uint64_t count);
+
+// Text that a message quotes, as one line of plain ASCII: every byte outside the printable
+// range is written as \xHH; after maxBytes bytes of the text the rest is left out, shown by
+// "...".
+std::string quotedText(const std::string& text, size_t maxBytes);
