@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "anim/face_order.h"
 #include "anim/skeleton.h"
 #include "raster/render_context.h"
 
@@ -50,10 +51,6 @@ int influenceLimit(const MeshVertex& v) {
 // View-space depth of a vertex; an index past the vertex list contributes the eye plane.
 float viewDepth(const Mesh& mesh, uint32_t index, size_t vertexCount) {
     return index < vertexCount ? mesh.viewVertices[3 * static_cast<size_t>(index) + 2] : 0.0f;
-}
-
-float faceKey(const Mesh& mesh, int position) {
-    return mesh.faceDepth[static_cast<size_t>(mesh.faceOrder[static_cast<size_t>(position)])];
 }
 
 } // namespace
@@ -203,60 +200,6 @@ void computeFaceDepths(Mesh& mesh) {
     }
 }
 
-void sortFaces(Mesh& mesh, int lo, int hi) {
-    const int last = static_cast<int>(mesh.faceOrder.size()) - 1;
-    if (lo < 0) lo = 0;
-    if (hi > last) hi = last;
-    int32_t* order = mesh.faceOrder.data();
-    while (hi > lo) {
-        const float pivot = faceKey(mesh, lo + (hi - lo) / 2);
-        int i = lo, j = hi;
-        while (i <= j) {
-            // The bounds keep both scans inside the range even when keys are NaN and
-            // every comparison fails.
-            while (i < hi && faceKey(mesh, i) < pivot) ++i;
-            while (j > lo && faceKey(mesh, j) > pivot) --j;
-            if (i <= j) {
-                const int32_t swap = order[i];
-                order[i] = order[j];
-                order[j] = swap;
-                ++i;
-                --j;
-            }
-        }
-        // The two parts are disjoint, so the order in which they are finished does not
-        // change the result; recursing into the smaller one keeps the stack depth
-        // logarithmic on any input.
-        if (j - lo < hi - i) {
-            if (lo < j) sortFaces(mesh, lo, j);
-            if (i >= hi) return;
-            lo = i;
-        } else {
-            if (i < hi) sortFaces(mesh, i, hi);
-            if (lo >= j) return;
-            hi = j;
-        }
-    }
-}
-
-namespace {
-
-// Whether the drawing order already holds the keys strictly rising. Then every correct sort
-// leaves it as it is: with no two keys equal there is one sorted order. With equal keys the
-// quicksort's own order among them counts, so only the quicksort may decide.
-bool strictlySorted(const Mesh& mesh, size_t faces) {
-    if (faces < 2) return true;
-    float previous = faceKey(mesh, 0);
-    for (size_t k = 1; k < faces; ++k) {
-        const float key = faceKey(mesh, static_cast<int>(k));
-        if (!(previous < key)) return false;
-        previous = key;
-    }
-    return true;
-}
-
-} // namespace
-
 void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
     const bool animated = mesh.jointCount != 0;
     // Without joints no vertex is skinned: positions and normals are taken as they are.
@@ -295,28 +238,37 @@ void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
 
     const size_t faces = faceLimit(mesh);
     computeFaceDepths(mesh);
-    // The order of the previous frame is usually still sorted.
-    if (!strictlySorted(mesh, faces)) sortFaces(mesh, 0, static_cast<int>(faces) - 1);
+    orderFaces(mesh, faces);
 
     if (!withNormals) return;
-    float* normals = mesh.worldNormals.data();
-    for (size_t k = 0; k < faces; ++k) {
-        const size_t index = static_cast<size_t>(mesh.faceOrder[k]);
-        if (index >= faces) continue;
-        const MeshFace& f = mesh.faces[index];
-        const int corners = f.cornerCount < 4 ? f.cornerCount : 4;
-        for (int j = 0; j < corners; ++j) {
-            const uint32_t vi = f.vertexIndex[j];
-            float n[3];
-            if (skinned && vi < vertices) {
-                skinNormal(mesh, mesh.vertices[vi], f.normals[j], n);
-            } else {
-                n[0] = f.normals[j][0];
-                n[1] = f.normals[j][1];
-                n[2] = f.normals[j][2];
-            }
-            rotateVector(n, mesh.rotationMatrix, normals + 12 * k + 3 * static_cast<size_t>(j));
+    for (size_t k = 0; k < faces; ++k) computeWorldNormals(mesh, k);
+}
+
+void reorderFaces(Mesh& mesh) {
+    orderFaces(mesh, faceLimit(mesh));
+}
+
+void computeWorldNormals(Mesh& mesh, size_t k) {
+    const size_t faces = faceLimit(mesh);
+    if (k >= faces) return;
+    const size_t index = static_cast<size_t>(mesh.faceOrder[k]);
+    if (index >= faces) return;
+    const size_t vertices = vertexLimit(mesh);
+    const bool skinned = jointLimit(mesh) != 0;
+    const MeshFace& f = mesh.faces[index];
+    float* normals = mesh.worldNormals.data() + 12 * k;
+    const int corners = f.cornerCount < 4 ? f.cornerCount : 4;
+    for (int j = 0; j < corners; ++j) {
+        const uint32_t vi = f.vertexIndex[j];
+        float n[3];
+        if (skinned && vi < vertices) {
+            skinNormal(mesh, mesh.vertices[vi], f.normals[j], n);
+        } else {
+            n[0] = f.normals[j][0];
+            n[1] = f.normals[j][1];
+            n[2] = f.normals[j][2];
         }
+        rotateVector(n, mesh.rotationMatrix, normals + 3 * static_cast<size_t>(j));
     }
 }
 

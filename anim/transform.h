@@ -2,6 +2,7 @@
 // lighting normals, and the mesh transform controls used by the key commands.
 #pragma once
 
+#include "anim/face_order.h"
 #include "assets/mesh.h"
 #include "math/camera.h"
 
@@ -10,6 +11,13 @@ void transformMesh(Mesh& mesh, const Camera& camera, double nowMs);
 // The geometry stage of renderMesh: view-space vertices, far-to-near face order and, when the
 // mesh's renderer lights its corners, world-oriented corner normals.
 void prepareMeshGeometry(Mesh& mesh, bool withNormals = true);
+// The face order sorted once more over the depths prepareMeshGeometry left, as a second
+// geometry stage over the same vertices would leave it.
+void reorderFaces(Mesh& mesh);
+// The world-oriented corner normals of the face drawn k-th, into its slot of worldNormals
+// (what prepareMeshGeometry does for every face with withNormals); for renderers that light
+// only the faces they draw.
+void computeWorldNormals(Mesh& mesh, size_t k);
 
 // Internal stages, exposed for tests.
 void skinPosition(Mesh& mesh, const MeshVertex& v, float* out);
@@ -17,7 +25,6 @@ void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* ou
 bool isBoxOutsideFrustum(const float corners[8][3]);
 int countCornersInside(const float corners[8][3], const float* plane);
 void computeFaceDepths(Mesh& mesh);
-void sortFaces(Mesh& mesh, int lo, int hi);
 
 // Mesh transform controls; angles exchanged in degrees.
 void setMeshPosition(Mesh& mesh, float x, float y, float z);

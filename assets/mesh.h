@@ -105,6 +105,19 @@ struct MaterialMaps {
     const uint32_t* maps[kMapKinds] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 
+// What the renderers read of a face, kept in drawing order (slot k = the face drawn k-th) so
+// that a frame whose order has not changed reads its faces in sequence rather than scattered
+// through the face list. Filled by the render-mode dispatch; face is -1 where a slot is stale.
+struct MeshDrawFace {
+    uint32_t vertexIndex[4];
+    float s[4];
+    float t[4];
+    const uint32_t* texels; // the face's diffuse map
+    int32_t sizeClass;      // its size class
+    int32_t face;           // the face this slot holds, or -1
+    int32_t cornerCount;
+};
+
 struct Mesh {
     std::vector<MeshVertex> vertices;
     std::vector<MeshFace> faces;
@@ -139,6 +152,7 @@ struct Mesh {
     std::vector<MaterialMaps> materialMaps;
     std::vector<int32_t> faceOrder;
     std::vector<float> faceDepth;
+    std::vector<MeshDrawFace> drawFaces; // by drawing position, for the renderers
     Matrix34 viewMatrix = {};
     Matrix34 rotationMatrix = {};
     float rotation[3] = {0, 0, 0}; // radians

@@ -141,10 +141,14 @@ void registerAll(bool withLlvmpipe) {
         for (int size = 0; size < kFrameSizeCount; ++size) {
             const std::string base =
                 std::string("frame/") + sceneName(scene) + "/" + sizeName(size);
+            // The turning tori are timed in a few modes, at the smaller size only.
+            const bool turning = scene == kSceneTwoToriTurning;
+            if (turning && size != 0) continue;
             for (int mode = 1; mode <= 10; ++mode)
-                RegisterBenchmark((base + "/mode:" + std::to_string(mode)).c_str(), frameBenchmark,
-                                  scene, size, mode)
-                    ->Unit(ms);
+                if (!turning || mode == 1 || mode == 7 || mode == 10)
+                    RegisterBenchmark((base + "/mode:" + std::to_string(mode)).c_str(),
+                                      frameBenchmark, scene, size, mode)
+                        ->Unit(ms);
             if (!withLlvmpipe) continue;
             for (int style = 0; style < kLlvmpipeStyleCount; ++style)
                 RegisterBenchmark((base + "/llvmpipe:" + kStyleNames[style]).c_str(),

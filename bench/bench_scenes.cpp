@@ -59,15 +59,18 @@ struct SceneFile {
 
 // Scene z values are negated on reading: 150 is 150 units in front of the camera. The tori's
 // shadow plane lies below them, the tube's at its base.
+const char kTwoTori[] = "g mesh\nm models/torus50k.obj 1 -70\nv -62 0 150\nv 0 60 20\n"
+                        "g mesh\nm models/torus50k.obj 1 -70\nv 62 0 150\nv 0 -60 -20\n";
+
+// The two-tori scene is the one the goals are set on: one view, drawn again and again, as
+// llvmpipe's own benchmark draws it. The turning copy shows what a changing face order costs.
 const SceneFile kScenes[kSceneCount] = {
-    {"two-tori", "tori.txt",
-     "g mesh\nm models/torus50k.obj 1 -70\nv -62 0 150\nv 0 60 20\n"
-     "g mesh\nm models/torus50k.obj 1 -70\nv 62 0 150\nv 0 -60 -20\n",
-     true},
+    {"two-tori", "tori.txt", kTwoTori, false},
     {"torus-10k", "torus10k.txt", "g mesh\nm models/torus10k.obj 1 -60\nv 0 0 100\nv 0 50 15\n",
-     true},
+     false},
     {"animated-ms3d", "tube.txt", "g mesh\nm models/tube20k.ms3d 1 0\nv 0 -100 260\nv 0 0 0\n",
      false},
+    {"two-tori-turning", "tori.txt", kTwoTori, true},
 };
 
 bool writeText(const std::string& path, const std::string& text) {

@@ -8,9 +8,10 @@
 #include <string>
 
 enum BenchScene {
-    kSceneTwoTori,  // two textured tori of 50 000 triangles each, side by side
-    kSceneTorus10k, // one textured torus of 10 000 triangles, filling much of the view
-    kSceneTubeMs3d, // an animated MS3D tube of 20 000 triangles bent by five joints
+    kSceneTwoTori,        // two textured tori of 50 000 triangles each, side by side, one view
+    kSceneTorus10k,       // one textured torus of 10 000 triangles, filling much of the view
+    kSceneTubeMs3d,       // an animated MS3D tube of 20 000 triangles bent by five joints
+    kSceneTwoToriTurning, // the two tori, each turning about its own axis every frame
     kSceneCount
 };
 
@@ -38,9 +39,9 @@ int prepareScenes();
 // what its start-up made, as they were left by the last frame drawn in it.
 void useScene(int scene, int sizeIndex);
 // What happens to the current scene between two frames: its clock moves on by a frame of
-// the scripted layer (20 ms; the animation follows it) and the tori spin half a degree about
-// their own axes, so the face order changes a little every frame while the picture's
-// coverage stays. Returns the clock reading of the next frame, in milliseconds.
+// the scripted layer (20 ms; the animation follows it), and in the turning scene the tori
+// spin half a degree about their own axes, so the face order changes every frame while the
+// picture's coverage stays. Returns the clock reading of the next frame, in milliseconds.
 double advanceScene();
 // The share of a frame's pixels that differ from the current scene's background.
 double frameCoverage(const uint32_t* pixels, size_t count);

@@ -14,6 +14,7 @@
 #include "raster/textured_lit_renderer.h"
 #include "raster/textured_renderer.h"
 #include "raster/vertex_projection.h"
+#include "svg/svg_writer.h"
 
 const MaterialMaps& faceMaps(const Mesh& mesh, const MeshFace& face) {
     const int index = face.materialIndex;
@@ -26,47 +27,118 @@ const MaterialMaps& faceMaps(const Mesh& mesh, const MeshFace& face) {
 
 namespace {
 
+// The slot of drawing position k, brought up to date with the face the order now puts there.
+// In a frame whose order has not changed every slot is still good, and the faces are read in
+// sequence.
+const MeshDrawFace& drawFaceAt(Mesh& mesh, int k) {
+    MeshDrawFace& slot = mesh.drawFaces[static_cast<size_t>(k)];
+    const int32_t index = mesh.faceOrder[static_cast<size_t>(k)];
+    if (slot.face != index) {
+        const MeshFace& f = mesh.faces[static_cast<size_t>(index)];
+        for (int c = 0; c < 4; ++c) {
+            slot.vertexIndex[c] = f.vertexIndex[c];
+            slot.s[c] = f.s[c];
+            slot.t[c] = f.t[c];
+        }
+        const MaterialMaps& maps = faceMaps(mesh, f);
+        slot.texels = maps.maps[kDiffuseMap];
+        slot.sizeClass = maps.sizeIndex[kDiffuseMap];
+        slot.cornerCount = f.cornerCount < 4 ? f.cornerCount : 4;
+        slot.face = index;
+    }
+    return slot;
+}
+
+// Faces come in depth order: a slot whose face has changed is filled from the face list,
+// scattered through memory, and each face covers a few pixels somewhere in the frame. So,
+// ahead of the face being drawn: the record of a changed slot far ahead, the projected
+// corners of a nearer one, and the frame and depth lines under one nearer still.
+constexpr int kPrefetchRecord = 12, kPrefetchCorners = 8, kPrefetchPixels = 4;
+
+const uint32_t* cornersAhead(const Mesh& mesh, int k) {
+    const MeshDrawFace& slot = mesh.drawFaces[static_cast<size_t>(k)];
+    const int32_t index = mesh.faceOrder[static_cast<size_t>(k)];
+    return slot.face == index ? slot.vertexIndex
+                              : mesh.faces[static_cast<size_t>(index)].vertexIndex;
+}
+
+void prefetchFaces(const Mesh& mesh, int k, int faceCount, const ProjectedVertices& projected,
+                   const uint32_t* frameBuffer) {
+    if (k + kPrefetchRecord < faceCount) {
+        const int ahead = k + kPrefetchRecord;
+        const int32_t index = mesh.faceOrder[static_cast<size_t>(ahead)];
+        if (mesh.drawFaces[static_cast<size_t>(ahead)].face != index) {
+            const char* record =
+                reinterpret_cast<const char*>(&mesh.faces[static_cast<size_t>(index)]);
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + sizeof(MeshFace) - 1);
+        }
+    }
+    if (!projected.inside) return;
+    if (k + kPrefetchCorners < faceCount) {
+        const uint32_t* corners = cornersAhead(mesh, k + kPrefetchCorners);
+        for (int c = 0; c < 3; ++c)
+            __builtin_prefetch(projected.screen + 3 * static_cast<size_t>(corners[c]));
+    }
+    if (k + kPrefetchPixels < faceCount) {
+        const uint32_t v = cornersAhead(mesh, k + kPrefetchPixels)[0];
+        if (!projected.inside[v]) return;
+        const RenderContext& rc = renderContext;
+        const float* p = projected.screen + 3 * static_cast<size_t>(v);
+        // Only a hint: a corner off the frame is held to it.
+        const int x =
+            p[0] > 0 && p[0] < static_cast<float>(rc.screenWidth) ? static_cast<int>(p[0]) : 0;
+        const int y =
+            p[1] > 0 && p[1] < static_cast<float>(rc.screenHeight) ? static_cast<int>(p[1]) : 0;
+        const size_t at =
+            static_cast<size_t>(y) * static_cast<size_t>(rc.screenWidth) + static_cast<size_t>(x);
+        __builtin_prefetch(rc.depthBuffer + at);
+        __builtin_prefetch(frameBuffer + at);
+    }
+}
+
 // Whether the face lies wholly inside the frustum and its first fan triangle turns away from
 // the camera: every renderer of modes 1 to 10 then stops at that triangle having drawn and
 // written nothing, so it need not be called.
-bool turnsAwayInside(const MeshFace& f, const ProjectedVertices& projected) {
-    if (!projected.inside) return false;
-    const int corners = f.cornerCount < 4 ? f.cornerCount : 4;
-    for (int c = 0; c < corners; ++c)
+bool turnsAwayInside(const MeshDrawFace& f, const ProjectedVertices& projected) {
+    if (!projected.inside || f.cornerCount < 3) return false;
+    for (int c = 0; c < f.cornerCount; ++c)
         if (!projected.inside[f.vertexIndex[c]]) return false;
     const float* p0 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[0]);
     const float* p1 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[1]);
     const float* p2 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[2]);
-    return corners >= 3 && !facingTest(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
+    return !facingTest(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
 }
 
 // The faces far to near, each through draw and then, where the mode casts one, the shadow
 // pass. The renderer is chosen once for the mesh, outside this loop.
 template <class Draw>
 void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& projected,
-               bool castsShadow, Draw&& draw) {
+               bool castsShadow, bool lightsCorners, Draw&& draw) {
     const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                               mesh.shadowPlaneDistance};
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     const int faceCount = static_cast<int>(mesh.faceCount);
+    // Made once, at the first frame of the mesh.
+    if (mesh.drawFaces.size() != mesh.faceOrder.size()) {
+        mesh.drawFaces.assign(mesh.faceOrder.size(), MeshDrawFace{});
+        for (MeshDrawFace& slot : mesh.drawFaces) slot.face = -1;
+    }
     for (int k = 0; k < faceCount; ++k) {
-        const MeshFace& f = mesh.faces[static_cast<size_t>(mesh.faceOrder[static_cast<size_t>(k)])];
+        prefetchFaces(mesh, k, faceCount, projected, frameBuffer);
+        const MeshDrawFace& f = drawFaceAt(mesh, k);
         const bool drawn = !turnsAwayInside(f, projected);
         if (!drawn && !castsShadow) continue;
-        const MaterialMaps& maps = faceMaps(mesh, f);
-        const FaceInputs face{k,
-                              f.cornerCount < 4 ? f.cornerCount : 4,
-                              view,
-                              normals,
-                              f.s,
-                              f.t,
-                              f.vertexIndex,
-                              maps.sizeIndex[kDiffuseMap],
-                              maps.maps[kDiffuseMap],
-                              frameBuffer,
-                              projected};
-        if (drawn) draw(face);
+        const FaceInputs face{k,        f.cornerCount, view,          normals,
+                              f.s,      f.t,           f.vertexIndex, f.sizeClass,
+                              f.texels, frameBuffer,   projected};
+        if (drawn) {
+            // Corners are lit only where a face is drawn: the normals of the others are not
+            // read this frame.
+            if (lightsCorners) computeWorldNormals(mesh, static_cast<size_t>(k));
+            draw(face);
+        }
         if (castsShadow) renderShadowFace(face, shadow);
     }
 }
@@ -76,32 +148,40 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
 void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
     if (mesh.onScreen == 0) return;
     const int mode = mesh.renderMode;
-    prepareMeshGeometry(mesh, modeUsesNormals(mode));
 
     if (mode == kModeSvgShadow) {
+        if (svgWriter.exportState == 0) {
+            // Without an export the pass writes nothing; what it leaves for the next frame is
+            // the face order, sorted once more over the same depths.
+            reorderFaces(mesh);
+            return;
+        }
+        prepareMeshGeometry(mesh, false);
         // The shadow polygons are points of their own: no vertex projection, no shadow pass.
         const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                                   mesh.shadowPlaneDistance};
-        drawFaces(mesh, frameBuffer, ProjectedVertices{}, false,
+        drawFaces(mesh, frameBuffer, ProjectedVertices{}, false, false,
                   [&](const FaceInputs& face) { writeShadowFace(face, shadow); });
         return;
     }
+    prepareMeshGeometry(mesh, false);
     const ProjectedVertices projected =
         projectMeshVertices(mesh.viewVertices.data(), mesh.viewVertices.size() / 3);
     const bool shadows = modeCastsShadow(mode);
+    const bool lit = modeUsesNormals(mode);
     switch (mode) {
     case kModeTextured:
-        drawFaces(mesh, frameBuffer, projected, shadows,
+        drawFaces(mesh, frameBuffer, projected, shadows, lit,
                   [](const FaceInputs& face) { drawTexturedFace(face); });
         break;
     case kModeLitClamped:
     case kModeLitClampedShadowed:
-        drawFaces(mesh, frameBuffer, projected, shadows,
+        drawFaces(mesh, frameBuffer, projected, shadows, lit,
                   [](const FaceInputs& face) { renderLitFace(face, 1); });
         break;
     case kModeLit:
     case kModeLitShadowed:
-        drawFaces(mesh, frameBuffer, projected, shadows,
+        drawFaces(mesh, frameBuffer, projected, shadows, lit,
                   [](const FaceInputs& face) { renderLitFace(face, 0); });
         break;
     case kModeFaceColourClamped:
@@ -110,7 +190,7 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
     case kModeFaceColourShadowed: {
         const int clampLight =
             (mode == kModeFaceColourClamped || mode == kModeFaceColourClampedShadowed) ? 1 : 0;
-        drawFaces(mesh, frameBuffer, projected, shadows, [clampLight](const FaceInputs& face) {
+        drawFaces(mesh, frameBuffer, projected, shadows, lit, [clampLight](const FaceInputs& face) {
             // The first pass leaves the colour it measured; 0 when it gave up on the face.
             uint32_t colour = 0;
             measureFaceColour(face, colour, clampLight);
@@ -119,7 +199,7 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
         break;
     }
     case kModeTexturedLit:
-        drawFaces(mesh, frameBuffer, projected, shadows,
+        drawFaces(mesh, frameBuffer, projected, shadows, lit,
                   [](const FaceInputs& face) { renderTexturedLitFace(face); });
         break;
     default:

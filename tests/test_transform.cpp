@@ -670,6 +670,46 @@ TEST(FaceSort, SortsNearlySortedPersistentOrdersFrameAfterFrame) {
     EXPECT_EQ(wall.faceOrder[0], n / 3);
 }
 
+// The frame's ordering must leave exactly the order the quicksort gives, whatever the keys
+// and the order it starts from: sorted with runs of equal keys, nearly sorted with and
+// without them, shuffled, all equal, signed zeros and NaN.
+TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int round = 0; round < 400; ++round) {
+        const int n = 1 + static_cast<int>(next(300));
+        const int kind = round % 6;
+        std::vector<float> keys(static_cast<size_t>(n));
+        // Few distinct values where equal keys should be common.
+        const uint32_t values = kind == 0 ? 4 : (kind == 1 ? 50 : 100000);
+        for (float& k : keys) k = -static_cast<float>(next(values));
+        if (kind == 5) {
+            keys[next(static_cast<uint32_t>(n))] = -0.0f;
+            keys[next(static_cast<uint32_t>(n))] = 0.0f;
+            if (round % 12 == 5) keys[next(static_cast<uint32_t>(n))] = nan;
+        }
+        Mesh reference = keyedMesh(keys);
+        // The starting order: sorted (as the frame before leaves it), a few faces moved, or
+        // shuffled.
+        std::vector<int32_t> start = reference.faceOrder;
+        sortFaces(reference, 0, n - 1);
+        start = reference.faceOrder;
+        if (kind >= 2)
+            for (int swaps = 0; swaps < (kind == 4 ? n : 3); ++swaps)
+                std::swap(start[next(static_cast<uint32_t>(n))],
+                          start[next(static_cast<uint32_t>(n))]);
+        reference.faceOrder = start;
+        Mesh fast = reference;
+        sortFaces(reference, 0, n - 1);
+        orderFaces(fast, static_cast<size_t>(n));
+        ASSERT_EQ(fast.faceOrder, reference.faceOrder) << "round " << round << ", n " << n;
+    }
+}
+
 TEST(FaceSort, NonFiniteKeysTerminate) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
