@@ -253,20 +253,25 @@ void computeWorldNormals(Mesh& mesh, size_t k) {
     if (k >= faces) return;
     const size_t index = static_cast<size_t>(mesh.faceOrder[k]);
     if (index >= faces) return;
+    const MeshFace& f = mesh.faces[index];
+    computeWorldNormals(mesh, k, f.vertexIndex, f.normals, f.cornerCount < 4 ? f.cornerCount : 4);
+}
+
+void computeWorldNormals(Mesh& mesh, size_t k, const uint32_t* vertexIndex,
+                         const float (*cornerNormals)[3], int corners) {
+    if (k >= faceLimit(mesh)) return;
     const size_t vertices = vertexLimit(mesh);
     const bool skinned = jointLimit(mesh) != 0;
-    const MeshFace& f = mesh.faces[index];
     float* normals = mesh.worldNormals.data() + 12 * k;
-    const int corners = f.cornerCount < 4 ? f.cornerCount : 4;
     for (int j = 0; j < corners; ++j) {
-        const uint32_t vi = f.vertexIndex[j];
+        const uint32_t vi = vertexIndex[j];
         float n[3];
         if (skinned && vi < vertices) {
-            skinNormal(mesh, mesh.vertices[vi], f.normals[j], n);
+            skinNormal(mesh, mesh.vertices[vi], cornerNormals[j], n);
         } else {
-            n[0] = f.normals[j][0];
-            n[1] = f.normals[j][1];
-            n[2] = f.normals[j][2];
+            n[0] = cornerNormals[j][0];
+            n[1] = cornerNormals[j][1];
+            n[2] = cornerNormals[j][2];
         }
         rotateVector(n, mesh.rotationMatrix, normals + 3 * static_cast<size_t>(j));
     }

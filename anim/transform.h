@@ -18,6 +18,10 @@ void reorderFaces(Mesh& mesh);
 // (what prepareMeshGeometry does for every face with withNormals); for renderers that light
 // only the faces they draw.
 void computeWorldNormals(Mesh& mesh, size_t k);
+// The same from the face's corners as the caller holds them (vertex indices and the normals
+// of the face record).
+void computeWorldNormals(Mesh& mesh, size_t k, const uint32_t* vertexIndex,
+                         const float (*cornerNormals)[3], int corners);
 
 // Internal stages, exposed for tests.
 void skinPosition(Mesh& mesh, const MeshVertex& v, float* out);

@@ -112,6 +112,7 @@ struct MeshDrawFace {
     uint32_t vertexIndex[4];
     float s[4];
     float t[4];
+    float normals[4][3];    // the face's corner normals, as read
     const uint32_t* texels; // the face's diffuse map
     int32_t sizeClass;      // its size class
     int32_t face;           // the face this slot holds, or -1

@@ -25,14 +25,12 @@ int clipShadedPolygon(int k, int cornerCount, const float* viewVertices, const f
                       const float (*frustumPlanes)[4], const ProjectedVertices& projected) {
     RenderContext& rc = renderContext;
     for (int i = 0; i < cornerCount; ++i) {
-        const float* v = viewVertices + 3 * static_cast<size_t>(vertexIndex[i]);
         rc.clipShade[i] = cornerShade(k, i, worldNormals);
-        rc.clipX[i] = v[0];
-        rc.clipY[i] = v[1];
-        rc.clipZ[i] = v[2];
         rc.clipU[i] = s[i];
         rc.clipV[i] = t[i];
     }
+    // Taken as it is, the face's positions are not needed: its corners come projected.
     if (takeProjectedCorners(cornerCount, vertexIndex, projected)) return cornerCount;
+    gatherPositions(cornerCount, viewVertices, vertexIndex);
     return clipToFrustum<kClipTexture | kClipShade>(cornerCount, frustumPlanes);
 }

@@ -135,10 +135,22 @@ int clipToFrustum(int count, const float (*planes)[4]) {
     return count;
 }
 
+// The view-space positions of the face's corners into the clip arrays.
+inline void gatherPositions(int cornerCount, const float* viewVertices,
+                            const uint32_t* vertexIndex) {
+    RenderContext& rc = renderContext;
+    for (int i = 0; i < cornerCount; ++i) {
+        const float* v = viewVertices + 3 * static_cast<size_t>(vertexIndex[i]);
+        rc.clipX[i] = v[0];
+        rc.clipY[i] = v[1];
+        rc.clipZ[i] = v[2];
+    }
+}
+
 // A face whose corners all lie inside every frustum plane comes through the six stages as it
 // is (every stage appends each vertex in order and cuts nothing), so it is not run through
-// them: its corners' projections are taken from the mesh pass instead. Returns whether that
-// is so; the clip arrays must already hold the gathered face.
+// them: its corners' projections are taken from the mesh pass instead, and its positions are
+// not needed. Returns whether that is so.
 inline bool takeProjectedCorners(int cornerCount, const uint32_t* vertexIndex,
                                  const ProjectedVertices& projected) {
     RenderContext& rc = renderContext;

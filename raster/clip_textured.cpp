@@ -10,14 +10,12 @@ int clipTexturedPolygon(int cornerCount, const float* viewVertices, const uint32
                         const ProjectedVertices& projected) {
     RenderContext& rc = renderContext;
     for (int i = 0; i < cornerCount; ++i) {
-        const float* v = viewVertices + 3 * static_cast<size_t>(vertexIndex[i]);
-        rc.clipX[i] = v[0];
-        rc.clipY[i] = v[1];
-        rc.clipZ[i] = v[2];
         rc.clipU[i] = s[i];
         rc.clipV[i] = t[i];
     }
+    // Taken as it is, the face's positions are not needed: its corners come projected.
     if (takeProjectedCorners(cornerCount, vertexIndex, projected)) return cornerCount;
+    gatherPositions(cornerCount, viewVertices, vertexIndex);
     // This family's near cut is formed from z alone.
     return clipToFrustum<kClipTexture, true>(cornerCount, frustumPlanes);
 }

@@ -55,8 +55,8 @@ void measureTexturedSpans(int r, int rEnd, FaceColourAccumulator& acc, const uin
 uint32_t faceColour(const FaceColourAccumulator& acc, int clampLight) {
     uint32_t colour = 0;
     for (int ch = 0; ch < 3; ++ch) {
-        const int64_t texAverage = acc.texSum[ch] / acc.pixelsSeen;
-        int64_t lightAverage = acc.lightSum[ch] / acc.pixelsSeen;
+        const int64_t texAverage = averageOf(acc.texSum[ch], acc.pixelsSeen);
+        int64_t lightAverage = averageOf(acc.lightSum[ch], acc.pixelsSeen);
         if (clampLight != 0 && lightAverage > 255) lightAverage = 255;
         colour |= channelByte((texAverage * lightAverage) >> 8) << (16 - 8 * ch);
     }

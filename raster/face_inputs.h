@@ -28,8 +28,9 @@ struct FaceInputs {
 
 // The plane a mesh's shadow falls on, in view space, and the colour it darkens with.
 struct ShadowInputs {
-    float shadowPlaneOffset;   // height of the plane above the mesh (not used by the passes)
-    uint32_t shadowColour;     // 0xFFRRGGBB
-    const float* viewUp;       // the plane's normal: the world's up axis in view space
-    float shadowPlaneDistance; // the plane is { q : viewUp . q = shadowPlaneDistance }
+    float shadowPlaneOffset;          // height of the plane above the mesh (not used by the passes)
+    uint32_t shadowColour;            // 0xFFRRGGBB
+    const float* viewUp;              // the plane's normal: the world's up axis in view space
+    float shadowPlaneDistance;        // the plane is { q : viewUp . q = shadowPlaneDistance }
+    ProjectedVertices projected = {}; // the vertices' shadows projected for the pass, or none
 };

@@ -65,7 +65,7 @@ uint32_t centreTexel(int i, const uint32_t* texels) {
 uint32_t triangleColour(const LightAccumulator& acc, int clampLight) {
     uint32_t colour = 0xFF000000u;
     for (int ch = 0; ch < 3; ++ch) {
-        int64_t average = acc.sum[ch] / acc.pixelsSeen;
+        int64_t average = averageOf(acc.sum[ch], acc.pixelsSeen);
         if (clampLight != 0 && average > 255) average = 255;
         colour |= channelByte((acc.texel[ch] * average) >> 8) << (16 - 8 * ch);
     }

@@ -2,6 +2,7 @@
 // limiting of computed colour channels, shared by the lit renderers and the face colour pass.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "raster/render_context.h"
@@ -28,4 +29,13 @@ inline int64_t pixelLight(int ch, int shade) {
 // channels.
 inline uint32_t channelByte(int64_t value) {
     return value < 0 ? 0u : (value > 255 ? 255u : static_cast<uint32_t>(value));
+}
+
+// sum / count toward zero (count >= 1). Sums of a face or triangle of ordinary size fit 32
+// bits, and a 32-bit division is several times quicker than a 64-bit one; the quotient is
+// the same.
+inline int64_t averageOf(int64_t sum, int64_t count) {
+    if (sum >= INT32_MIN && sum <= INT32_MAX && count <= INT32_MAX)
+        return static_cast<int32_t>(sum) / static_cast<int32_t>(count);
+    return sum / count;
 }

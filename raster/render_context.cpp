@@ -32,18 +32,6 @@ void clearDepth(float value, int start, int end) {
     for (int i = start; i < end; ++i) depth[i] = value;
 }
 
-void selectTextureSize(int sizeClass) {
-    // Size classes outside the table cannot come from the texture cache; hold them to it so
-    // that a texel address can never leave the map.
-    if (sizeClass < 0) sizeClass = 0;
-    if (sizeClass > 11) sizeClass = 11;
-    RenderContext& rc = renderContext;
-    rc.texShift = sizeClass + 1;
-    rc.texSize = 1 << rc.texShift;
-    rc.texMask = rc.texSize - 1;
-    rc.texMaxCoord = static_cast<float>(rc.texMask);
-}
-
 uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour) {
     const RenderContext& rc = renderContext;
     uint32_t out = 0xFF000000u;

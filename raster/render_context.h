@@ -63,6 +63,9 @@ struct RenderContext {
     // largest mesh drawn so far.
     std::vector<uint8_t> vertexInside;
     std::vector<float> vertexScreen;
+    // The same for the shadows of its vertices (projectShadowVertices).
+    std::vector<uint8_t> shadowVertexInside;
+    std::vector<float> shadowVertexScreen;
 };
 
 extern RenderContext renderContext;
@@ -74,7 +77,17 @@ void allocateDepthBuffer();
 
 void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end);
 void clearDepth(float value, int start, int end);
-void selectTextureSize(int sizeClass);
+inline void selectTextureSize(int sizeClass) {
+    // Size classes outside the table cannot come from the texture cache; hold them to it so
+    // that a texel address can never leave the map.
+    if (sizeClass < 0) sizeClass = 0;
+    if (sizeClass > 11) sizeClass = 11;
+    RenderContext& rc = renderContext;
+    rc.texShift = sizeClass + 1;
+    rc.texSize = 1 << rc.texShift;
+    rc.texMask = rc.texSize - 1;
+    rc.texMaxCoord = static_cast<float>(rc.texMask);
+}
 
 // View space to screen: sx = w2 (1 - x / (scale z)), sy = h2 + w2 (y / (scale z)).
 inline void projectToScreen(float x, float y, float z, float& sx, float& sy) {

@@ -39,6 +39,7 @@ const MeshDrawFace& drawFaceAt(Mesh& mesh, int k) {
             slot.vertexIndex[c] = f.vertexIndex[c];
             slot.s[c] = f.s[c];
             slot.t[c] = f.t[c];
+            for (int a = 0; a < 3; ++a) slot.normals[c][a] = f.normals[c][a];
         }
         const MaterialMaps& maps = faceMaps(mesh, f);
         slot.texels = maps.maps[kDiffuseMap];
@@ -115,8 +116,13 @@ bool turnsAwayInside(const MeshDrawFace& f, const ProjectedVertices& projected) 
 template <class Draw>
 void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& projected,
                bool castsShadow, bool lightsCorners, Draw&& draw) {
-    const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
-                              mesh.shadowPlaneDistance};
+    // The vertices' shadows, projected once for the pass like the vertices themselves.
+    const ShadowInputs shadow{
+        mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp, mesh.shadowPlaneDistance,
+        castsShadow && projected.inside
+            ? projectShadowVertices(mesh.viewVertices.data(), mesh.viewVertices.size() / 3,
+                                    mesh.viewUp, mesh.shadowPlaneDistance)
+            : ProjectedVertices{}};
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     const int faceCount = static_cast<int>(mesh.faceCount);
@@ -136,7 +142,9 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
         if (drawn) {
             // Corners are lit only where a face is drawn: the normals of the others are not
             // read this frame.
-            if (lightsCorners) computeWorldNormals(mesh, static_cast<size_t>(k));
+            if (lightsCorners)
+                computeWorldNormals(mesh, static_cast<size_t>(k), f.vertexIndex, f.normals,
+                                    f.cornerCount);
             draw(face);
         }
         if (castsShadow) renderShadowFace(face, shadow);

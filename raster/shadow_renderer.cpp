@@ -38,8 +38,9 @@ void shadowSpans(int r, int rEnd, uint32_t shadowColour, uint32_t* frameBuffer) 
 
 void renderShadowFace(const FaceInputs& face, const ShadowInputs& shadow) {
     const RenderContext& rc = renderContext;
-    const int n = clipShadowPolygon(face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
-                                    face.viewVertices, face.vertexIndex, rc.frustumPlanes);
+    const int n =
+        clipShadowPolygon(face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
+                          face.viewVertices, face.vertexIndex, rc.frustumPlanes, shadow.projected);
     if (n < 3) return;
     for (int i = 1; i <= n - 2; ++i) {
         TriangleCorner c[3];

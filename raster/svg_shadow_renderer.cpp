@@ -9,8 +9,9 @@
 
 void writeShadowFace(const FaceInputs& face, const ShadowInputs& shadow) {
     const RenderContext& rc = renderContext;
-    const int n = clipShadowPolygon(face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
-                                    face.viewVertices, face.vertexIndex, rc.frustumPlanes);
+    const int n =
+        clipShadowPolygon(face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
+                          face.viewVertices, face.vertexIndex, rc.frustumPlanes, shadow.projected);
     if (n < 3) return;
     svgWriter.pointCount = n;
     for (int i = 1; i <= n - 2; ++i) {

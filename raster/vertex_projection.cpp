@@ -2,30 +2,84 @@
 // drawn; faces wholly inside the frustum take their corners from here.
 #include "raster/vertex_projection.h"
 
+#include <vector>
+
+#include "raster/clip_shadow.h"
 #include "raster/render_context.h"
+
+namespace {
+
+// The frustum planes and the projection's constants, held in locals: the stores of a pass
+// could otherwise alias them. The arithmetic is that of the clip stages and of
+// projectToScreen.
+struct PointProjection {
+    float planes[6][4];
+    float w2, h2, scale;
+
+    PointProjection() {
+        const RenderContext& rc = renderContext;
+        for (int p = 0; p < 6; ++p)
+            for (int c = 0; c < 4; ++c) planes[p][c] = rc.frustumPlanes[p][c];
+        w2 = static_cast<float>(rc.screenWidth >> 1);
+        h2 = static_cast<float>(rc.screenHeight >> 1);
+        scale = rc.projectionScale;
+    }
+
+    // Inside every plane by the distances of the near, far and side stages (not negative),
+    // and then its screen position and 1/z.
+    uint8_t project(float x, float y, float z, float* screen) const {
+        const bool in =
+            planes[0][3] - z >= 0 && planes[1][3] + z >= 0 &&
+            planes[2][3] - (planes[2][0] * x + planes[2][1] * y + planes[2][2] * z) >= 0 &&
+            planes[3][3] - (planes[3][0] * x + planes[3][1] * y + planes[3][2] * z) >= 0 &&
+            planes[4][3] - (planes[4][0] * x + planes[4][1] * y + planes[4][2] * z) >= 0 &&
+            planes[5][3] - (planes[5][0] * x + planes[5][1] * y + planes[5][2] * z) >= 0;
+        if (!in) return 0;
+        screen[0] = w2 * (1.0f - x / (scale * z));
+        screen[1] = h2 + w2 * (y / (scale * z));
+        screen[2] = 1.0f / z;
+        return 1;
+    }
+};
+
+// Grows a pass's storage to the largest mesh once; nothing is allocated in later frames.
+void reserve(std::vector<uint8_t>& inside, std::vector<float>& screen, size_t count) {
+    if (inside.size() < count) {
+        inside.resize(count);
+        screen.resize(3 * count);
+    }
+}
+
+} // namespace
 
 ProjectedVertices projectMeshVertices(const float* viewVertices, size_t count) {
     RenderContext& rc = renderContext;
-    // Grows to the largest mesh once; nothing is allocated in later frames.
-    if (rc.vertexInside.size() < count) {
-        rc.vertexInside.resize(count);
-        rc.vertexScreen.resize(3 * count);
-    }
-    const float(*planes)[4] = rc.frustumPlanes;
+    reserve(rc.vertexInside, rc.vertexScreen, count);
+    const PointProjection projection;
     uint8_t* inside = rc.vertexInside.data();
     float* screen = rc.vertexScreen.data();
     for (size_t i = 0; i < count; ++i) {
-        const float x = viewVertices[3 * i], y = viewVertices[3 * i + 1],
-                    z = viewVertices[3 * i + 2];
-        // The distances of the near, far and side stages, each inside when not negative.
-        bool in = planes[0][3] - z >= 0 && planes[1][3] + z >= 0;
-        for (int p = 2; p < 6 && in; ++p)
-            in = planes[p][3] - (planes[p][0] * x + planes[p][1] * y + planes[p][2] * z) >= 0;
-        inside[i] = in ? 1 : 0;
-        if (in) {
-            projectToScreen(x, y, z, screen[3 * i], screen[3 * i + 1]);
-            screen[3 * i + 2] = 1.0f / z;
-        }
+        const float* v = viewVertices + 3 * i;
+        inside[i] = projection.project(v[0], v[1], v[2], screen + 3 * i);
+    }
+    return ProjectedVertices{inside, screen};
+}
+
+ProjectedVertices projectShadowVertices(const float* viewVertices, size_t count,
+                                        const float* planeNormal, float planeDistance) {
+    RenderContext& rc = renderContext;
+    reserve(rc.shadowVertexInside, rc.shadowVertexScreen, count);
+    const PointProjection projection;
+    const float light[3] = {rc.lightDirectionView[0], rc.lightDirectionView[1],
+                            rc.lightDirectionView[2]};
+    const float normal[3] = {planeNormal[0], planeNormal[1], planeNormal[2]};
+    uint8_t* inside = rc.shadowVertexInside.data();
+    float* screen = rc.shadowVertexScreen.data();
+    for (size_t i = 0; i < count; ++i) {
+        float point[3];
+        inside[i] = shadowPoint(viewVertices + 3 * i, normal, planeDistance, light, point)
+                        ? projection.project(point[0], point[1], point[2], screen + 3 * i)
+                        : 0;
     }
     return ProjectedVertices{inside, screen};
 }
