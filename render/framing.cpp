@@ -56,6 +56,11 @@ float rowExtent(const std::vector<Box>& boxes, const std::vector<Placement>& pla
                      std::fmax(row.hi[1] - row.lo[1], row.hi[2] - row.lo[2]));
 }
 
+float rowScale(float extent) {
+    const float scale = kRowSize / extent;
+    return extent > 0 && std::isfinite(scale) ? scale : 1.0f;
+}
+
 void framedPoints(const std::vector<Box>& boxes, const std::vector<Placement>& placements,
                   const float towardsLight[3], std::vector<float>& points) {
     points.clear();

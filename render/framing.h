@@ -30,6 +30,11 @@ void layOutRow(const std::vector<Box>& boxes, std::vector<Placement>& placements
 // The largest extent (x, y or z) of the laid-out row, gaps included.
 float rowExtent(const std::vector<Box>& boxes, const std::vector<Placement>& placements);
 
+// The scale that brings a row of that extent to kRowSize, far inside the near (10) and far
+// (3350) planes whatever units the files use; 1 for a row without extent.
+constexpr float kRowSize = 100.0f;
+float rowScale(float extent);
+
 // The points the frame must hold: the corners of every placed box and, when the light comes
 // from above (towards the light has a y of at least kLowestLight), the shadows of those
 // corners on the ground. towardsLight need not be of unit length.

@@ -41,9 +41,6 @@ namespace {
 constexpr float kFov = 40.0f;
 // The framed points take at most this share of the frame's width and height.
 constexpr float kFill = 0.9f;
-// The row of models is scaled to this largest extent, far inside the near (10) and far (3350)
-// planes whatever units the files use.
-constexpr float kRowSize = 100.0f;
 // Light and ambient of the scene: white light, and enough ambient that faces turned away from
 // the light keep their colour.
 constexpr float kAmbient = 0.3f;
@@ -157,6 +154,11 @@ int readModelBox(int i, float yawDegrees, Box& box) {
     const int ok =
         run.ms3d[i] ? readMs3d(mesh, name.c_str()) : readObj(mesh, name.c_str(), folder.c_str());
     if (!ok) return 0;
+    // A file of points and lines only would give an empty drawing without a word.
+    if (mesh.faces.empty()) {
+        reportFile(name.c_str(), "holds no faces to draw");
+        return 0;
+    }
     const float angles[3] = {0, yawDegrees * kDegToRad, 0};
     Matrix34 turn;
     eulerToMatrix(angles, turn);
@@ -349,7 +351,7 @@ int renderModels(const RenderOptions& o) {
     std::vector<Placement> placed;
     layOutRow(boxes, placed);
     const float extent = rowExtent(boxes, placed);
-    const float scale = extent > 1e-20f && std::isfinite(kRowSize / extent) ? kRowSize / extent : 1;
+    const float scale = rowScale(extent);
     verbose("scale %g (the files' row is %g across)", scale, extent);
 
     char config[64];

@@ -73,6 +73,29 @@ inline RunResult runScript(const std::string& dir, const std::string& script) {
     return r;
 }
 
+// A word of a shell command, quoted whole.
+inline std::string shellWord(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs qmvector-render in dir with these arguments; env is put before the command (for
+// example "TMPDIR=/some/folder").
+inline RunResult runRender(const std::string& dir, const std::vector<std::string>& args,
+                           const std::string& env = "") {
+    std::string cmd = "cd " + shellWord(dir) + " && " + env + " '" QMV_RENDER_BINARY "'";
+    for (const std::string& a : args) cmd += " " + shellWord(a);
+    cmd += " > " + shellWord(dir + "/../render-stdout.txt") + " 2> " +
+           shellWord(dir + "/../render-stderr.txt");
+    const int raw = std::system(cmd.c_str());
+    RunResult r;
+    if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+    r.out = readFile(dir + "/../render-stdout.txt");
+    r.err = readFile(dir + "/../render-stderr.txt");
+    return r;
+}
+
 // The folder of real files from public test suites, or "" when it is not there.
 inline std::string testdataDir() {
     const std::string dir = QMV_TESTDATA_DIR;
