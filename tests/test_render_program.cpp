@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,16 +48,21 @@ struct SvgGroup {
     std::string text;
 };
 
-// The groups of an export in document order, with every polygon point.
+// The groups of an export in document order, with every polygon point. (std::regex would
+// recurse once per character of a group and overflow the stack on a real drawing.)
 std::vector<SvgGroup> groupsOf(const std::string& svg) {
     std::vector<SvgGroup> groups;
-    const std::regex group("<g id=\"([^\"]*)\"[^>]*>([\\s\\S]*?)</g>");
-    const std::regex points("points=\"([^\"]*)\"");
-    for (std::sregex_iterator g(svg.begin(), svg.end(), group), end; g != end; ++g) {
-        SvgGroup out{(*g)[1], {}, (*g)[2]};
-        const std::string body = (*g)[2];
-        for (std::sregex_iterator p(body.begin(), body.end(), points); p != end; ++p) {
-            std::istringstream pairs((*p)[1]);
+    const std::string start = "<g id=\"", points = "points=\"";
+    for (size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+        const size_t idEnd = svg.find('"', at + start.size());
+        const size_t end = svg.find("</g>", at);
+        if (idEnd == std::string::npos || end == std::string::npos) break;
+        SvgGroup out{
+            svg.substr(at + start.size(), idEnd - at - start.size()), {}, svg.substr(at, end - at)};
+        for (size_t p = out.text.find(points); p != std::string::npos;
+             p = out.text.find(points, p + 1)) {
+            const size_t first = p + points.size();
+            std::istringstream pairs(out.text.substr(first, out.text.find('"', first) - first));
             std::string pair;
             while (pairs >> pair) {
                 const size_t comma = pair.find(',');
@@ -180,8 +184,11 @@ TEST(RenderProgram, ModelsStandSideBySideInOrder) {
         EXPECT_GT(left, previousRight) << ids[i];
         previousRight = right;
         // The wireframe form: the group strokes, its polygons carry only a fill.
+        const size_t tagEnd = groups[i].text.find('>');
+        EXPECT_NE(groups[i].text.find(" stroke=\"#"), std::string::npos);
+        EXPECT_LT(groups[i].text.find(" stroke=\"#"), tagEnd);
         EXPECT_NE(groups[i].text.find("<polygon fill=\"#"), std::string::npos);
-        EXPECT_EQ(groups[i].text.find(" stroke=\""), std::string::npos);
+        EXPECT_EQ(groups[i].text.find(" stroke=\"", tagEnd), std::string::npos);
     }
     expectInsideFrame(groups, 800, 600);
 }
