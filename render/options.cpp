@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_io.h"
+
 #ifndef QMV_VERSION
 #define QMV_VERSION "unknown"
 #endif
@@ -61,17 +63,6 @@ bool lightPosition(const std::string& text, float light[3]) {
     // A light at the origin has no direction to come from.
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) return false;
     for (int k = 0; k < 3; ++k) light[k] = v[k];
-    return true;
-}
-
-bool endsWithNoCase(const std::string& name, const char* ending) {
-    const size_t n = std::strlen(ending);
-    if (name.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = name[name.size() - n + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != ending[i]) return false;
-    }
     return true;
 }
 
@@ -221,15 +212,19 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
     return 1;
 }
 
+bool hasExtension(const std::string& name, const char* extension) {
+    const size_t n = std::strlen(extension);
+    return name.size() >= n && nameContains(name.substr(name.size() - n), extension);
+}
+
 bool modeHasSvg(int mode) {
     return mode >= 2 && mode <= 9;
 }
 
 std::string frameFileName(const std::string& name, const char* extension, int index, int count) {
     if (count <= 1) return name;
-    const std::string stem = endsWithNoCase(name, extension)
-                                 ? name.substr(0, name.size() - std::strlen(extension))
-                                 : name;
+    const std::string stem =
+        hasExtension(name, extension) ? name.substr(0, name.size() - std::strlen(extension)) : name;
     char number[16];
     std::snprintf(number, sizeof number, "%.4d", index);
     return stem + number + extension;

@@ -21,7 +21,7 @@ struct RenderOptions {
     int height = 600;
     float yaw = 30.0f;
     float pitch = 20.0f;
-    bool wireframe = false;
+    bool wireframe = false; // the writer's wireframe form, as SHIFT at the v key
     int cull = kCullBack;
     int frames = 1;
     int every = 1;
@@ -55,6 +55,9 @@ bool modeHasSvg(int mode);
 // less its extension (when it ends in extension, any case) followed by a four-digit number and
 // the extension: "house.svg", 2 of 3 gives "house0002.svg".
 std::string frameFileName(const std::string& name, const char* extension, int index, int count);
+
+// Whether name ends in extension (".obj"), letters compared without regard to case.
+bool hasExtension(const std::string& name, const char* extension);
 
 // The SVG written when no -o is given: the first model's name, its extension replaced by
 // .svg, in the working folder.

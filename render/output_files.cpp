@@ -9,18 +9,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
+#include "platform/file_io.h"
 #include "render/private_folder.h"
 
 std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
-    std::vector<char> buffer(4096);
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE || buffer.size() > (1u << 20)) return path;
-        buffer.resize(buffer.size() * 2);
-    }
-    return std::string(buffer.data()) + "/" + path;
+    // The working folder, with the separator makeWorkingDir puts after it in the viewer's form.
+    std::string folder = makeWorkingDir();
+    if (folder.empty()) return path;
+    folder.back() = '/';
+    return folder + path;
 }
 
 int reserveOutput(const std::string& given, OutputFile& file, std::string& reason) {

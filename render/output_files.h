@@ -11,7 +11,8 @@ struct OutputFile {
     std::string temp;  // the hidden file beside it, until committed
 };
 
-// Makes the hidden file for path; 0 with reason set when its folder cannot take it.
+// Makes the hidden file ".NAME.qmvector-render-XXXXXX" beside path (mkstemp), with the
+// permissions a new file of the user's gets; 0 with reason set when its folder cannot take it.
 int reserveOutput(const std::string& given, OutputFile& file, std::string& reason);
 int writeOutput(const OutputFile& file, const std::string& bytes, std::string& reason);
 // Gives the hidden file its name, replacing a file of that name.

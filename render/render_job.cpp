@@ -59,11 +59,6 @@ struct Run {
 
 Run run;
 
-bool endsWithNoCase(const std::string& name, const char* ending) {
-    return name.size() >= std::strlen(ending) &&
-           nameContains(name.substr(name.size() - std::strlen(ending)), ending);
-}
-
 void verbose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void verbose(const char* format, ...) {
     if (!run.options->verbose) return;
@@ -86,11 +81,15 @@ void releaseHeld() {
     run.heldText = nullptr;
 }
 
-// Ends the run with a status: what was held, then the message naming path (none when null),
-// and nothing of the run left on disk.
+// Ends the run with a status: what was held, then the message naming path (or the reason
+// alone when there is no path; nothing when there is no reason either: the held messages
+// said it), and nothing of the run left on disk.
 int fail(int status, const std::string* path, const std::string& reason) {
     releaseHeld();
-    if (path) reportFile(path->c_str(), "%s", reason.c_str());
+    if (path)
+        reportFile(path->c_str(), "%s", reason.c_str());
+    else if (!reason.empty())
+        std::fprintf(stderr, "qmvector-render: %s\n", reason.c_str());
     removeKeptPaths();
     return status;
 }
@@ -104,8 +103,8 @@ void stopIfAsked() {
 
 int checkModels(const RenderOptions& o) {
     for (const std::string& model : o.models) {
-        const bool ms3d = endsWithNoCase(model, ".ms3d");
-        if (!ms3d && !endsWithNoCase(model, ".obj")) {
+        const bool ms3d = hasExtension(model, ".ms3d");
+        if (!ms3d && !hasExtension(model, ".obj")) {
             reportFile(model.c_str(), "not a model file name: only .obj and .ms3d files are read");
             return 0;
         }
@@ -121,19 +120,19 @@ int checkModels(const RenderOptions& o) {
     return 1;
 }
 
-// Every output file of the run, hidden beside its place until all are whole.
-int reserveOutputs(const RenderOptions& o) {
+// Every output file of the run, hidden beside its place until all are whole; 0 with name and
+// reason set for the first that cannot be.
+int reserveOutputs(const RenderOptions& o, std::string& name, std::string& reason) {
     for (int k = 0; k < o.frames; ++k) {
-        std::string reason;
         if (modeHasSvg(o.mode)) {
             run.svgs.emplace_back();
-            const std::string name = frameFileName(o.output, ".svg", k, o.frames);
-            if (!reserveOutput(name, run.svgs.back(), reason)) return fail(3, &name, reason), 0;
+            name = frameFileName(o.output, ".svg", k, o.frames);
+            if (!reserveOutput(name, run.svgs.back(), reason)) return 0;
         }
         if (!o.png.empty()) {
             run.pngs.emplace_back();
-            const std::string name = frameFileName(o.png, ".png", k, o.frames);
-            if (!reserveOutput(name, run.pngs.back(), reason)) return fail(3, &name, reason), 0;
+            name = frameFileName(o.png, ".png", k, o.frames);
+            if (!reserveOutput(name, run.pngs.back(), reason)) return 0;
         }
     }
     return 1;
@@ -261,8 +260,9 @@ void setUpScene(const RenderOptions& o) {
             eye[2], o.pitch, kFov);
 }
 
-// One export frame: drawn, its SVG rewritten with the shadows first, its PNG taken.
-int exportFrameFiles(const RenderOptions& o, int k) {
+// One export frame: drawn, its SVG rewritten with the shadows first, its PNG taken. 0 with
+// path and reason set when a file cannot be written.
+int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::string& reason) {
     for (int i = 0; i < viewer.meshCount; ++i)
         viewer.meshes[i].animFrame =
             static_cast<float>(exportFrame(k, o.every, viewer.meshes[i].totalFrames));
@@ -271,35 +271,42 @@ int exportFrameFiles(const RenderOptions& o, int k) {
         svg && openExport(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
     // The writer's path is in the viewer's form, with '\' separators.
     const std::string written = hostPath(exportPath().c_str());
-    if (svg && !opened) return fail(3, &written, std::strerror(errno));
+    path = written;
+    if (svg && !opened) {
+        reason = std::strerror(errno);
+        return 0;
+    }
     if (svg) keepPath(written, false);
     drawFrame(viewer, clockMs());
     presentFrame(renderContext.frameBuffer);
     finishExport(svgWriter);
 
-    std::string bytes, reason;
+    std::string bytes;
     if (svg) {
         std::string layered;
-        if (!readWholeFile(written, bytes, reason)) return fail(3, &written, reason);
+        if (!readWholeFile(written, bytes, reason)) return 0;
         const uint32_t* background = o.backgroundGiven ? &o.background : nullptr;
         if (!putShadowsFirst(bytes, renderContext.screenWidth, renderContext.screenHeight,
-                             background, layered))
-            return fail(3, &written, "the drawing was not written whole");
+                             background, layered)) {
+            reason = "the drawing was not written whole";
+            return 0;
+        }
         unlink(written.c_str());
         const OutputFile& out = run.svgs[k];
-        if (!writeOutput(out, layered, reason)) return fail(3, &out.given, reason);
+        path = out.given;
+        if (!writeOutput(out, layered, reason)) return 0;
         verbose("%s: %d polygons", out.given.c_str(), countPolygons(layered));
     }
     if (!o.png.empty()) {
-        const std::string shot = run.folder + "/frame.png";
-        keepPath(shot, false);
-        if (!writeShotFile(shot.c_str(), reason) || !readWholeFile(shot, bytes, reason))
-            return fail(3, &shot, reason);
-        unlink(shot.c_str());
+        path = run.folder + "/frame.png";
+        keepPath(path, false);
+        if (!writeShotFile(path.c_str(), reason) || !readWholeFile(path, bytes, reason)) return 0;
+        unlink(path.c_str());
         const OutputFile& out = run.pngs[k];
-        if (!writeOutput(out, bytes, reason)) return fail(3, &out.given, reason);
+        path = out.given;
+        if (!writeOutput(out, bytes, reason)) return 0;
     }
-    return -1;
+    return 1;
 }
 
 // The viewer's standard output goes nowhere unless --verbose asks for it.
@@ -325,10 +332,9 @@ int renderModels(const RenderOptions& o) {
     holdStopSignals();
 
     if (!checkModels(o)) return 1;
-    if (!reserveOutputs(o)) return 3;
-
-    std::string reason;
-    if (!makePrivateFolder(run.folder, reason)) return fail(3, nullptr, reason), 3;
+    std::string path, reason;
+    if (!reserveOutputs(o, path, reason)) return fail(3, &path, reason);
+    if (!makePrivateFolder(run.folder, reason)) return fail(3, nullptr, reason);
     setReportPathMap(userPathOf);
     for (size_t i = 0; i < o.models.size(); ++i) {
         run.names.emplace_back();
@@ -363,15 +369,14 @@ int renderModels(const RenderOptions& o) {
     stopIfAsked();
 
     if (!o.verbose) silenceStandardOutput();
-    if (!startViewer()) return fail(1, nullptr, "");
+    if (!startViewer()) return fail(1, nullptr, "the viewer could not start");
     for (int i = 0; i < viewer.meshCount; ++i)
         if (!viewer.meshLoaded[i]) return fail(1, nullptr, "");
     setUpScene(o);
 
     for (int k = 0; k < o.frames; ++k) {
         stopIfAsked();
-        const int status = exportFrameFiles(o, k);
-        if (status >= 0) return status;
+        if (!exportFrameFiles(o, k, path, reason)) return fail(3, &path, reason);
     }
     stopIfAsked();
     for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/svg_layers.h"
 #include "test_util.h"
 
 namespace {
@@ -75,14 +76,6 @@ std::vector<SvgGroup> groupsOf(const std::string& svg) {
     return groups;
 }
 
-int polygonCount(const std::string& text) {
-    int n = 0;
-    for (size_t at = text.find("<polygon"); at != std::string::npos;
-         at = text.find("<polygon", at + 1))
-        ++n;
-    return n;
-}
-
 bool xmlAccepts(const std::string& path) {
     return std::system(("xmllint --noout " + testutil::shellWord(path) + " 2>/dev/null").c_str()) ==
            0;
@@ -128,8 +121,8 @@ TEST(RenderProgram, RealModelsGiveOneFramedDrawing) {
         ASSERT_EQ(groups.size(), 2u);
         EXPECT_EQ(groups[0].id, c.id + "-shadow");
         EXPECT_EQ(groups[1].id, c.id);
-        EXPECT_GT(polygonCount(groups[0].text), 20);
-        EXPECT_GT(polygonCount(groups[1].text), 20);
+        EXPECT_GT(countPolygons(groups[0].text), 20);
+        EXPECT_GT(countPolygons(groups[1].text), 20);
         expectInsideFrame(groups, 640, 480);
     }
 }
