@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-// Writes "qmvector: PATH: REASON" (or the program set below) and a line end. PATH is a viewer path:
-// every `\` becomes
-// `/`, and bytes that could break the line or drive a terminal are written as \xHH.
+// Writes "qmvector: PATH: REASON" (or the program set below) and a line end. PATH is a viewer
+// path: every `\` becomes `/`, and bytes that could break the line or drive a terminal are
+// written as \xHH.
 void reportFile(const char* path, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Where the messages go: standard error unless a caller (a test, a fuzz target) redirects them.

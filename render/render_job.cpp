@@ -5,6 +5,7 @@
 #include "render/render_job.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -116,6 +117,38 @@ int checkModels(const RenderOptions& o) {
         }
         std::fclose(f);
         run.ms3d.push_back(ms3d);
+    }
+    return 1;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// An output named like a model (or the SVG like the PNG) would replace the file the run reads
+// or the one it writes first: refused as a bad command line.
+int outputsSpareTheModels(const RenderOptions& o) {
+    for (int k = 0; k < o.frames; ++k) {
+        const std::string svg =
+            modeHasSvg(o.mode) ? frameFileName(o.output, ".svg", k, o.frames) : "";
+        const std::string png = o.png.empty() ? "" : frameFileName(o.png, ".png", k, o.frames);
+        for (const std::string& out : {svg, png}) {
+            if (out.empty()) continue;
+            for (const std::string& model : o.models) {
+                if (absolutePath(out) != absolutePath(model) && !sameFile(out, model)) continue;
+                std::fprintf(stderr, "qmvector-render: the output %s is the model %s\n%s\n",
+                             out.c_str(), model.c_str(), renderUsage());
+                return 0;
+            }
+        }
+        if (!svg.empty() && !png.empty() &&
+            (absolutePath(svg) == absolutePath(png) || sameFile(svg, png))) {
+            std::fprintf(stderr, "qmvector-render: the SVG and the PNG are both %s\n%s\n",
+                         svg.c_str(), renderUsage());
+            return 0;
+        }
     }
     return 1;
 }
@@ -332,6 +365,7 @@ int renderModels(const RenderOptions& o) {
     holdStopSignals();
 
     if (!checkModels(o)) return 1;
+    if (!outputsSpareTheModels(o)) return 2;
     std::string path, reason;
     if (!reserveOutputs(o, path, reason)) return fail(3, &path, reason);
     if (!makePrivateFolder(run.folder, reason)) return fail(3, nullptr, reason);

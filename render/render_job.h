@@ -3,7 +3,8 @@
 
 #include "render/options.h"
 
-// The exit status: 0 written, 1 a model cannot be read, 3 an output cannot be written.
+// The exit status: 0 written, 1 a model cannot be read, 2 an output would replace a model (or
+// the SVG the PNG), 3 an output cannot be written.
 int renderModels(const RenderOptions& options);
 
 // The animation frame of export index: index * every, wrapped into the animation's frames

@@ -184,6 +184,16 @@ TEST(RenderProgram, ModelsStandSideBySideInOrder) {
         EXPECT_EQ(groups[i].text.find(" stroke=\"", tagEnd), std::string::npos);
     }
     expectInsideFrame(groups, 800, 600);
+
+    // --cull holds for every model, not only the first the frame draws: leaving no face out
+    // adds polygons to each mesh group.
+    const testutil::RunResult culled = dirs.run({kModels + "/house.obj", kModels + "/tree.obj",
+                                                 kModels + "/house.obj", "-o", "culled.svg"});
+    ASSERT_EQ(culled.status, 0) << culled.err;
+    const std::vector<SvgGroup> backCulled = groupsOf(readFile(dirs.work + "/culled.svg"));
+    ASSERT_EQ(backCulled.size(), 6u);
+    for (int i = 3; i < 6; ++i)
+        EXPECT_GT(countPolygons(groups[i].text), countPolygons(backCulled[i].text)) << ids[i];
 }
 
 TEST(RenderProgram, PathsWithBlanksAndOtherScriptsFindTheirTextures) {
@@ -258,6 +268,10 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
          1,
          "qmvector-render: " + dirs.base + "/cut.ms3d: "},
         {{"--bogus", house}, 2, "qmvector-render: unknown option --bogus\nusage: qmvector-render"},
+        {{house, "-o", house},
+         2,
+         "qmvector-render: the output " + house + " is the model " + house},
+        {{house, "-o", "../work/out.svg", "--png", "out.svg"}, 2, "the SVG and the PNG are both"},
         {{house, "--mode", "10"}, 2, "give --png FILE"},
         {{house, "-o", dirs.base + "/a-file/out.svg"},
          3,
