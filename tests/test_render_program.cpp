@@ -254,6 +254,9 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
         std::string says;
     };
     const std::string house = kModels + "/house.obj";
+    // A model that a run must refuse to replace: a copy, so that a fault cannot reach the demo.
+    const std::string copy = dirs.base + "/copy.obj";
+    std::filesystem::copy_file(house, copy);
     const Case cases[] = {
         {{dirs.base + "/missing.obj", "-o", "out.svg"},
          1,
@@ -268,9 +271,7 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
          1,
          "qmvector-render: " + dirs.base + "/cut.ms3d: "},
         {{"--bogus", house}, 2, "qmvector-render: unknown option --bogus\nusage: qmvector-render"},
-        {{house, "-o", house},
-         2,
-         "qmvector-render: the output " + house + " is the model " + house},
+        {{copy, "-o", copy}, 2, "qmvector-render: the output " + copy + " is the model " + copy},
         {{house, "-o", "../work/out.svg", "--png", "out.svg"}, 2, "the SVG and the PNG are both"},
         {{house, "--mode", "10"}, 2, "give --png FILE"},
         {{house, "-o", dirs.base + "/a-file/out.svg"},
@@ -293,6 +294,7 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
         EXPECT_EQ(dirs.files(), (std::set<std::string>{"out.svg"}));
         EXPECT_EQ(readFile(dirs.work + "/out.svg"), "earlier drawing");
         EXPECT_TRUE(dirs.tmpEmpty());
+        EXPECT_EQ(readFile(copy), readFile(house));
         // Nor a hidden file of an output beside it.
         for (const auto& e : std::filesystem::directory_iterator(dirs.base))
             EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
