@@ -69,19 +69,7 @@ void startExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
     if (candidates == 0) {
         s.status.showExportWarning = 1;
     } else {
-        // The file takes the first free number from exportNumber on; the next export starts
-        // after the number used, or after the one a failure was met at.
-        int number = s.exportNumber;
-        svgWriter.exportState =
-            static_cast<uint8_t>(openNextExportFile(svgWriter.sceneName.c_str(), number));
-        s.exportNumber = number < INT32_MAX ? number + 1 : number;
-        if (svgWriter.exportState != 0) {
-            if (tab) svgWriter.frontFaces = 0;
-            if (ctrl) svgWriter.twoSided = 1;
-            if (shift) svgWriter.exportState += 2;
-            writeSvgHeader(svgWriter, renderContext.screenWidth, renderContext.screenHeight);
-            s.status.showExportLine = 1;
-        }
+        if (openExport(s, tab, ctrl, shift)) s.status.showExportLine = 1;
         s.status.showExportWarning = 0;
     }
     s.keyTimer = 0;
@@ -89,6 +77,21 @@ void startExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
 }
 
 } // namespace
+
+int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe) {
+    // The file takes the first free number from exportNumber on; the next export starts
+    // after the number used, or after the one a failure was met at.
+    int number = s.exportNumber;
+    svgWriter.exportState =
+        static_cast<uint8_t>(openNextExportFile(svgWriter.sceneName.c_str(), number));
+    s.exportNumber = number < INT32_MAX ? number + 1 : number;
+    if (svgWriter.exportState == 0) return 0;
+    if (backFacesOnly) svgWriter.frontFaces = 0;
+    if (bothFacings) svgWriter.twoSided = 1;
+    if (wireframe) svgWriter.exportState += 2;
+    writeSvgHeader(svgWriter, renderContext.screenWidth, renderContext.screenHeight);
+    return 1;
+}
 
 void applyCommands() {
     ViewerState& s = viewer;

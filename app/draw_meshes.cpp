@@ -18,8 +18,10 @@ void drawMeshes(ViewerState& state, double now) {
         transformMesh(mesh, state.camera, now);
         renderMesh(mesh, frame);
         // A facing choice made at export time applies to the first visible mesh only.
-        svgWriter.frontFaces = 1;
-        svgWriter.twoSided = 0;
+        if (state.facingForEveryMesh == 0) {
+            svgWriter.frontFaces = 1;
+            svgWriter.twoSided = 0;
+        }
         if (modeWritesSvgShadow(mesh.renderMode)) {
             endGroup(svgWriter);
             setShadowFill(mesh.shadowColour);

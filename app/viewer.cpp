@@ -182,6 +182,7 @@ void resetViewerState(ViewerState& state) {
     state.status = StatusFlags{};
     state.startupOverlay = 0;
     state.statusText[0] = '\0';
+    state.facingForEveryMesh = 0;
 }
 
 void measureFrameTime(ViewerState& state, double now) {

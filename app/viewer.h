@@ -55,6 +55,9 @@ struct ViewerState {
     StatusFlags status;
     int32_t startupOverlay;
     char statusText[64];
+    // 0 in the viewer: a facing choice made at export time holds for the first visible mesh
+    // only. qmvector-render sets 1, so its --cull holds for every model of the frame.
+    int32_t facingForEveryMesh;
 };
 
 extern ViewerState viewer;

@@ -8,6 +8,8 @@
 namespace {
 
 FILE* reportStream = nullptr; // standard error until redirected
+const char* reportProgram = "qmvector";
+std::string (*reportPathMap)(const std::string&) = nullptr;
 
 void appendEscaped(std::string& out, unsigned char c) {
     static const char digits[] = "0123456789abcdef";
@@ -45,7 +47,7 @@ size_t printableUtf8Length(const unsigned char* p, size_t left) {
 
 // The path as the system sees it, on one line.
 std::string printablePath(const char* path) {
-    const std::string host = hostPath(path);
+    const std::string host = reportPathMap ? reportPathMap(hostPath(path)) : hostPath(path);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(host.data());
     const size_t n = host.size();
     std::string out;
@@ -75,13 +77,22 @@ void reportFile(const char* path, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
-    const std::string line = "qmvector: " + printablePath(path) + ": " + reason + "\n";
+    const std::string line =
+        std::string(reportProgram) + ": " + printablePath(path) + ": " + reason + "\n";
     std::fputs(line.c_str(), out);
     std::fflush(out);
 }
 
 void setReportStream(FILE* stream) {
     reportStream = stream;
+}
+
+void setReportProgram(const char* name) {
+    reportProgram = name ? name : "qmvector";
+}
+
+void setReportPathMap(std::string (*map)(const std::string& hostPath)) {
+    reportPathMap = map;
 }
 
 std::string countText(uint64_t count) {

@@ -6,12 +6,19 @@
 #include <cstdio>
 #include <string>
 
-// Writes "qmvector: PATH: REASON" and a line end. PATH is a viewer path: every `\` becomes
-// `/`, and bytes that could break the line or drive a terminal are written as \xHH.
+// Writes "qmvector: PATH: REASON" (or the program set below) and a line end. PATH is a viewer
+// path: every `\` becomes `/`, and bytes that could break the line or drive a terminal are
+// written as \xHH.
 void reportFile(const char* path, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Where the messages go: standard error unless a caller (a test, a fuzz target) redirects them.
 void setReportStream(FILE* stream);
+
+// The program a message begins with, "qmvector" unless another program of the core says.
+void setReportProgram(const char* name);
+// Turns each path a message names (in host form) into the path the user knows, for a program
+// that hands the core files under names of its own; none by default.
+void setReportPathMap(std::string (*map)(const std::string& hostPath));
 
 // A count as messages write it, with a comma between groups of three digits: 5,000.
 std::string countText(uint64_t count);

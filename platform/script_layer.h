@@ -56,3 +56,7 @@ void installScript(const Script& script);
 // What `press` and `release` do to one key-table entry (the Esc quit is the command's own).
 void scriptPressKey(int virtualKey);
 void scriptReleaseKey(int virtualKey);
+
+// Writes the frame presented last as `shot` does (24-bit RGB PNG); 0 with reason set when the
+// file cannot be written. For programs that drive the layer without a script.
+int writeShotFile(const char* path, std::string& reason);

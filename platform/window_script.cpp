@@ -392,6 +392,10 @@ void installScript(const Script& script) {
     window.lastFrame = nullptr;
 }
 
+int writeShotFile(const char* path, std::string& reason) {
+    return writeShot(path ? path : "", reason);
+}
+
 void scriptPressKey(int virtualKey) {
     pressKey(virtualKey);
 }

@@ -60,17 +60,42 @@ struct RunResult {
     std::string err;
 };
 
+// Runs a shell command whose standard output and error go to the files outPath and errPath.
+inline RunResult runCommand(const std::string& cmd, const std::string& outPath,
+                            const std::string& errPath) {
+    const int raw = std::system(cmd.c_str());
+    RunResult r;
+    if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+    r.out = readFile(outPath);
+    r.err = readFile(errPath);
+    return r;
+}
+
 // Runs qmvector-script in dir with the script text written to dir/script.txt.
 inline RunResult runScript(const std::string& dir, const std::string& script) {
     writeFile(dir + "/script.txt", script);
     const std::string cmd =
         "cd '" + dir + "' && '" QMV_SCRIPT_BINARY "' script.txt > stdout.txt 2> stderr.txt";
-    const int raw = std::system(cmd.c_str());
-    RunResult r;
-    if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
-    r.out = readFile(dir + "/stdout.txt");
-    r.err = readFile(dir + "/stderr.txt");
-    return r;
+    return runCommand(cmd, dir + "/stdout.txt", dir + "/stderr.txt");
+}
+
+// A word of a shell command, quoted whole.
+inline std::string shellWord(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs qmvector-render in dir with these arguments, its output kept beside dir so that dir
+// holds only what the program writes; env is put before the command (for example
+// "TMPDIR=/some/folder").
+inline RunResult runRender(const std::string& dir, const std::vector<std::string>& args,
+                           const std::string& env = "") {
+    const std::string out = dir + "/../render-stdout.txt", err = dir + "/../render-stderr.txt";
+    std::string cmd = "cd " + shellWord(dir) + " && " + env + " '" QMV_RENDER_BINARY "'";
+    for (const std::string& a : args) cmd += " " + shellWord(a);
+    cmd += " > " + shellWord(out) + " 2> " + shellWord(err);
+    return runCommand(cmd, out, err);
 }
 
 // The folder of real files from public test suites, or "" when it is not there.

@@ -1,0 +1,166 @@
+// framing.cpp: the row of models on one ground and the camera distance at which the row and
+// its shadows fill the frame, centred, as the renderer's own projection draws them.
+#include "render/framing.h"
+
+#include <cmath>
+
+#include "math/camera.h"
+
+Box emptyBox() {
+    return Box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+}
+
+void extendBox(Box& box, const float* point) {
+    for (int k = 0; k < 3; ++k) {
+        if (point[k] < box.lo[k]) box.lo[k] = point[k];
+        if (point[k] > box.hi[k]) box.hi[k] = point[k];
+    }
+}
+
+bool boxIsEmpty(const Box& box) {
+    return box.lo[0] > box.hi[0];
+}
+
+void layOutRow(const std::vector<Box>& boxes, std::vector<Placement>& placements) {
+    placements.assign(boxes.size(), Placement{});
+    float widest = 0;
+    for (const Box& b : boxes) widest = std::fmax(widest, b.hi[0] - b.lo[0]);
+    const float gap = 0.1f * widest;
+    float cursor = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        Placement& p = placements[i];
+        p.position[0] = cursor - b.lo[0];
+        p.position[1] = -b.lo[1];
+        p.position[2] = -0.5f * (b.lo[2] + b.hi[2]);
+        p.shadowPlaneOffset = b.lo[1];
+        cursor += (b.hi[0] - b.lo[0]) + gap;
+    }
+    // The row ends one gap before the cursor; its middle goes to x = 0.
+    const float middle = 0.5f * (boxes.empty() ? 0 : cursor - gap);
+    for (Placement& p : placements) p.position[0] -= middle;
+}
+
+float rowExtent(const std::vector<Box>& boxes, const std::vector<Placement>& placements) {
+    Box row = emptyBox();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (int corner = 0; corner < 2; ++corner) {
+            const float* c = corner == 0 ? boxes[i].lo : boxes[i].hi;
+            const float p[3] = {c[0] + placements[i].position[0], c[1] + placements[i].position[1],
+                                c[2] + placements[i].position[2]};
+            extendBox(row, p);
+        }
+    }
+    if (boxIsEmpty(row)) return 0;
+    return std::fmax(row.hi[0] - row.lo[0],
+                     std::fmax(row.hi[1] - row.lo[1], row.hi[2] - row.lo[2]));
+}
+
+float rowScale(float extent) {
+    const float scale = kRowSize / extent;
+    return extent > 0 && std::isfinite(scale) ? scale : 1.0f;
+}
+
+void framedPoints(const std::vector<Box>& boxes, const std::vector<Placement>& placements,
+                  const float towardsLight[3], std::vector<float>& points) {
+    points.clear();
+    const float length =
+        std::sqrt(towardsLight[0] * towardsLight[0] + towardsLight[1] * towardsLight[1] +
+                  towardsLight[2] * towardsLight[2]);
+    const bool shadows = length > 0 && towardsLight[1] / length >= kLowestLight;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        if (boxIsEmpty(b)) continue;
+        const float* at = placements[i].position;
+        for (int corner = 0; corner < 8; ++corner) {
+            const float p[3] = {(corner & 1 ? b.hi[0] : b.lo[0]) + at[0],
+                                (corner & 2 ? b.hi[1] : b.lo[1]) + at[1],
+                                (corner & 4 ? b.hi[2] : b.lo[2]) + at[2]};
+            points.insert(points.end(), p, p + 3);
+            if (!shadows) continue;
+            // The shadow lies where the line from the corner along the light meets y = 0,
+            // as the shadow pass projects every corner of a face.
+            const float t = p[1] / towardsLight[1];
+            points.push_back(p[0] - t * towardsLight[0]);
+            points.push_back(0.0f);
+            points.push_back(p[2] - t * towardsLight[2]);
+        }
+    }
+}
+
+namespace {
+
+// The sum of the highest and the lowest projected coordinate (axis 0 or 1 of the turned
+// points) for the camera at e along that axis and at ez in depth: 0 when the extent is centred;
+// it falls as e grows.
+double projectedImbalance(const std::vector<double>& q, int axis, double e, double ez) {
+    double top = -1e300, bottom = 1e300;
+    for (size_t i = 0; i < q.size(); i += 3) {
+        const double v = (q[i + axis] - e) / (ez - q[i + 2]);
+        top = std::fmax(top, v);
+        bottom = std::fmin(bottom, v);
+    }
+    return top + bottom;
+}
+
+// The camera coordinate along axis at which the projected extent is centred, for the depth ez.
+double centreAlong(const std::vector<double>& q, int axis, double ez, double lo, double hi) {
+    for (int i = 0; i < 200 && hi - lo > 1e-9 * (1 + std::fabs(lo) + std::fabs(hi)); ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if (projectedImbalance(q, axis, mid, ez) > 0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+} // namespace
+
+int fitCamera(const std::vector<float>& points, const ViewShape& shape, float eye[3]) {
+    if (points.size() < 3) return 0;
+    // The camera's own turn, as the viewer builds it; q = R p is a point in the camera's axes
+    // before the camera's position is taken off.
+    Camera camera;
+    initCamera(camera, 0, -shape.pitchDegrees, 0, 0, 0, 0);
+    const float* r = camera.cameraMatrix.m;
+    std::vector<double> q(points.size());
+    for (size_t i = 0; i < points.size(); i += 3) {
+        for (int row = 0; row < 3; ++row)
+            q[i + row] = double(r[4 * row]) * points[i] + double(r[4 * row + 1]) * points[i + 1] +
+                         double(r[4 * row + 2]) * points[i + 2];
+    }
+
+    // The projection maps x / -z = projectionScale to the right edge and y / -z =
+    // projectionScale * (height / 2) / (width / 2) to the top edge.
+    float scale = shape.fov * 0.011111111f;
+    if (scale == 0.0f) scale = 0.01f;
+    const double w2 = shape.width >> 1, h2 = shape.height >> 1;
+    const double tangent[2] = {scale * shape.fill, scale * (h2 / w2) * shape.fill};
+
+    // Along each axis the two side planes through the camera hold every point when
+    // e + t ez >= max (q + t qz) and e - t ez <= min (q - t qz); both touch at the least ez.
+    double ez = -1e300, lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300}, nearest = -1e300;
+    for (int axis = 0; axis < 2; ++axis) {
+        double plus = -1e300, minus = 1e300;
+        const double t = tangent[axis];
+        for (size_t i = 0; i < q.size(); i += 3) {
+            plus = std::fmax(plus, q[i + axis] + t * q[i + 2]);
+            minus = std::fmin(minus, q[i + axis] - t * q[i + 2]);
+            lo[axis] = std::fmin(lo[axis], q[i + axis]);
+            hi[axis] = std::fmax(hi[axis], q[i + axis]);
+            nearest = std::fmax(nearest, q[i + 2]);
+        }
+        ez = std::fmax(ez, (plus - minus) / (2 * t));
+    }
+    ez = std::fmax(ez, nearest + kNearestPoint);
+
+    // At that depth the centred position along each axis lies between the points' extremes.
+    const double e[3] = {centreAlong(q, 0, ez, lo[0], hi[0]), centreAlong(q, 1, ez, lo[1], hi[1]),
+                         ez};
+    // Back to world axes: E = R^T e.
+    for (int k = 0; k < 3; ++k)
+        eye[k] = static_cast<float>(double(r[k]) * e[0] + double(r[4 + k]) * e[1] +
+                                    double(r[8 + k]) * e[2]);
+    return 1;
+}

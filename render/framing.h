@@ -1,0 +1,63 @@
+// framing.h: where qmvector-render puts its models and its camera: the models side by side on
+// one ground, the camera at the distance from which all of them and their shadows fit the
+// frame, centred.
+#pragma once
+
+#include <vector>
+
+// An axis-aligned box: a model's extent after its turn, in the model's own axes.
+struct Box {
+    float lo[3];
+    float hi[3];
+};
+
+// A box that holds nothing yet; extendBox grows it.
+Box emptyBox();
+void extendBox(Box& box, const float* point);
+bool boxIsEmpty(const Box& box);
+
+// Where one model stands: its position in the world and the offset of its shadow plane.
+struct Placement {
+    float position[3];
+    float shadowPlaneOffset;
+};
+
+// Lays the boxes out left to right along x in the order given, a tenth of the widest box
+// apart, the row centred on x = 0; each box's depth is centred on z = 0 and its lowest point
+// stands on the ground y = 0, where its shadow plane lies.
+void layOutRow(const std::vector<Box>& boxes, std::vector<Placement>& placements);
+
+// The largest extent (x, y or z) of the laid-out row, gaps included.
+float rowExtent(const std::vector<Box>& boxes, const std::vector<Placement>& placements);
+
+// The scale that brings a row of that extent to kRowSize, far inside the near (10) and far
+// (3350) planes whatever units the files use; 1 for a row without extent.
+constexpr float kRowSize = 100.0f;
+float rowScale(float extent);
+
+// The points the frame must hold: the corners of every placed box and, when the light comes
+// from above (towards the light has a y of at least kLowestLight), the shadows of those
+// corners on the ground. towardsLight need not be of unit length.
+constexpr float kLowestLight = 0.1f;
+void framedPoints(const std::vector<Box>& boxes, const std::vector<Placement>& placements,
+                  const float towardsLight[3], std::vector<float>& points);
+
+// How the picture is taken: the frame, the scene's field of view (the f line's value, whose
+// half-width tangent is fov / 90), how far the camera looks down, and the share of the frame's
+// width and height the framed points may take.
+struct ViewShape {
+    int width;
+    int height;
+    float fov;
+    float pitchDegrees;
+    float fill;
+};
+
+// The camera looks along world -z, tilted down by the pitch, and never comes nearer to a point
+// than this (the near plane is 10).
+constexpr float kNearestPoint = 15.0f;
+
+// The camera position (world axes) from which every point (x, y, z triples) projects inside the
+// frame with the fill asked for, the extent of the points centred in both directions; the
+// nearer of the two directions fits exactly. 0 when there are no points.
+int fitCamera(const std::vector<float>& points, const ViewShape& shape, float eye[3]);

@@ -1,0 +1,23 @@
+// main.cpp: qmvector-render's entry point: the command line read, then one render run.
+#include <cstdio>
+
+#include "render/options.h"
+#include "render/render_job.h"
+
+int main(int argc, char** argv) {
+    RenderOptions options;
+    std::string error;
+    if (!parseRenderOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "qmvector-render: %s\n%s\n", error.c_str(), renderUsage());
+        return 2;
+    }
+    if (options.action == kActionHelp) {
+        printRenderHelp();
+        return 0;
+    }
+    if (options.action == kActionVersion) {
+        printRenderVersion();
+        return 0;
+    }
+    return renderModels(options);
+}

@@ -1,0 +1,64 @@
+// options.h: the command line of qmvector-render: what to draw, how, and where to write it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Which faces are left out: the viewer's usual back-face cull, none (CTRL at the v key) or
+// the front faces (TAB at the v key, which keeps the back faces only).
+enum CullChoice { kCullBack, kCullNone, kCullFront };
+
+enum RenderAction { kActionRender, kActionHelp, kActionVersion };
+
+struct RenderOptions {
+    int action = kActionRender;
+    std::vector<std::string> models;
+    std::string output; // the SVG, or its name pattern with --frames; empty: after MODEL
+    std::string png;    // empty: no PNG
+    int mode = 7;
+    int width = 800;
+    int height = 600;
+    float yaw = 30.0f;
+    float pitch = 20.0f;
+    bool wireframe = false; // the writer's wireframe form, as SHIFT at the v key
+    int cull = kCullBack;
+    int frames = 1;
+    int every = 1;
+    uint32_t background = 0xffffff;
+    bool backgroundGiven = false;
+    uint32_t shadow = 0x7a7a86;
+    float light[3] = {-1.0f, 4.0f, 1.5f};
+    bool verbose = false;
+};
+
+// Bounds of what the options accept.
+constexpr int kMinWidth = 320;
+constexpr int kMinHeight = 240;
+constexpr int kMaxSide = 8192;
+constexpr float kMaxPitch = 89.0f;
+constexpr int kMaxFrameCount = 10000;
+constexpr int kMaxEvery = 1000000;
+
+// Reads the command line; 0 with error set to what is wrong (one line, without the usage).
+int parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
+
+// The usage line that goes with an error, and the whole --help text.
+const char* renderUsage();
+void printRenderHelp();
+void printRenderVersion();
+
+// Whether a mode's polygons reach an SVG (modes 2 to 9).
+bool modeHasSvg(int mode);
+
+// The file of frame index of count: the name itself for a single frame, otherwise the name
+// less its extension (when it ends in extension, any case) followed by a four-digit number and
+// the extension: "house.svg", 2 of 3 gives "house0002.svg".
+std::string frameFileName(const std::string& name, const char* extension, int index, int count);
+
+// Whether name ends in extension (".obj"), letters compared without regard to case.
+bool hasExtension(const std::string& name, const char* extension);
+
+// The SVG written when no -o is given: the first model's name, its extension replaced by
+// .svg, in the working folder.
+std::string defaultOutputName(const std::string& model);

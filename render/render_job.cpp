@@ -1,0 +1,427 @@
+// render_job.cpp: qmvector-render's run through the viewer core: the models checked, linked
+// into a private folder with a config.txt and a scene file of their own, the viewer started as
+// always, the models turned, placed and framed, then one export frame after another, each
+// written beside its output and renamed into place once all are whole.
+#include "render/render_job.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "anim/skeleton.h"
+#include "anim/transform.h"
+#include "app/commands.h"
+#include "app/viewer.h"
+#include "assets/ms3d_reader.h"
+#include "assets/obj_reader.h"
+#include "math/vecmath.h"
+#include "platform/file_io.h"
+#include "platform/report.h"
+#include "platform/script_layer.h"
+#include "platform/window.h"
+#include "raster/render_context.h"
+#include "render/framing.h"
+#include "render/output_files.h"
+#include "render/private_folder.h"
+#include "render/stop_signals.h"
+#include "render/svg_layers.h"
+#include "svg/svg_writer.h"
+
+namespace {
+
+// The field of view of the scene (half-width tangent 40 / 90): a gentle perspective.
+constexpr float kFov = 40.0f;
+// The framed points take at most this share of the frame's width and height.
+constexpr float kFill = 0.9f;
+// Light and ambient of the scene: white light, and enough ambient that faces turned away from
+// the light keep their colour.
+constexpr float kAmbient = 0.3f;
+
+struct Run {
+    const RenderOptions* options = nullptr;
+    std::vector<ModelName> names;
+    std::vector<bool> ms3d;
+    std::vector<OutputFile> svgs, pngs;
+    std::string folder;
+    // Messages held back until the run is known to fail (all of them go out with --verbose).
+    char* heldText = nullptr;
+    size_t heldSize = 0;
+    FILE* held = nullptr;
+};
+
+Run run;
+
+void verbose(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void verbose(const char* format, ...) {
+    if (!run.options->verbose) return;
+    va_list args;
+    va_start(args, format);
+    std::fputs("qmvector-render: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputs("\n", stderr);
+    va_end(args);
+}
+
+// The held messages go out, and from now on every message goes straight to standard error.
+void releaseHeld() {
+    if (!run.held) return;
+    std::fclose(run.held);
+    run.held = nullptr;
+    setReportStream(nullptr);
+    std::fwrite(run.heldText, 1, run.heldSize, stderr);
+    std::free(run.heldText);
+    run.heldText = nullptr;
+}
+
+// Ends the run with a status: what was held, then the message naming path (or the reason
+// alone when there is no path; nothing when there is no reason either: the held messages
+// said it), and nothing of the run left on disk.
+int fail(int status, const std::string* path, const std::string& reason) {
+    releaseHeld();
+    if (path)
+        reportFile(path->c_str(), "%s", reason.c_str());
+    else if (!reason.empty())
+        std::fprintf(stderr, "qmvector-render: %s\n", reason.c_str());
+    removeKeptPaths();
+    return status;
+}
+
+void stopIfAsked() {
+    if (const int s = pendingStopSignal()) {
+        removeKeptPaths();
+        endBySignal(s);
+    }
+}
+
+int checkModels(const RenderOptions& o) {
+    for (const std::string& model : o.models) {
+        const bool ms3d = hasExtension(model, ".ms3d");
+        if (!ms3d && !hasExtension(model, ".obj")) {
+            reportFile(model.c_str(), "not a model file name: only .obj and .ms3d files are read");
+            return 0;
+        }
+        OpenProblem problem;
+        FILE* f = openInputFile(model.c_str(), problem);
+        if (!f) {
+            reportFile(model.c_str(), "%s", problem.reason);
+            return 0;
+        }
+        std::fclose(f);
+        run.ms3d.push_back(ms3d);
+    }
+    return 1;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// An output named like a model (or the SVG like the PNG) would replace the file the run reads
+// or the one it writes first: refused as a bad command line.
+int outputsSpareTheModels(const RenderOptions& o) {
+    for (int k = 0; k < o.frames; ++k) {
+        const std::string svg =
+            modeHasSvg(o.mode) ? frameFileName(o.output, ".svg", k, o.frames) : "";
+        const std::string png = o.png.empty() ? "" : frameFileName(o.png, ".png", k, o.frames);
+        for (const std::string& out : {svg, png}) {
+            if (out.empty()) continue;
+            for (const std::string& model : o.models) {
+                if (absolutePath(out) != absolutePath(model) && !sameFile(out, model)) continue;
+                std::fprintf(stderr, "qmvector-render: the output %s is the model %s\n%s\n",
+                             out.c_str(), model.c_str(), renderUsage());
+                return 0;
+            }
+        }
+        if (!svg.empty() && !png.empty() &&
+            (absolutePath(svg) == absolutePath(png) || sameFile(svg, png))) {
+            std::fprintf(stderr, "qmvector-render: the SVG and the PNG are both %s\n%s\n",
+                         svg.c_str(), renderUsage());
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Every output file of the run, hidden beside its place until all are whole; 0 with name and
+// reason set for the first that cannot be.
+int reserveOutputs(const RenderOptions& o, std::string& name, std::string& reason) {
+    for (int k = 0; k < o.frames; ++k) {
+        if (modeHasSvg(o.mode)) {
+            run.svgs.emplace_back();
+            name = frameFileName(o.output, ".svg", k, o.frames);
+            if (!reserveOutput(name, run.svgs.back(), reason)) return 0;
+        }
+        if (!o.png.empty()) {
+            run.pngs.emplace_back();
+            name = frameFileName(o.png, ".png", k, o.frames);
+            if (!reserveOutput(name, run.pngs.back(), reason)) return 0;
+        }
+    }
+    return 1;
+}
+
+// The viewer's form of a path: '\' separators, as the load dispatch builds its texture folder.
+std::string viewerForm(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// A model's box after the turn, from the positions the file gives (before any scale).
+int readModelBox(int i, float yawDegrees, Box& box) {
+    Mesh mesh;
+    const std::string& name = run.names[i].sceneName;
+    const std::string folder = viewerForm(name.substr(0, name.rfind('/') + 1));
+    const int ok =
+        run.ms3d[i] ? readMs3d(mesh, name.c_str()) : readObj(mesh, name.c_str(), folder.c_str());
+    if (!ok) return 0;
+    // A file of points and lines only would give an empty drawing without a word.
+    if (mesh.faces.empty()) {
+        reportFile(name.c_str(), "holds no faces to draw");
+        return 0;
+    }
+    const float angles[3] = {0, yawDegrees * kDegToRad, 0};
+    Matrix34 turn;
+    eulerToMatrix(angles, turn);
+    box = emptyBox();
+    for (const MeshVertex& v : mesh.vertices) {
+        float p[3];
+        rotateVector(v.position, turn, p);
+        extendBox(box, p);
+    }
+    return 1;
+}
+
+std::string channels(uint32_t rgb) {
+    char text[96];
+    // Half a step above each byte's value, so that the viewer's truncation of value * 255
+    // gives the byte back.
+    std::snprintf(text, sizeof text, "%.6f %.6f %.6f", ((rgb >> 16 & 255) + 0.5) / 255.0,
+                  ((rgb >> 8 & 255) + 0.5) / 255.0, ((rgb & 255) + 0.5) / 255.0);
+    return text;
+}
+
+std::string sceneText(const RenderOptions& o, float scale) {
+    char line[256];
+    std::string text = "# qmvector-render's scene: placement and camera are set after loading\n";
+    text += "o 0 0 0\n";
+    std::snprintf(line, sizeof line, "f %g\n", kFov);
+    text += line;
+    // The scene file writes z negated; --light's Z points towards the viewer, world +z.
+    std::snprintf(line, sizeof line, "c %.9g %.9g %.9g\n", o.light[0], o.light[1], -o.light[2]);
+    text += line;
+    text += "l 1 1 1\n";
+    std::snprintf(line, sizeof line, "a %g %g %g\n", kAmbient, kAmbient, kAmbient);
+    text += line;
+    text += "b " + channels(o.background) + "\n";
+    text += "k " + channels(o.shadow) + "\n";
+    for (const ModelName& name : run.names) {
+        std::snprintf(line, sizeof line, " %.9g 0\n", scale);
+        text += "g mesh\nm " + name.sceneName + line + "v 0 0 0\nv 0 0 0\n";
+    }
+    return text;
+}
+
+// Each model's box over every export frame, turned as the mesh is turned; a mesh with joints
+// also gets the box of its posed vertices as its bounds, so the first frame's frustum test
+// sees where it really is.
+Box posedBox(Mesh& mesh, const RenderOptions& o) {
+    Matrix34 turn;
+    eulerToMatrix(mesh.rotation, turn);
+    Box turned = emptyBox(), own = emptyBox();
+    for (int k = 0; k < o.frames; ++k) {
+        if (mesh.jointCount != 0)
+            poseSkeleton(mesh, static_cast<float>(exportFrame(k, o.every, mesh.totalFrames)));
+        for (const MeshVertex& v : mesh.vertices) {
+            float p[3], q[3];
+            if (mesh.jointCount != 0)
+                skinPosition(mesh, v, p);
+            else
+                std::memcpy(p, v.position, sizeof p);
+            extendBox(own, p);
+            rotateVector(p, turn, q);
+            extendBox(turned, q);
+        }
+        if (mesh.jointCount == 0) break; // every frame is the same
+    }
+    if (mesh.jointCount != 0 && !boxIsEmpty(own)) {
+        std::memcpy(mesh.boundsMin, own.lo, sizeof own.lo);
+        std::memcpy(mesh.boundsMax, own.hi, sizeof own.hi);
+    }
+    return turned;
+}
+
+// Turns, places and frames the loaded models; the facing and the render mode for every one.
+void setUpScene(const RenderOptions& o) {
+    ViewerState& s = viewer;
+    std::vector<Box> boxes;
+    for (int i = 0; i < s.meshCount; ++i) {
+        Mesh& m = s.meshes[i];
+        setRenderMode(m, o.mode);
+        setAnimFps(m, 0); // the frame of each export is set, not played
+        setMeshRotationDegrees(m, 0, o.yaw, 0);
+        boxes.push_back(posedBox(m, o));
+    }
+    std::vector<Placement> placed;
+    layOutRow(boxes, placed);
+    for (int i = 0; i < s.meshCount; ++i) {
+        const float* p = placed[i].position;
+        setMeshPosition(s.meshes[i], p[0], p[1], p[2]);
+        s.meshes[i].shadowPlaneOffset = placed[i].shadowPlaneOffset;
+    }
+    std::vector<float> points;
+    framedPoints(boxes, placed, o.light, points);
+    const ViewShape shape{renderContext.screenWidth, renderContext.screenHeight, kFov, o.pitch,
+                          kFill};
+    float eye[3] = {0, 0, 0};
+    fitCamera(points, shape, eye);
+    initCamera(s.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
+    updateLightDirectionView(s.camera.cameraMatrix);
+    s.facingForEveryMesh = 1;
+    verbose("camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g", eye[0], eye[1],
+            eye[2], o.pitch, kFov);
+}
+
+// One export frame: drawn, its SVG rewritten with the shadows first, its PNG taken. 0 with
+// path and reason set when a file cannot be written.
+int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::string& reason) {
+    for (int i = 0; i < viewer.meshCount; ++i)
+        viewer.meshes[i].animFrame =
+            static_cast<float>(exportFrame(k, o.every, viewer.meshes[i].totalFrames));
+    const bool svg = modeHasSvg(o.mode);
+    const int opened =
+        svg && openExport(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
+    // The writer's path is in the viewer's form, with '\' separators.
+    const std::string written = hostPath(exportPath().c_str());
+    path = written;
+    if (svg && !opened) {
+        reason = std::strerror(errno);
+        return 0;
+    }
+    if (svg) keepPath(written, false);
+    drawFrame(viewer, clockMs());
+    presentFrame(renderContext.frameBuffer);
+    finishExport(svgWriter);
+
+    std::string bytes;
+    if (svg) {
+        std::string layered;
+        if (!readWholeFile(written, bytes, reason)) return 0;
+        const uint32_t* background = o.backgroundGiven ? &o.background : nullptr;
+        if (!putShadowsFirst(bytes, renderContext.screenWidth, renderContext.screenHeight,
+                             background, layered)) {
+            reason = "the drawing was not written whole";
+            return 0;
+        }
+        unlink(written.c_str());
+        const OutputFile& out = run.svgs[k];
+        path = out.given;
+        if (!writeOutput(out, layered, reason)) return 0;
+        verbose("%s: %d polygons", out.given.c_str(), countPolygons(layered));
+    }
+    if (!o.png.empty()) {
+        path = run.folder + "/frame.png";
+        keepPath(path, false);
+        if (!writeShotFile(path.c_str(), reason) || !readWholeFile(path, bytes, reason)) return 0;
+        unlink(path.c_str());
+        const OutputFile& out = run.pngs[k];
+        path = out.given;
+        if (!writeOutput(out, bytes, reason)) return 0;
+    }
+    return 1;
+}
+
+// The viewer's standard output goes nowhere unless --verbose asks for it.
+void silenceStandardOutput() {
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    dup2(null, 1);
+    close(null);
+}
+
+} // namespace
+
+int exportFrame(int index, int every, int totalFrames) {
+    if (totalFrames <= 0) return 0;
+    return static_cast<int>((static_cast<long long>(index) * every) % totalFrames);
+}
+
+int renderModels(const RenderOptions& o) {
+    run = Run{};
+    run.options = &o;
+    setReportProgram("qmvector-render");
+    holdStopSignals();
+
+    if (!checkModels(o)) return 1;
+    if (!outputsSpareTheModels(o)) return 2;
+    std::string path, reason;
+    if (!reserveOutputs(o, path, reason)) return fail(3, &path, reason);
+    if (!makePrivateFolder(run.folder, reason)) return fail(3, nullptr, reason);
+    setReportPathMap(userPathOf);
+    for (size_t i = 0; i < o.models.size(); ++i) {
+        run.names.emplace_back();
+        if (!linkModel(run.folder, static_cast<int>(i), o.models[i], run.ms3d[i], run.names.back(),
+                       reason)) {
+            const std::string& model = o.models[i];
+            return fail(3, &model, reason);
+        }
+    }
+    if (!o.verbose) {
+        run.held = open_memstream(&run.heldText, &run.heldSize);
+        setReportStream(run.held);
+    }
+    stopIfAsked();
+
+    // The files' own extent decides the scale that brings the row to kRowSize.
+    std::vector<Box> boxes(o.models.size());
+    for (size_t i = 0; i < o.models.size(); ++i)
+        if (!readModelBox(static_cast<int>(i), o.yaw, boxes[i])) return fail(1, nullptr, "");
+    std::vector<Placement> placed;
+    layOutRow(boxes, placed);
+    const float extent = rowExtent(boxes, placed);
+    const float scale = rowScale(extent);
+    verbose("scale %g (the files' row is %g across)", scale, extent);
+
+    char config[64];
+    std::snprintf(config, sizeof config, "scene.txt %d %d\n", o.width, o.height);
+    if (!writePrivateFile(run.folder + "/config.txt", config, reason) ||
+        !writePrivateFile(run.folder + "/scene.txt", sceneText(o, scale), reason))
+        return fail(3, nullptr, reason);
+    if (chdir(run.folder.c_str()) != 0) return fail(3, &run.folder, std::strerror(errno));
+    stopIfAsked();
+
+    if (!o.verbose) silenceStandardOutput();
+    if (!startViewer()) return fail(1, nullptr, "the viewer could not start");
+    for (int i = 0; i < viewer.meshCount; ++i)
+        if (!viewer.meshLoaded[i]) return fail(1, nullptr, "");
+    setUpScene(o);
+
+    for (int k = 0; k < o.frames; ++k) {
+        stopIfAsked();
+        if (!exportFrameFiles(o, k, path, reason)) return fail(3, &path, reason);
+    }
+    stopIfAsked();
+    for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
+        for (OutputFile& f : *files)
+            if (!commitOutput(f, reason)) return fail(3, &f.given, reason);
+    removeKeptPaths();
+    if (run.held) {
+        std::fclose(run.held);
+        run.held = nullptr;
+        setReportStream(nullptr);
+        std::free(run.heldText);
+    }
+    return 0;
+}

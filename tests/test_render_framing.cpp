@@ -1,0 +1,329 @@
+// test_render_framing.cpp: qmvector-render's own rules: the row on one ground, the camera
+// framing, the command line, the output names and the SVG's shadows-first order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "math/camera.h"
+#include "math/vecmath.h"
+#include "render/framing.h"
+#include "render/options.h"
+#include "render/render_job.h"
+#include "render/svg_layers.h"
+
+namespace {
+
+TEST(RenderFraming, RowStandsOnOneGroundInOrder) {
+    // A is 2 wide, B 4 wide: the gap is a tenth of 4. A starts at 0 (x = 0 - (-1) = 1), the
+    // cursor moves to 2 + 0.4 = 2.4, where B starts (x = 2.4 - 0). The row ends at
+    // 2.4 + 4 = 6.4, so both move left by 3.2: A 1 - 3.2 = -2.2, B 2.4 - 3.2 = -0.8. Each
+    // lowest point goes to y = 0 (A 0, B +3) with the shadow plane there (offsets 0 and -3),
+    // and each depth is centred (A 0, B -(5 + 7) / 2 = -6).
+    const std::vector<Box> boxes = {Box{{-1, 0, -1}, {1, 2, 1}}, Box{{0, -3, 5}, {4, 1, 7}}};
+    std::vector<Placement> placed;
+    layOutRow(boxes, placed);
+    ASSERT_EQ(placed.size(), 2u);
+    const float expected[2][4] = {{-2.2f, 0, 0, 0}, {-0.8f, 3, -6, -3}};
+    for (int i = 0; i < 2; ++i) {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(placed[i].position[k], expected[i][k], 1e-5f) << i << " axis " << k;
+        EXPECT_NEAR(placed[i].shadowPlaneOffset, expected[i][3], 1e-6f) << i;
+        // The shadow plane of every model is the ground y = 0.
+        EXPECT_NEAR(placed[i].position[1] + placed[i].shadowPlaneOffset, 0.0f, 1e-6f);
+    }
+    // After placement A spans y 0..2 and B 0..4, both z -1..1: the extent is the width 6.4.
+    EXPECT_NEAR(rowExtent(boxes, placed), 6.4f, 1e-5f);
+    EXPECT_FLOAT_EQ(rowScale(6.4f), 100.0f / 6.4f);
+    EXPECT_EQ(rowScale(0.0f), 1.0f);
+}
+
+TEST(RenderFraming, CubeOfHundredFacingTheCamera) {
+    // Pitch 0, fov 45: the half-width tangent is 45 / 90 = 0.5, the half-height one
+    // 0.5 * 300 / 400 = 0.375, fill 1. For the cube [-50, 50]^3 the side planes touch when
+    // e + t ez = max (x + t z) = 50 + 50 t: ez = 50 / t + 50, 150 across and
+    // 50 / 0.375 + 50 = 183.33 up and down; the taller need wins. By symmetry the camera is
+    // on the axis: (0, 0, 183.33).
+    std::vector<float> points;
+    for (int c = 0; c < 8; ++c) {
+        points.push_back(c & 1 ? 50.0f : -50.0f);
+        points.push_back(c & 2 ? 50.0f : -50.0f);
+        points.push_back(c & 4 ? 50.0f : -50.0f);
+    }
+    float eye[3];
+    ASSERT_EQ(fitCamera(points, ViewShape{800, 600, 45, 0, 1}, eye), 1);
+    EXPECT_NEAR(eye[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(eye[1], 0.0f, 1e-3f);
+    EXPECT_NEAR(eye[2], 50.0f / 0.375f + 50.0f, 1e-2f);
+    // A cube of 1 would be framed closer than the near plane allows: the camera stays
+    // kNearestPoint in front of its nearest face (0.5 + 15).
+    for (float& v : points) v *= 0.01f;
+    ASSERT_EQ(fitCamera(points, ViewShape{800, 600, 45, 0, 1}, eye), 1);
+    EXPECT_NEAR(eye[2], 15.5f, 1e-4f);
+    EXPECT_EQ(fitCamera({}, ViewShape{800, 600, 45, 0, 1}, eye), 0);
+}
+
+// The screen position of a world point as the viewer's camera and projection give it;
+// returns its distance in front of the camera.
+float project(const Camera& camera, const float* p, const ViewShape& shape, float& sx, float& sy) {
+    const float* r = camera.cameraMatrix.m;
+    const float d[3] = {p[0] - r[3], p[1] - r[7], p[2] - r[11]};
+    float v[3];
+    for (int row = 0; row < 3; ++row)
+        v[row] = r[4 * row] * d[0] + r[4 * row + 1] * d[1] + r[4 * row + 2] * d[2];
+    const float scale = shape.fov * 0.011111111f;
+    const float w2 = static_cast<float>(shape.width >> 1),
+                h2 = static_cast<float>(shape.height >> 1);
+    sx = w2 * (1.0f - v[0] / (scale * v[2]));
+    sy = h2 + w2 * (v[1] / (scale * v[2]));
+    return -v[2];
+}
+
+TEST(RenderFraming, ModelsCentredAndInsideAtEveryYaw) {
+    struct Model {
+        const char* name;
+        float lo[3], hi[3];
+    };
+    // Boxes as the files give them: a unit cube, a long thin box, and a cube far from its own
+    // origin; each is turned as qmvector-render turns a model, scaled to the row size, laid
+    // out and framed with its shadow under the default light.
+    const Model models[] = {
+        {"unit cube", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"long thin box", {-20, -0.25f, -0.25f}, {20, 0.25f, 0.25f}},
+        {"far from the origin", {990, 480, -310}, {1010, 520, -290}},
+    };
+    const RenderOptions defaults;
+    for (const Model& m : models) {
+        for (int yaw = 0; yaw < 360; yaw += 15) {
+            for (float pitch : {0.0f, 20.0f, 60.0f}) {
+                SCOPED_TRACE(std::string(m.name) + " yaw " + std::to_string(yaw) + " pitch " +
+                             std::to_string(pitch));
+                const float angles[3] = {0, yaw * kDegToRad, 0};
+                Matrix34 turn;
+                eulerToMatrix(angles, turn);
+                Box box = emptyBox();
+                for (int c = 0; c < 8; ++c) {
+                    const float p[3] = {c & 1 ? m.hi[0] : m.lo[0], c & 2 ? m.hi[1] : m.lo[1],
+                                        c & 4 ? m.hi[2] : m.lo[2]};
+                    float q[3];
+                    rotateVector(p, turn, q);
+                    extendBox(box, q);
+                }
+                std::vector<Box> boxes = {box};
+                std::vector<Placement> placed;
+                layOutRow(boxes, placed);
+                const float scale = rowScale(rowExtent(boxes, placed));
+                for (int k = 0; k < 3; ++k) {
+                    boxes[0].lo[k] *= scale;
+                    boxes[0].hi[k] *= scale;
+                }
+                layOutRow(boxes, placed);
+                std::vector<float> points;
+                framedPoints(boxes, placed, defaults.light, points);
+                ASSERT_EQ(points.size(), 16u * 3u); // 8 corners and their 8 shadows
+                const ViewShape shape{800, 600, 40, pitch, 0.9f};
+                float eye[3];
+                ASSERT_EQ(fitCamera(points, shape, eye), 1);
+                Camera camera;
+                initCamera(camera, 0, -pitch, 0, eye[0], eye[1], -eye[2]);
+                float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f}, nearest = 1e9f;
+                for (size_t i = 0; i < points.size(); i += 3) {
+                    float s[2];
+                    nearest = std::fmin(nearest, project(camera, &points[i], shape, s[0], s[1]));
+                    for (int a = 0; a < 2; ++a) {
+                        lo[a] = std::fmin(lo[a], s[a]);
+                        hi[a] = std::fmax(hi[a], s[a]);
+                    }
+                }
+                // Inside the 5 % border on every side, centred to a tenth of a pixel, and
+                // one direction filled to its 90 % (720 of 800, or 540 of 600), unless the
+                // camera had to stay kNearestPoint away (the thin box seen end on).
+                EXPECT_GE(lo[0], 40.0f - 0.05f);
+                EXPECT_LE(hi[0], 760.0f + 0.05f);
+                EXPECT_GE(lo[1], 30.0f - 0.05f);
+                EXPECT_LE(hi[1], 570.0f + 0.05f);
+                EXPECT_NEAR(0.5f * (lo[0] + hi[0]), 400.0f, 0.1f);
+                EXPECT_NEAR(0.5f * (lo[1] + hi[1]), 300.0f, 0.1f);
+                const bool filled = std::fabs(hi[0] - lo[0] - 720.0f) < 0.1f ||
+                                    std::fabs(hi[1] - lo[1] - 540.0f) < 0.1f ||
+                                    std::fabs(nearest - kNearestPoint) < 1e-3f;
+                EXPECT_TRUE(filled) << (hi[0] - lo[0]) << " x " << (hi[1] - lo[1]);
+            }
+        }
+    }
+}
+
+TEST(RenderFraming, LightFromBelowFramesNoShadow) {
+    const std::vector<Box> boxes = {Box{{-1, 0, -1}, {1, 2, 1}}};
+    std::vector<Placement> placed;
+    layOutRow(boxes, placed);
+    std::vector<float> points;
+    const float below[3] = {0, -1, 0}, grazing[3] = {10, 0.5f, 0}, above[3] = {0, 4, 0};
+    framedPoints(boxes, placed, below, points);
+    EXPECT_EQ(points.size(), 8u * 3u);
+    framedPoints(boxes, placed, grazing, points); // 0.5 / 10.01 is below kLowestLight
+    EXPECT_EQ(points.size(), 8u * 3u);
+    framedPoints(boxes, placed, above, points);
+    ASSERT_EQ(points.size(), 16u * 3u);
+    // Straight above, the shadow of the top corner (1, 2, 1) is its foot (1, 0, 1).
+    EXPECT_FLOAT_EQ(points[7 * 6 + 3], 1.0f);
+    EXPECT_FLOAT_EQ(points[7 * 6 + 4], 0.0f);
+    EXPECT_FLOAT_EQ(points[7 * 6 + 5], 1.0f);
+}
+
+int parse(std::vector<std::string> args, RenderOptions& o, std::string& error) {
+    args.insert(args.begin(), "qmvector-render");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return parseRenderOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+}
+
+TEST(RenderOptionsTest, ValuesAndDefaults) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_EQ(parse({"models/house.obj"}, o, error), 1) << error;
+    EXPECT_EQ(o.output, "house.svg");
+    EXPECT_EQ(o.mode, 7);
+    EXPECT_EQ(o.width, 800);
+    EXPECT_EQ(o.height, 600);
+    EXPECT_EQ(o.yaw, 30.0f);
+    EXPECT_EQ(o.pitch, 20.0f);
+    EXPECT_EQ(o.cull, kCullBack);
+    EXPECT_EQ(o.frames, 1);
+    EXPECT_EQ(o.every, 1);
+    EXPECT_FALSE(o.backgroundGiven);
+
+    ASSERT_EQ(
+        parse({"-o",       "a b.svg",   "--png=x.png", "-m",        "3",           "--size",
+               "1024x768", "--yaw",     "-45.5",       "--pitch=0", "--wireframe", "--cull",
+               "none",     "--frames",  "4",           "--every",   "10",          "--background",
+               "#102030",  "--shadow",  "AbCdEf",      "--light",   "1,-2,3.5",    "--verbose",
+               "--",       "-odd.ms3d", "b.obj"},
+              o, error),
+        1)
+        << error;
+    EXPECT_EQ(o.output, "a b.svg");
+    EXPECT_EQ(o.png, "x.png");
+    EXPECT_EQ(o.mode, 3);
+    EXPECT_EQ(o.width, 1024);
+    EXPECT_EQ(o.height, 768);
+    EXPECT_EQ(o.yaw, -45.5f);
+    EXPECT_EQ(o.pitch, 0.0f);
+    EXPECT_TRUE(o.wireframe);
+    EXPECT_EQ(o.cull, kCullNone);
+    EXPECT_EQ(o.frames, 4);
+    EXPECT_EQ(o.every, 10);
+    EXPECT_EQ(o.background, 0x102030u);
+    EXPECT_TRUE(o.backgroundGiven);
+    EXPECT_EQ(o.shadow, 0xabcdefu);
+    EXPECT_EQ(o.light[1], -2.0f);
+    EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.models, (std::vector<std::string>{"-odd.ms3d", "b.obj"}));
+
+    ASSERT_EQ(parse({"--mode", "10", "--png", "p.png", "a.obj"}, o, error), 1) << error;
+    EXPECT_TRUE(o.output.empty());
+    ASSERT_EQ(parse({"a.obj", "--help", "--bogus"}, o, error), 1);
+    EXPECT_EQ(o.action, kActionHelp);
+}
+
+TEST(RenderOptionsTest, BadCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "no model given"},
+        {{"--bogus", "a.obj"}, "unknown option --bogus"},
+        {{"a.obj", "-o"}, "option -o needs a value"},
+        {{"a.obj", "-m", "11"}, "option -m: '11' is not a render mode from 1 to 10"},
+        {{"a.obj", "-m", "7x"}, "option -m: '7x' is not a render mode from 1 to 10"},
+        {{"a.obj", "--size", "319x600"}, "option --size: '319x600' is not a frame size WxH"},
+        {{"a.obj", "--size", "800x8193"}, "is not a frame size"},
+        {{"a.obj", "--size", "800"}, "is not a frame size"},
+        {{"a.obj", "--pitch", "90"}, "is not an angle from -89 to 89 degrees"},
+        {{"a.obj", "--yaw", "nan"}, "is not an angle in degrees"},
+        {{"a.obj", "--cull", "both"}, "is not none, back or front"},
+        {{"a.obj", "--frames", "0"}, "is not a count from 1 to 10000"},
+        {{"a.obj", "--every", "-1"}, "is not a frame step"},
+        {{"a.obj", "--background", "fff"}, "is not a colour rrggbb"},
+        {{"a.obj", "--shadow", "12345g"}, "is not a colour rrggbb"},
+        {{"a.obj", "--light", "0,0,0"}, "other than 0,0,0"},
+        {{"a.obj", "--light", "1,2"}, "is not a position X,Y,Z"},
+        {{"a.obj", "--wireframe=yes"}, "option --wireframe takes no value"},
+        {{"a.obj", "--mode", "1"}, "mode 1 writes no SVG polygons"},
+        {{"a.obj", "--mode", "10", "-o", "x.svg", "--png", "x.png"}, "instead of -o"},
+        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"},
+         "at most 16 models"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        EXPECT_EQ(parse(c.args, o, error), 0) << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(RenderOptionsTest, HelpNamesEveryOptionWithItsDefault) {
+    testing::internal::CaptureStdout();
+    printRenderHelp();
+    const std::string help = testing::internal::GetCapturedStdout();
+    const char* shown[] = {"-o, --output FILE", "the first MODEL's name with .svg",
+                           "--png FILE",        "(none)",
+                           "-m, --mode N",      "(7: lit flat",
+                           "-s, --size WxH",    "(800x600)",
+                           "--yaw DEG",         "(30)",
+                           "--pitch DEG",       "(20)",
+                           "--wireframe",       "(off)",
+                           "--cull WHICH",      "(back)",
+                           "--frames N",        "(1)",
+                           "--every K",         "--background RGB",
+                           "(ffffff)",          "--shadow RGB",
+                           "(7a7a86)",          "--light X,Y,Z",
+                           "(-1,4,1.5)",        "--verbose",
+                           "-h, --help",        "--version",
+                           "Exit status"};
+    for (const char* s : shown) EXPECT_NE(help.find(s), std::string::npos) << s;
+}
+
+TEST(RenderOptionsTest, FileNamesOfFrames) {
+    EXPECT_EQ(frameFileName("house.svg", ".svg", 0, 1), "house.svg");
+    EXPECT_EQ(frameFileName("house.svg", ".svg", 2, 3), "house0002.svg");
+    EXPECT_EQ(frameFileName("out/House.SVG", ".svg", 12, 13), "out/House0012.svg");
+    EXPECT_EQ(frameFileName("frame", ".png", 0, 2), "frame0000.png");
+    EXPECT_EQ(frameFileName("a.svg", ".svg", 12345, 20000), "a12345.svg");
+    EXPECT_EQ(defaultOutputName("models/my house.OBJ"), "my house.svg");
+    EXPECT_EQ(defaultOutputName("walker.ms3d"), "walker.svg");
+    EXPECT_EQ(defaultOutputName("dir.v2/.hidden"), ".hidden.svg");
+    // Animation frames of the exports: index * every, round the animation's frame count.
+    EXPECT_EQ(exportFrame(0, 10, 96), 0);
+    EXPECT_EQ(exportFrame(2, 10, 96), 20);
+    EXPECT_EQ(exportFrame(3, 10, 25), 5); // 30 wraps to 30 - 25
+    EXPECT_EQ(exportFrame(5, 7, 0), 0);   // no animation
+    EXPECT_EQ(exportFrame(10000, 1000000, 97), static_cast<int>(10000000000LL % 97));
+}
+
+TEST(RenderSvgLayers, ShadowsFirstEveryGroupWhole) {
+    const std::string header = "<svg id=\"svglayer\" \r\n viewBox=\"0 0 320 240\">\r\n";
+    const std::string a = "<g id=\"a\" stroke-width=\"1\">\r\n<polygon points=\"1,2\" />\r\n</g>";
+    const std::string as = "<g id=\"a-shadow\" fill=\"#111111\" stroke=\"#111111\">\r\n"
+                           "<polygon points=\"3,4\" />\r\n</g>";
+    const std::string b = "<g id=\"b\" stroke-width=\"1\">\r\n</g>";
+    const std::string c = "<g id=\"c-shadow\" stroke-width=\"1\">\r\n</g>"; // a mesh named c-shadow
+    const std::string cs = "<g id=\"c-shadow-shadow\" fill=\"#222222\" stroke=\"#222222\">\r\n</g>";
+    std::string out;
+    ASSERT_EQ(putShadowsFirst(header + a + as + b + c + cs + "</svg>", 320, 240, nullptr, out), 1);
+    EXPECT_EQ(out, header + as + cs + a + b + c + "</svg>");
+    EXPECT_EQ(countPolygons(out), 2);
+    const uint32_t background = 0x0a0b0c;
+    ASSERT_EQ(putShadowsFirst(header + a + as + "</svg>", 320, 240, &background, out), 1);
+    EXPECT_EQ(
+        out, header + "<rect x=\"0\" y=\"0\" width=\"320\" height=\"240\" fill=\"#0a0b0c\" />\r\n" +
+                 as + a + "</svg>");
+    // A document cut off anywhere is refused.
+    const std::string whole = header + a + as + "</svg>";
+    for (size_t cut : {whole.size() - 1, header.size() + a.size() + 5, header.size() + 3})
+        EXPECT_EQ(putShadowsFirst(whole.substr(0, cut), 320, 240, nullptr, out), 0) << cut;
+}
+
+} // namespace
