@@ -8,10 +8,10 @@
 
 #include "math/camera.h"
 #include "math/vecmath.h"
-#include "render/framing.h"
-#include "render/options.h"
-#include "render/render_job.h"
-#include "render/svg_layers.h"
+#include "app/render_framing.h"
+#include "app/render_options.h"
+#include "app/render_job.h"
+#include "app/render_svg_layers.h"
 
 namespace {
 

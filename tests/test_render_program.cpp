@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/svg_layers.h"
+#include "app/render_svg_layers.h"
 #include "test_util.h"
 
 namespace {

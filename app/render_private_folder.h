@@ -1,4 +1,4 @@
-// private_folder.h: qmvector-render's folder of its own, where the viewer core finds its
+// render_private_folder.h: qmvector-render's folder of its own, where the viewer core finds its
 // config.txt, its scene file and the models under plain one-word names, and the list of every
 // path the program makes, so that each way out removes what it made.
 #pragma once

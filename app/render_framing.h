@@ -1,4 +1,4 @@
-// framing.h: where qmvector-render puts its models and its camera: the models side by side on
+// render_framing.h: where qmvector-render puts its models and its camera: the models side by side on
 // one ground, the camera at the distance from which all of them and their shadows fit the
 // frame, centred.
 #pragma once

@@ -1,6 +1,6 @@
-// private_folder.cpp: the private folder, the links under which the viewer core reads the
+// render_private_folder.cpp: the private folder, the links under which the viewer core reads the
 // user's models, the names messages give them, and the removal of every path made.
-#include "render/private_folder.h"
+#include "app/render_private_folder.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "render/output_files.h"
+#include "app/render_output_files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// stop_signals.cpp: interrupt, termination and hang-up held back while qmvector-render works;
+// render_stop_signals.cpp: interrupt, termination and hang-up held back while qmvector-render works;
 // it asks for them between its steps, removes its files and then lets the signal end it.
-#include "render/stop_signals.h"
+#include "app/render_stop_signals.h"
 
 #include <signal.h>
 

@@ -1,6 +1,6 @@
-// output_files.cpp: hidden files beside the outputs, filled and then renamed into place, each
+// render_output_files.cpp: hidden files beside the outputs, filled and then renamed into place, each
 // kept on the list of paths to remove until it has its name.
-#include "render/output_files.h"
+#include "app/render_output_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
-#include "render/private_folder.h"
+#include "app/render_private_folder.h"
 
 std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;

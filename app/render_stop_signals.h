@@ -1,4 +1,4 @@
-// stop_signals.h: the signals that ask qmvector-render to stop (interrupt, termination, hang-up)
+// render_stop_signals.h: the signals that ask qmvector-render to stop (interrupt, termination, hang-up)
 // wait until the program is at a point where it can remove what it made, then end it.
 #pragma once
 

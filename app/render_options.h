@@ -1,4 +1,4 @@
-// options.h: the command line of qmvector-render: what to draw, how, and where to write it.
+// render_options.h: the command line of qmvector-render: what to draw, how, and where to write it.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // into a private folder with a config.txt and a scene file of their own, the viewer started as
 // always, the models turned, placed and framed, then one export frame after another, each
 // written beside its output and renamed into place once all are whole.
-#include "render/render_job.h"
+#include "app/render_job.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,11 +29,11 @@
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
-#include "render/framing.h"
-#include "render/output_files.h"
-#include "render/private_folder.h"
-#include "render/stop_signals.h"
-#include "render/svg_layers.h"
+#include "app/render_framing.h"
+#include "app/render_output_files.h"
+#include "app/render_private_folder.h"
+#include "app/render_stop_signals.h"
+#include "app/render_svg_layers.h"
 #include "svg/svg_writer.h"
 
 namespace {

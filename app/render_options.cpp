@@ -1,6 +1,6 @@
-// options.cpp: reads qmvector-render's command line into its options, each checked against
+// render_options.cpp: reads qmvector-render's command line into its options, each checked against
 // its bounds, and holds the --help text with every option's default.
-#include "render/options.h"
+#include "app/render_options.h"
 
 #include <cerrno>
 #include <cmath>

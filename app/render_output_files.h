@@ -1,4 +1,4 @@
-// output_files.h: the files the user asked for, each written under a hidden name in its own
+// render_output_files.h: the files the user asked for, each written under a hidden name in its own
 // folder and given its name only once every file of the run is whole, so a failure leaves
 // none behind and never a cut-off one.
 #pragma once
