@@ -1,6 +1,6 @@
-// render_framing.h: where qmvector-render puts its models and its camera: the models side by side on
-// one ground, the camera at the distance from which all of them and their shadows fit the
-// frame, centred.
+// render_framing.h: where qmvector-render puts its models and its camera: the models side by side
+// on one ground, the camera at the distance from which all of them and their shadows fit the frame,
+// centred.
 #pragma once
 
 #include <vector>

@@ -20,6 +20,11 @@
 #include "anim/skeleton.h"
 #include "anim/transform.h"
 #include "app/commands.h"
+#include "app/render_framing.h"
+#include "app/render_output_files.h"
+#include "app/render_private_folder.h"
+#include "app/render_stop_signals.h"
+#include "app/render_svg_layers.h"
 #include "app/viewer.h"
 #include "assets/ms3d_reader.h"
 #include "assets/obj_reader.h"
@@ -29,11 +34,6 @@
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
-#include "app/render_framing.h"
-#include "app/render_output_files.h"
-#include "app/render_private_folder.h"
-#include "app/render_stop_signals.h"
-#include "app/render_svg_layers.h"
 #include "svg/svg_writer.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // render_main.cpp: qmvector-render's entry point: the command line read, then one render run.
 #include <cstdio>
 
-#include "app/render_options.h"
 #include "app/render_job.h"
+#include "app/render_options.h"
 
 int main(int argc, char** argv) {
     RenderOptions options;

@@ -1,5 +1,5 @@
-// render_output_files.cpp: hidden files beside the outputs, filled and then renamed into place, each
-// kept on the list of paths to remove until it has its name.
+// render_output_files.cpp: hidden files beside the outputs, filled and then renamed into place,
+// each kept on the list of paths to remove until it has its name.
 #include "app/render_output_files.h"
 
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_io.h"
 #include "app/render_private_folder.h"
+#include "platform/file_io.h"
 
 std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;

@@ -1,5 +1,5 @@
-// render_stop_signals.h: the signals that ask qmvector-render to stop (interrupt, termination, hang-up)
-// wait until the program is at a point where it can remove what it made, then end it.
+// render_stop_signals.h: the signals that ask qmvector-render to stop (interrupt, termination,
+// hang-up) wait until the program is at a point where it can remove what it made, then end it.
 #pragma once
 
 // Holds the signals back from now on.

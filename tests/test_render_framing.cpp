@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/render_framing.h"
+#include "app/render_job.h"
+#include "app/render_options.h"
+#include "app/render_svg_layers.h"
 #include "math/camera.h"
 #include "math/vecmath.h"
-#include "app/render_framing.h"
-#include "app/render_options.h"
-#include "app/render_job.h"
-#include "app/render_svg_layers.h"
 
 namespace {
 
