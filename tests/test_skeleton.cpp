@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,8 +17,8 @@ constexpr float kTolerance = 1e-6f;
 
 Joint makeJoint(const char* name, const char* parent, float px = 0, float py = 0, float pz = 0) {
     Joint j;
-    std::strncpy(j.name, name, sizeof j.name);
-    std::strncpy(j.parentName, parent, sizeof j.parentName);
+    std::snprintf(j.name, sizeof j.name, "%s", name);
+    std::snprintf(j.parentName, sizeof j.parentName, "%s", parent);
     j.position[0] = px;
     j.position[1] = py;
     j.position[2] = pz;
