@@ -244,6 +244,10 @@ void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
     for (size_t k = 0; k < faces; ++k) computeWorldNormals(mesh, k);
 }
 
+bool meshIsSkinned(const Mesh& mesh) {
+    return jointLimit(mesh) != 0;
+}
+
 void reorderFaces(Mesh& mesh) {
     orderFaces(mesh, faceLimit(mesh));
 }

@@ -11,6 +11,8 @@ void transformMesh(Mesh& mesh, const Camera& camera, double nowMs);
 // The geometry stage of renderMesh: view-space vertices, far-to-near face order and, when the
 // mesh's renderer lights its corners, world-oriented corner normals.
 void prepareMeshGeometry(Mesh& mesh, bool withNormals = true);
+// Whether any vertex of the mesh can be moved by a joint (positions and normals are skinned).
+bool meshIsSkinned(const Mesh& mesh);
 // The face order sorted once more over the depths prepareMeshGeometry left, as a second
 // geometry stage over the same vertices would leave it.
 void reorderFaces(Mesh& mesh);

@@ -113,6 +113,8 @@ struct MeshDrawFace {
     float s[4];
     float t[4];
     float normals[4][3];    // the face's corner normals, as read
+    float shades[4];        // the corners' diffuse shades, made in shade epoch shadeEpoch
+    uint32_t shadeEpoch;    // 0: none made
     const uint32_t* texels; // the face's diffuse map
     int32_t sizeClass;      // its size class
     int32_t face;           // the face this slot holds, or -1
@@ -154,6 +156,11 @@ struct Mesh {
     std::vector<int32_t> faceOrder;
     std::vector<float> faceDepth;
     std::vector<MeshDrawFace> drawFaces; // by drawing position, for the renderers
+    // The orientation and light the slots' shades were made under; the epoch changes with
+    // them, and a slot's shades hold only within its epoch.
+    uint32_t shadeEpoch = 0;
+    float shadeRotation[12] = {};
+    float shadeLight[3] = {};
     Matrix34 viewMatrix = {};
     Matrix34 rotationMatrix = {};
     float rotation[3] = {0, 0, 0}; // radians

@@ -22,10 +22,11 @@ float cornerShade(int k, int corner, const float* worldNormals) {
 
 int clipShadedPolygon(int k, int cornerCount, const float* viewVertices, const float* worldNormals,
                       const uint32_t* vertexIndex, const float* s, const float* t,
-                      const float (*frustumPlanes)[4], const ProjectedVertices& projected) {
+                      const float (*frustumPlanes)[4], const ProjectedVertices& projected,
+                      const float* cornerShades) {
     RenderContext& rc = renderContext;
     for (int i = 0; i < cornerCount; ++i) {
-        rc.clipShade[i] = cornerShade(k, i, worldNormals);
+        rc.clipShade[i] = cornerShades ? cornerShades[i] : cornerShade(k, i, worldNormals);
         rc.clipU[i] = s[i];
         rc.clipV[i] = t[i];
     }

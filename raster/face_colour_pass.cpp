@@ -68,9 +68,9 @@ uint32_t faceColour(const FaceColourAccumulator& acc, int clampLight) {
 void measureFaceColour(const FaceInputs& face, uint32_t& outColour, int clampLight) {
     RenderContext& rc = renderContext;
     FaceColourAccumulator acc{{0, 0, 0}, 1, {0, 0, 0}};
-    const int n =
-        clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
-                          face.vertexIndex, face.s, face.t, rc.frustumPlanes, face.projected);
+    const int n = clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
+                                    face.vertexIndex, face.s, face.t, rc.frustumPlanes,
+                                    face.projected, face.cornerShades);
     if (n < 3) return;
     selectTextureSize(face.sizeClass);
     for (int i = 1; i <= n - 2; ++i) {

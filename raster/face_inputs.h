@@ -24,6 +24,7 @@ struct FaceInputs {
     const uint32_t* texels;      // the diffuse map, 0x00RRGGBB
     uint32_t* frameBuffer;
     ProjectedVertices projected = {};
+    const float* cornerShades = nullptr; // the corners' diffuse shades, when already made
 };
 
 // The plane a mesh's shadow falls on, in view space, and the colour it darkens with.

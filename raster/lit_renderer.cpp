@@ -76,9 +76,9 @@ uint32_t triangleColour(const LightAccumulator& acc, int clampLight) {
 
 void renderLitFace(const FaceInputs& face, int clampLight) {
     RenderContext& rc = renderContext;
-    const int n =
-        clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
-                          face.vertexIndex, face.s, face.t, rc.frustumPlanes, face.projected);
+    const int n = clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
+                                    face.vertexIndex, face.s, face.t, rc.frustumPlanes,
+                                    face.projected, face.cornerShades);
     if (n < 3) return;
     svgWriter.pointCount = n;
     selectTextureSize(face.sizeClass);

@@ -4,6 +4,10 @@
 
 #include "anim/transform.h"
 #include "assets/texture_cache.h"
+#include <climits>
+#include <cstring>
+
+#include "raster/clip_shaded.h"
 #include "raster/face_colour_pass.h"
 #include "raster/flat_renderer.h"
 #include "raster/lit_renderer.h"
@@ -30,7 +34,7 @@ namespace {
 // The slot of drawing position k, brought up to date with the face the order now puts there.
 // In a frame whose order has not changed every slot is still good, and the faces are read in
 // sequence.
-const MeshDrawFace& drawFaceAt(Mesh& mesh, int k) {
+MeshDrawFace& drawFaceAt(Mesh& mesh, int k) {
     MeshDrawFace& slot = mesh.drawFaces[static_cast<size_t>(k)];
     const int32_t index = mesh.faceOrder[static_cast<size_t>(k)];
     if (slot.face != index) {
@@ -45,6 +49,7 @@ const MeshDrawFace& drawFaceAt(Mesh& mesh, int k) {
         slot.texels = maps.maps[kDiffuseMap];
         slot.sizeClass = maps.sizeIndex[kDiffuseMap];
         slot.cornerCount = f.cornerCount < 4 ? f.cornerCount : 4;
+        slot.shadeEpoch = 0;
         slot.face = index;
     }
     return slot;
@@ -111,6 +116,35 @@ bool turnsAwayInside(const MeshDrawFace& f, const ProjectedVertices& projected) 
     return !facingTest(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
 }
 
+// The shade epoch of the mesh's slots for this pass, or 0 when shades are not kept: a skinned
+// mesh's normals move with its joints. A new epoch begins when the orientation or the light
+// differs from the one the slots' shades were made under.
+uint32_t shadeEpochOf(Mesh& mesh) {
+    if (meshIsSkinned(mesh)) return 0;
+    const float* light = renderContext.lightDirection;
+    if (mesh.shadeEpoch == 0 ||
+        std::memcmp(mesh.shadeRotation, mesh.rotationMatrix.m, sizeof mesh.shadeRotation) != 0 ||
+        std::memcmp(mesh.shadeLight, light, sizeof mesh.shadeLight) != 0) {
+        mesh.shadeEpoch = mesh.shadeEpoch == UINT32_MAX ? 1 : mesh.shadeEpoch + 1;
+        std::memcpy(mesh.shadeRotation, mesh.rotationMatrix.m, sizeof mesh.shadeRotation);
+        std::memcpy(mesh.shadeLight, light, sizeof mesh.shadeLight);
+        for (MeshDrawFace& slot : mesh.drawFaces) slot.shadeEpoch = 0;
+    }
+    return mesh.shadeEpoch;
+}
+
+// The corner shades of the face drawn k-th: kept in its slot while the mesh neither turns nor
+// bends, else made from its world-oriented normals as the shaded clip would make them.
+const float* cornerShadesOf(Mesh& mesh, int k, MeshDrawFace& slot, uint32_t epoch) {
+    if (epoch != 0 && slot.shadeEpoch == epoch) return slot.shades;
+    computeWorldNormals(mesh, static_cast<size_t>(k), slot.vertexIndex, slot.normals,
+                        slot.cornerCount);
+    for (int c = 0; c < slot.cornerCount; ++c)
+        slot.shades[c] = cornerShade(k, c, mesh.worldNormals.data());
+    slot.shadeEpoch = epoch;
+    return slot.shades;
+}
+
 // The faces far to near, each through draw and then, where the mode casts one, the shadow
 // pass. The renderer is chosen once for the mesh, outside this loop.
 template <class Draw>
@@ -131,20 +165,17 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
         mesh.drawFaces.assign(mesh.faceOrder.size(), MeshDrawFace{});
         for (MeshDrawFace& slot : mesh.drawFaces) slot.face = -1;
     }
+    const uint32_t epoch = lightsCorners ? shadeEpochOf(mesh) : 0;
     for (int k = 0; k < faceCount; ++k) {
         prefetchFaces(mesh, k, faceCount, projected, frameBuffer);
-        const MeshDrawFace& f = drawFaceAt(mesh, k);
+        MeshDrawFace& f = drawFaceAt(mesh, k);
         const bool drawn = !turnsAwayInside(f, projected);
         if (!drawn && !castsShadow) continue;
-        const FaceInputs face{k,        f.cornerCount, view,          normals,
-                              f.s,      f.t,           f.vertexIndex, f.sizeClass,
-                              f.texels, frameBuffer,   projected};
+        FaceInputs face{k,           f.cornerCount, view,        normals,  f.s, f.t, f.vertexIndex,
+                        f.sizeClass, f.texels,      frameBuffer, projected};
         if (drawn) {
-            // Corners are lit only where a face is drawn: the normals of the others are not
-            // read this frame.
-            if (lightsCorners)
-                computeWorldNormals(mesh, static_cast<size_t>(k), f.vertexIndex, f.normals,
-                                    f.cornerCount);
+            // Corners are lit only where a face is drawn.
+            if (lightsCorners) face.cornerShades = cornerShadesOf(mesh, k, f, epoch);
             draw(face);
         }
         if (castsShadow) renderShadowFace(face, shadow);

@@ -57,9 +57,9 @@ void texturedLitSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameBu
 
 void renderTexturedLitFace(const FaceInputs& face) {
     RenderContext& rc = renderContext;
-    const int n =
-        clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
-                          face.vertexIndex, face.s, face.t, rc.frustumPlanes, face.projected);
+    const int n = clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
+                                    face.vertexIndex, face.s, face.t, rc.frustumPlanes,
+                                    face.projected, face.cornerShades);
     if (n < 3) return;
     selectTextureSize(face.sizeClass);
     for (int i = 1; i <= n - 2; ++i) {
