@@ -9,10 +9,15 @@
 #include <cstring>
 #include <vector>
 
-std::string hostPath(const char* path) {
-    std::string host = path ? path : "";
-    for (char& c : host)
+void hostPathInto(const char* path, std::string& out) {
+    out.assign(path ? path : "");
+    for (char& c : out)
         if (c == '\\') c = '/';
+}
+
+std::string hostPath(const char* path) {
+    std::string host;
+    hostPathInto(path, host);
     return host;
 }
 
@@ -71,14 +76,29 @@ bool nameContains(const std::string& name, const char* part) {
     return false;
 }
 
-std::string makeWorkingDir() {
-    // Grow the buffer until the whole directory fits; give up on any other error or
-    // on an absurd length rather than loop forever.
+int workingDirInto(std::string& out) {
+    // The directory is read into storage that grows until it fits and is kept; give up on any
+    // other error or on an absurd length rather than loop forever.
+    static std::vector<char> buffer(256);
     const size_t kLimit = size_t(1) << 20;
-    for (size_t size = 256; size <= kLimit; size *= 2) {
-        std::vector<char> buffer(size);
-        if (getcwd(buffer.data(), buffer.size())) return std::string(buffer.data()) + '\\';
-        if (errno != ERANGE) break;
+    out.clear();
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() >= kLimit) return 0;
+        buffer.resize(2 * buffer.size());
     }
-    return std::string();
+    out.append(buffer.data());
+    out.push_back('\\');
+    return 1;
+}
+
+std::string makeWorkingDir() {
+    std::string dir;
+    workingDirInto(dir);
+    return dir;
+}
+
+int createNewFile(const char* path) {
+    static std::string host;
+    hostPathInto(path, host);
+    return ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }

@@ -7,6 +7,8 @@
 
 // The host form of a path: every `\` becomes `/`.
 std::string hostPath(const char* path);
+// The same into out, which keeps its storage.
+void hostPathInto(const char* path, std::string& out);
 // fopen on the host form of path.
 FILE* openFile(const char* path, const char* mode);
 
@@ -31,3 +33,11 @@ bool nameContains(const std::string& name, const char* part);
 // The process's working directory, every character copied, followed by `\`; empty when it
 // cannot be determined. Mesh paths and export paths are built on it.
 std::string makeWorkingDir();
+// The same into out, which keeps its storage: once it has held the directory, no further
+// call allocates. 0 (out empty) when the directory cannot be determined.
+int workingDirInto(std::string& out);
+
+// Creates a new file for writing at the host form of path, never replacing one: -1 with errno
+// set (EEXIST for any name that exists, even a dangling link) when it cannot. Returns the file
+// descriptor. The path's host form is made in storage kept for the next call.
+int createNewFile(const char* path);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/file_io.h"
 #include "platform/report.h"
 
@@ -15,24 +17,51 @@ SvgWriter svgWriter;
 
 namespace {
 
-// The export under way, or none.
-FILE* exportFile = nullptr;
+// The export under way (its file descriptor), or none (-1). The document is gathered in the
+// writer's own buffer and written out as it fills and when it closes, so that an export, like
+// every frame, allocates nothing.
+int exportFile = -1;
+constexpr size_t kOutputBufferSize = 1 << 16;
+char outputBuffer[kOutputBufferSize];
+size_t outputUsed = 0;
 // Path of the current or next export file; grows as needed so a deep working directory
-// still names the right file.
+// still names the right file, and keeps its storage from one export to the next.
 std::string exportPathText;
+// The export file's name being formed, likewise.
+std::string exportNameText;
 // The six hexadecimal digits last formatted for a colour attribute.
 char colourText[7] = "000000";
 
 // Every writing operation is silent unless an export runs and its file is still there.
 bool exporting(const SvgWriter& writer) {
-    return writer.exportState != 0 && exportFile;
+    return writer.exportState != 0 && exportFile >= 0;
 }
 
-void put(const char* text) {
-    fputs(text, exportFile);
+// Errors while writing are not detected: a document cut short by a full disk ends there.
+void flushOutput() {
+    size_t done = 0;
+    while (done < outputUsed) {
+        const ssize_t n = ::write(exportFile, outputBuffer + done, outputUsed - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    outputUsed = 0;
 }
+
 void put(const char* text, size_t length) {
-    fwrite(text, 1, length, exportFile);
+    while (length > 0) {
+        if (outputUsed == kOutputBufferSize) flushOutput();
+        const size_t room = kOutputBufferSize - outputUsed;
+        const size_t n = length < room ? length : room;
+        memcpy(outputBuffer + outputUsed, text, n);
+        outputUsed += n;
+        text += n;
+        length -= n;
+    }
+}
+void put(const char* text) {
+    put(text, strlen(text));
 }
 
 // "%.6x" of the colour, of which the last six digits count: the red, green and blue bytes.
@@ -108,23 +137,25 @@ size_t exportFileName(char* out, size_t size, const char* sceneName, int number)
 
 namespace {
 
-std::string exportFileNameText(const char* sceneName, int number) {
-    std::string name(exportFileName(nullptr, 0, sceneName, number), '\0');
-    exportFileName(name.data(), name.size() + 1, sceneName, number);
-    return name;
+// The export file's name into exportNameText, which keeps its storage.
+const std::string& exportFileNameText(const char* sceneName, int number) {
+    exportNameText.resize(exportFileName(nullptr, 0, sceneName, number));
+    exportFileName(exportNameText.data(), exportNameText.size() + 1, sceneName, number);
+    return exportNameText;
 }
 
 } // namespace
 
 int buildExportPath(const char* sceneName, int number) {
-    const std::string name = exportFileNameText(sceneName, number);
+    const std::string& name = exportFileNameText(sceneName, number);
     if (isAbsolutePath(name)) {
-        exportPathText = name;
+        exportPathText.assign(name);
         return 1;
     }
-    const std::string dir = makeWorkingDir();
-    if (dir.empty()) return 0; // the previous path stays
-    exportPathText = dir + name;
+    static std::string dir;
+    if (!workingDirInto(dir)) return 0; // the previous path stays
+    exportPathText.assign(dir);
+    exportPathText.append(name);
     return 1;
 }
 
@@ -134,17 +165,19 @@ const std::string& exportPath() {
 
 int openExportFile() {
     // An earlier document still open would leak its file; end it before replacing it.
-    if (exportFile) {
-        fclose(exportFile);
-        exportFile = nullptr;
+    if (exportFile >= 0) {
+        flushOutput();
+        ::close(exportFile);
+        exportFile = -1;
     }
+    outputUsed = 0;
     if (exportPathText.empty()) {
         errno = ENOENT;
         return 0;
     }
-    // Created, never truncated: "x" fails on any name that exists, even a dangling link.
-    exportFile = openFile(exportPathText.c_str(), "wbx");
-    return exportFile ? 1 : 0;
+    // Created, never truncated: a name that exists, even a dangling link, is refused.
+    exportFile = createNewFile(exportPathText.c_str());
+    return exportFile >= 0 ? 1 : 0;
 }
 
 int openNextExportFile(const char* sceneName, int& number) {
@@ -265,9 +298,10 @@ void writeSvgFooter(SvgWriter& writer) {
 }
 
 void closeExportFile(SvgWriter& writer) {
-    if (exportFile) {
-        fclose(exportFile);
-        exportFile = nullptr;
+    if (exportFile >= 0) {
+        flushOutput();
+        ::close(exportFile);
+        exportFile = -1;
     }
     writer.exportState = 0;
 }

@@ -56,8 +56,8 @@ TEST(AllocationCount, SeesEveryForm) {
     }
 }
 
-// One row per way of running frames; a frame with an export open is one more row
-// ({mode, true}) once writing an export allocates nothing per frame.
+// One row per way of running frames: every render mode, and the modes that export with an
+// export in every frame.
 struct FrameCase {
     int mode;
     bool withExport;
@@ -99,8 +99,16 @@ TEST(FrameAllocation, NoneAfterTheFirstFrames) {
     ASSERT_EQ(withJoints, 1); // the robot arm: posed and skinned every frame
 
     const FrameCase rows[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false},
-                              {6, false}, {7, false}, {8, false}, {9, false}, {10, false}};
+                              {6, false}, {7, false}, {8, false}, {9, false}, {10, false},
+                              {6, true},  {7, true},  {8, true},  {9, true}};
+    auto exportsWritten = [&dir]() {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            n += entry.path().extension() == ".svg";
+        return n;
+    };
     for (const FrameCase& row : rows) {
+        const int exportsBefore = exportsWritten();
         for (int i = 0; i < viewer.meshCount; ++i) viewer.meshes[i].renderMode = row.mode;
         runFrames(row, kWarmUpFrames);
         ASSERT_EQ(startCountingAllocations(), 1);
@@ -110,6 +118,10 @@ TEST(FrameAllocation, NoneAfterTheFirstFrames) {
             << "mode " << row.mode << (row.withExport ? " with an export" : "") << ": "
             << count.allocations << " allocations (" << count.bytes << " bytes, the first "
             << count.firstSize << ") in " << kCountedFrames << " frames";
+        // Every frame of an export row wrote its own file.
+        EXPECT_EQ(exportsWritten() - exportsBefore,
+                  row.withExport ? kWarmUpFrames + kCountedFrames : 0)
+            << "mode " << row.mode;
     }
 }
 
