@@ -2,6 +2,9 @@
 // texture-size, facing and shadow-fill operations every renderer shares.
 #include "raster/render_context.h"
 
+#include <cstring>
+#include <cwchar>
+
 #include "raster/pixel_light.h"
 #include "svg/svg_writer.h"
 
@@ -22,14 +25,29 @@ void allocateDepthBuffer() {
     rc.depthBuffer = rc.depthStorage.data();
 }
 
+namespace {
+
+// Fills count 32-bit words with one value through the C library's wide-character fill, whose
+// stores are as wide as the machine allows (wchar_t is a 32-bit word here).
+void fillWords(void* words, uint32_t value, int start, int end) {
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wchar_t must be a 32-bit word");
+    if (start >= end) return;
+    wchar_t w;
+    std::memcpy(&w, &value, sizeof w);
+    std::wmemset(static_cast<wchar_t*>(words) + start, w, static_cast<size_t>(end - start));
+}
+
+} // namespace
+
 void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end) {
     const uint32_t colour = static_cast<uint32_t>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
-    for (int i = start; i < end; ++i) pixels[i] = colour;
+    fillWords(pixels, colour, start, end);
 }
 
 void clearDepth(float value, int start, int end) {
-    float* depth = renderContext.depthBuffer;
-    for (int i = start; i < end; ++i) depth[i] = value;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    fillWords(renderContext.depthBuffer, bits, start, end);
 }
 
 uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour) {
