@@ -73,17 +73,13 @@ void measureFaceColour(const FaceInputs& face, uint32_t& outColour, int clampLig
                                     face.projected, face.cornerShades);
     if (n < 3) return;
     selectTextureSize(face.sizeClass);
-    for (int i = 1; i <= n - 2; ++i) {
-        TriangleCorner c[3];
-        // A face that turns away gets no colour, even when part of it was measured.
-        if (!projectFanTriangle(i, c)) return;
-        setTextureAttributes(i, c);
-        setShadeAttribute(i, c);
-        TriangleSetup setup;
-        if (!setupTriangle<kAttrs>(c, setup)) continue;
-        walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
-            measureTexturedSpans(first, last, acc, face.texels);
+    const bool facing =
+        drawFan<kAttrs>(n, setTexturedShadedAttributes, [&](int, const TriangleSetup& setup) {
+            walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
+                measureTexturedSpans(first, last, acc, face.texels);
+            });
         });
-    }
+    // A face that turns away gets no colour, even when part of it was measured.
+    if (!facing) return;
     outColour = faceColour(acc, clampLight);
 }

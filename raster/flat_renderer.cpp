@@ -39,17 +39,15 @@ void drawFlatFace(const FaceInputs& face, uint32_t colour) {
                                       face.t, rc.frustumPlanes, face.projected);
     if (n < 3) return;
     svgWriter.pointCount = n;
-    for (int i = 1; i <= n - 2; ++i) {
-        TriangleCorner c[3];
-        // A face that turns away is neither drawn on nor written.
-        if (!projectFanTriangle(i, c)) return;
-        storeFanPoints(i, c);
-        TriangleSetup setup;
-        if (!setupTriangle<kAttrs>(c, setup)) continue;
-        walkTriangle<kAttrs>(setup, Prestep::Fraction, [&](int first, int last) {
-            fillFlatSpans(Prestep::Fraction, first, last, colour, face.frameBuffer);
+    const bool facing = drawFan<kAttrs>(
+        n, [](int i, TriangleCorner* c) { storeFanPoints(i, c); },
+        [&](int, const TriangleSetup& setup) {
+            walkTriangle<kAttrs>(setup, Prestep::Fraction, [&](int first, int last) {
+                fillFlatSpans(Prestep::Fraction, first, last, colour, face.frameBuffer);
+            });
         });
-    }
+    // A face that turns away is neither drawn on nor written.
+    if (!facing) return;
     svgWriter.colour = colour;
     writePolygon(svgWriter, 1, 1);
 }

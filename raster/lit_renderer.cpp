@@ -84,29 +84,29 @@ void renderLitFace(const FaceInputs& face, int clampLight) {
     selectTextureSize(face.sizeClass);
     // The polygon takes the colour of its last fan triangle, 0 when that one was skipped.
     uint32_t faceColour = 0;
-    for (int i = 1; i <= n - 2; ++i) {
-        faceColour = 0;
-        TriangleCorner c[3];
-        // A face that turns away is not drawn on further, and not written.
-        if (!projectFanTriangle(i, c)) return;
-        storeFanPoints(i, c);
-        setShadeAttribute(i, c);
-        TriangleSetup setup;
-        if (!setupTriangle<kAttrs>(c, setup)) continue;
-
-        LightAccumulator acc{{0, 0, 0}, 1, {0, 0, 0}};
-        const uint32_t texel = centreTexel(i, face.texels);
-        acc.texel[0] = static_cast<int32_t>((texel >> 16) & 0xFF);
-        acc.texel[1] = static_cast<int32_t>((texel >> 8) & 0xFF);
-        acc.texel[2] = static_cast<int32_t>(texel & 0xFF);
-        walkTriangle<kAttrs>(setup, Prestep::Row,
-                             [&](int first, int last) { measureLitSpans(first, last, acc); });
-        const uint32_t colour = triangleColour(acc, clampLight);
-        walkTriangle<kSpanDepthOnly>(setup, Prestep::Row, [&](int first, int last) {
-            fillFlatSpans(Prestep::Row, first, last, colour, face.frameBuffer);
+    const bool facing = drawFan<kAttrs>(
+        n,
+        [&](int i, TriangleCorner* c) {
+            faceColour = 0;
+            storeFanPoints(i, c);
+            setShadeAttribute(i, c);
+        },
+        [&](int i, const TriangleSetup& setup) {
+            LightAccumulator acc{{0, 0, 0}, 1, {0, 0, 0}};
+            const uint32_t texel = centreTexel(i, face.texels);
+            acc.texel[0] = static_cast<int32_t>((texel >> 16) & 0xFF);
+            acc.texel[1] = static_cast<int32_t>((texel >> 8) & 0xFF);
+            acc.texel[2] = static_cast<int32_t>(texel & 0xFF);
+            walkTriangle<kAttrs>(setup, Prestep::Row,
+                                 [&](int first, int last) { measureLitSpans(first, last, acc); });
+            const uint32_t colour = triangleColour(acc, clampLight);
+            walkTriangle<kSpanDepthOnly>(setup, Prestep::Row, [&](int first, int last) {
+                fillFlatSpans(Prestep::Row, first, last, colour, face.frameBuffer);
+            });
+            faceColour = colour;
         });
-        faceColour = colour;
-    }
+    // A face that turns away is not drawn on further, and not written.
+    if (!facing) return;
     svgWriter.colour = faceColour;
     writePolygon(svgWriter, 1, 1);
 }

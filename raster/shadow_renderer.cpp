@@ -42,14 +42,12 @@ void renderShadowFace(const FaceInputs& face, const ShadowInputs& shadow) {
         clipShadowPolygon(face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
                           face.viewVertices, face.vertexIndex, rc.frustumPlanes, shadow.projected);
     if (n < 3) return;
-    for (int i = 1; i <= n - 2; ++i) {
-        TriangleCorner c[3];
-        // Every face casts a shadow; which of its triangles are drawn is the facing test's.
-        if (!projectFanTriangle(i, c)) return;
-        TriangleSetup setup;
-        if (!setupTriangle<kAttrs>(c, setup)) continue;
-        walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
-            shadowSpans(first, last, shadow.shadowColour, face.frameBuffer);
+    // Every face casts a shadow; which of its triangles are drawn is the facing test's.
+    drawFan<kAttrs>(
+        n, [](int, TriangleCorner*) {},
+        [&](int, const TriangleSetup& setup) {
+            walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
+                shadowSpans(first, last, shadow.shadowColour, face.frameBuffer);
+            });
         });
-    }
 }

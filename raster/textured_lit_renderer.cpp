@@ -62,15 +62,9 @@ void renderTexturedLitFace(const FaceInputs& face) {
                                     face.projected, face.cornerShades);
     if (n < 3) return;
     selectTextureSize(face.sizeClass);
-    for (int i = 1; i <= n - 2; ++i) {
-        TriangleCorner c[3];
-        if (!projectFanTriangle(i, c)) return;
-        setTextureAttributes(i, c);
-        setShadeAttribute(i, c);
-        TriangleSetup setup;
-        if (!setupTriangle<kAttrs>(c, setup)) continue;
+    drawFan<kAttrs>(n, setTexturedShadedAttributes, [&](int, const TriangleSetup& setup) {
         walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
             texturedLitSpans(first, last, face.texels, face.frameBuffer);
         });
-    }
+    });
 }

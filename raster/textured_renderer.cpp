@@ -48,15 +48,13 @@ void drawTexturedFace(const FaceInputs& face) {
                                       face.t, rc.frustumPlanes, face.projected);
     if (n < 3) return;
     selectTextureSize(face.sizeClass);
-    for (int i = 1; i <= n - 2; ++i) {
-        TriangleCorner c[3];
-        // The rest of the fan faces the same way; a face that fails here is not drawn on.
-        if (!projectFanTriangle(i, c)) return;
-        setTextureAttributes(i, c);
-        TriangleSetup setup;
-        if (!setupTriangle<kAttrs>(c, setup)) continue;
-        walkTriangle<kAttrs>(setup, Prestep::Fraction, [&](int first, int last) {
-            fillTexturedSpans(first, last, face.texels, face.frameBuffer);
+    // The rest of the fan faces the same way; a face that fails the facing test is not drawn
+    // on.
+    drawFan<kAttrs>(
+        n, [](int i, TriangleCorner* c) { setTextureAttributes(i, c); },
+        [&](int, const TriangleSetup& setup) {
+            walkTriangle<kAttrs>(setup, Prestep::Fraction, [&](int first, int last) {
+                fillTexturedSpans(first, last, face.texels, face.frameBuffer);
+            });
         });
-    }
 }

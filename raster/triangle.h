@@ -100,6 +100,12 @@ inline void setShadeAttribute(int i, TriangleCorner* c) {
     for (int j = 0; j < 3; ++j) c[j].shade = rc.clipShade[fan[j]] * c[j].invZ;
 }
 
+// Both, for the renderers that light a texture.
+inline void setTexturedShadedAttributes(int i, TriangleCorner* c) {
+    setTextureAttributes(i, c);
+    setShadeAttribute(i, c);
+}
+
 struct TriangleSetup {
     TriangleCorner c[3]; // sorted by y, top first
     int row[3];          // truncated y of each corner
@@ -217,6 +223,24 @@ void walkTriangle(const TriangleSetup& t, Prestep form, Span&& span) {
             span(t.row[1], t.row[2]);
         }
     }
+}
+
+// The fan triangles (0, i, i + 1) of a clipped polygon of n corners, each projected and
+// facing-tested, given its attributes by corners(i, c), set up and handed to
+// draw(i, setup). A triangle that fails the facing test ends the fan: the face turns away
+// and nothing more of it is drawn; then false is returned. Degenerate triangles are passed
+// over.
+template <unsigned Attrs, class Corners, class Draw>
+bool drawFan(int n, Corners&& corners, Draw&& draw) {
+    for (int i = 1; i <= n - 2; ++i) {
+        TriangleCorner c[3];
+        if (!projectFanTriangle(i, c)) return false;
+        corners(i, c);
+        TriangleSetup setup;
+        if (!setupTriangle<Attrs>(c, setup)) continue;
+        draw(i, setup);
+    }
+    return true;
 }
 
 // Advances both edges and the left-edge attributes the renderer interpolates by one row.
