@@ -2,11 +2,11 @@
 // to near through the renderer(s) of the mesh's mode, with the shadow pass where it casts.
 #include "raster/render_mesh.h"
 
-#include "anim/transform.h"
-#include "assets/texture_cache.h"
 #include <climits>
 #include <cstring>
 
+#include "anim/transform.h"
+#include "assets/texture_cache.h"
 #include "raster/clip_shaded.h"
 #include "raster/face_colour_pass.h"
 #include "raster/flat_renderer.h"
@@ -159,7 +159,12 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
             : ProjectedVertices{}};
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
-    const int faceCount = static_cast<int>(mesh.faceCount);
+    // The faces the lists behind the count really hold, as the transform stage counts them.
+    size_t faces = mesh.faceCount;
+    if (faces > mesh.faces.size()) faces = mesh.faces.size();
+    if (faces > mesh.faceOrder.size()) faces = mesh.faceOrder.size();
+    if (faces > mesh.worldNormals.size() / 12) faces = mesh.worldNormals.size() / 12;
+    const int faceCount = static_cast<int>(faces);
     // Made once, at the first frame of the mesh.
     if (mesh.drawFaces.size() != mesh.faceOrder.size()) {
         mesh.drawFaces.assign(mesh.faceOrder.size(), MeshDrawFace{});
