@@ -134,19 +134,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rc.hiddenMeshBits = 0;
             svgWriter.frontFaces = mode % 3 == 0 ? 0 : 1; // back faces only in some modes,
             svgWriter.twoSided = mode % 4 == 0 ? 1 : 0;   // both sides in others
-            buildExportPath(svgWriter.sceneName, 0);
+            buildExportPath(svgWriter.sceneName.c_str(), 0);
             svgWriter.exportState = static_cast<uint8_t>(openExportFile() ? (mode % 2 ? 1 : 3) : 0);
+            fuzz::require(svgWriter.exportState != 0, "export not opened");
             mesh.renderMode = mode;
             drawMeshes(state, now);
             fuzz::require(mesh.renderMode == mode, "render mode not restored");
             fuzz::require(svgWriter.pointCount >= 0 && svgWriter.pointCount <= 12,
                           "polygon beyond the writer's points");
             finishExport(svgWriter);
+            // Exports never replace a file: the next mode's takes the same name again.
+            removeExports();
             now += 450.0;
             rotateMeshDegrees(mesh, 1, 55.0f);
             rotateMeshDegrees(mesh, 0, 20.0f);
         }
-        removeExports();
     }
     trimTextureCache();
     return 0;
