@@ -93,18 +93,46 @@ void expectInsideFrame(const std::vector<SvgGroup>& groups, float width, float h
         }
 }
 
+// The fill colours of a group's polygons.
+std::set<std::string> fillsOf(const std::string& group) {
+    std::set<std::string> fills;
+    const std::string fill = "fill=\"#";
+    for (size_t at = group.find(fill); at != std::string::npos; at = group.find(fill, at + 1))
+        fills.insert(group.substr(at + fill.size(), 6));
+    return fills;
+}
+
 TEST(RenderProgram, RealModelsGiveOneFramedDrawing) {
     struct Case {
         std::string model;
         std::string id;
+        int minPolygons; // of the model's group and of its shadow's
     };
-    std::vector<Case> cases = {{kModels + "/robot_arm.ms3d", "robot_arm"}};
-    // An OBJ whose MTL names a texture (the suite does not ship the picture: it is drawn grey).
+    // The demo's arm has joints; no MilkShape file of the suites has any.
+    std::vector<Case> cases = {{kModels + "/robot_arm.ms3d", "robot_arm", 20}};
     const std::string data = testutil::testdataDir();
-    if (!data.empty())
-        cases.push_back({data + "/obj/tinyobjloader/map-bump.obj", "map-bump"});
-    else
-        std::printf("testdata not found: the OBJ case is skipped\n");
+    // The suites' textured OBJ: a cube whose MTL, in a folder of its own, names image.jpg,
+    // which the suite does not ship; a JPEG of the suites takes its place beside the OBJ,
+    // where the texture is looked for.
+    std::string cube;
+    if (!data.empty()) {
+        cases.push_back({data + "/ms3d/Wuson.ms3d", "Wuson", 20});
+        const std::string models = testutil::makeTempDir();
+        std::filesystem::create_directory(models + "/folder");
+        const std::string assimp = data + "/obj/assimp/";
+        std::filesystem::copy_file(assimp + "mtl_different_folder.obj",
+                                   models + "/mtl_different_folder.obj");
+        std::filesystem::copy_file(assimp + "folder/mtl_different_folder.mtl",
+                                   models + "/folder/mtl_different_folder.mtl");
+        std::filesystem::copy_file(data + "/jpeg/libjpeg-turbo/testorig.jpg",
+                                   models + "/image.jpg");
+        cube = models + "/mtl_different_folder.obj";
+        // Three faces of a cube turn to the camera.
+        cases.push_back({cube, "mtl_different_folder", 3});
+    } else {
+        std::printf("testdata not found: its cases are skipped\n");
+    }
+    std::set<std::string> textured;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         RenderDirs dirs;
@@ -121,10 +149,26 @@ TEST(RenderProgram, RealModelsGiveOneFramedDrawing) {
         ASSERT_EQ(groups.size(), 2u);
         EXPECT_EQ(groups[0].id, c.id + "-shadow");
         EXPECT_EQ(groups[1].id, c.id);
-        EXPECT_GT(countPolygons(groups[0].text), 20);
-        EXPECT_GT(countPolygons(groups[1].text), 20);
+        EXPECT_GE(countPolygons(groups[0].text), c.minPolygons);
+        EXPECT_GE(countPolygons(groups[1].text), c.minPolygons);
         expectInsideFrame(groups, 640, 480);
+        if (c.model == cube) textured = fillsOf(groups[1].text);
     }
+    if (cube.empty()) return;
+    // Without its picture the cube is drawn in the fallback grey, as --verbose says: so the
+    // colours above came from the texture.
+    const std::string picture = std::filesystem::path(cube).parent_path() / "image.jpg";
+    std::filesystem::remove(picture);
+    RenderDirs dirs;
+    const testutil::RunResult r =
+        dirs.run({cube, "-o", "out.svg", "--size", "640x480", "--verbose"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(picture + ": No such file or directory (drawn grey)"), std::string::npos)
+        << r.err;
+    const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/out.svg"));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_FALSE(textured.empty());
+    EXPECT_NE(fillsOf(groups[1].text), textured);
 }
 
 TEST(RenderProgram, AnimationGivesASeriesOfDifferentFrames) {
