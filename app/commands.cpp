@@ -69,7 +69,9 @@ void startExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
     if (candidates == 0) {
         s.status.showExportWarning = 1;
     } else {
-        if (openExport(s, tab, ctrl, shift)) s.status.showExportLine = 1;
+        // A failed open is said on standard error; a message left from an earlier export
+        // would now name the number just spent, a file that was not written.
+        s.status.showExportLine = openExport(s, tab, ctrl, shift);
         s.status.showExportWarning = 0;
     }
     s.keyTimer = 0;

@@ -10,6 +10,8 @@
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
+#include "svg/svg_writer.h"
+#include "test_util.h"
 
 namespace {
 
@@ -151,6 +153,31 @@ TEST(CommandState, ResetAndExportWarningWithoutMeshes) {
     EXPECT_EQ(viewer.status.showExportWarning, 1);
     EXPECT_EQ(viewer.exportNumber, 0);
     EXPECT_EQ(viewer.statusTimer, 0.0f);
+}
+
+// A v whose file cannot be created, within the message time of an export that was written:
+// the message, which would name the number just spent, goes.
+TEST(CommandState, AFailedExportEndsTheExportMessage) {
+    start(1, 4);
+    viewer.meshes[0].renderMode = 7;
+    const std::string dir = testutil::makeTempDir();
+    svgWriter.sceneName = dir + "/scene.txt";
+    tap('V');
+    finishExport(svgWriter);
+    EXPECT_EQ(viewer.status.showExportLine, 1);
+    EXPECT_EQ(viewer.exportNumber, 1);
+    EXPECT_TRUE(testutil::fileExists(dir + "/scene0000.svg"));
+
+    svgWriter.sceneName = dir + "/missing/scene.txt";
+    testing::internal::CaptureStderr();
+    tap('V');
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(viewer.status.showExportLine, 0);
+    EXPECT_EQ(viewer.exportNumber, 2);
+    EXPECT_NE(err.find("/missing/scene0001.svg: No such file or directory (no export)"),
+              std::string::npos)
+        << err;
+    svgWriter.sceneName.clear();
 }
 
 } // namespace
