@@ -65,12 +65,6 @@ void rotateVectorInverse(const float* v, const Matrix34& m, float* out) {
     }
 }
 
-void transformPoint(const float* v, const Matrix34& m, float* out) {
-    for (int i = 0; i < 3; ++i) {
-        out[i] = el(m, i, 0) * v[0] + el(m, i, 1) * v[1] + el(m, i, 2) * v[2] + el(m, i, 3);
-    }
-}
-
 void inverseTransformPoint(const float* v, const Matrix34& m, float* out) {
     const float d0 = v[0] - el(m, 0, 3);
     const float d1 = v[1] - el(m, 1, 3);

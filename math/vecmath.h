@@ -25,7 +25,18 @@ void eulerToMatrix(const float* angles, Matrix34& out);
 void multiplyMatrix(const Matrix34& a, const Matrix34& b, Matrix34& out);
 void rotateVector(const float* v, const Matrix34& m, float* out);
 void rotateVectorInverse(const float* v, const Matrix34& m, float* out);
-void transformPoint(const float* v, const Matrix34& m, float* out);
+// R v + t. Inline: the vertex passes call it for every vertex of every frame. Every row is
+// formed before any is stored, so out may be v.
+inline void transformPoint(const float* v, const Matrix34& m, float* out) {
+    const float x = v[0], y = v[1], z = v[2];
+    const float* r = m.m;
+    const float o0 = r[0] * x + r[1] * y + r[2] * z + r[3];
+    const float o1 = r[4] * x + r[5] * y + r[6] * z + r[7];
+    const float o2 = r[8] * x + r[9] * y + r[10] * z + r[11];
+    out[0] = o0;
+    out[1] = o1;
+    out[2] = o2;
+}
 void inverseTransformPoint(const float* v, const Matrix34& m, float* out);
 void copyQuaternion(const Quaternion& src, Quaternion& dst);
 void eulerToQuaternion(const float* angles, Quaternion& out);
