@@ -103,9 +103,10 @@ void prefetchFaces(const Mesh& mesh, int k, int faceCount, const ProjectedVertic
     }
 }
 
-// Whether the face lies wholly inside the frustum and its first fan triangle turns away from
-// the camera: every renderer of modes 1 to 10 then stops at that triangle having drawn and
-// written nothing, so it need not be called.
+// Whether the face (or its shadow, given the shadows' projection) lies wholly inside the
+// frustum and its first fan triangle turns away from the camera: every renderer of modes 1 to
+// 10, and the shadow pass, then stops at that triangle having drawn and written nothing, so it
+// need not be called.
 bool turnsAwayInside(const MeshDrawFace& f, const ProjectedVertices& projected) {
     if (!projected.inside || f.cornerCount < 3) return false;
     for (int c = 0; c < f.cornerCount; ++c)
@@ -175,7 +176,9 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
         prefetchFaces(mesh, k, faceCount, projected, frameBuffer);
         MeshDrawFace& f = drawFaceAt(mesh, k);
         const bool drawn = !turnsAwayInside(f, projected);
-        if (!drawn && !castsShadow) continue;
+        // The shadow pass stops at the same facing test, made on the face's shadow.
+        const bool shadowed = castsShadow && !turnsAwayInside(f, shadow.projected);
+        if (!drawn && !shadowed) continue;
         FaceInputs face{k,           f.cornerCount, view,        normals,  f.s, f.t, f.vertexIndex,
                         f.sizeClass, f.texels,      frameBuffer, projected};
         if (drawn) {
@@ -183,7 +186,7 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
             if (lightsCorners) face.cornerShades = cornerShadesOf(mesh, k, f, epoch);
             draw(face);
         }
-        if (castsShadow) renderShadowFace(face, shadow);
+        if (shadowed) renderShadowFace(face, shadow);
     }
 }
 
