@@ -3,9 +3,9 @@
 // xmllint, and rendered by rsvg-convert to compare with the frame it came from.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "picture.h"
@@ -74,6 +74,64 @@ double agreement(const testpicture::Picture& svg, const testpicture::Picture& fr
     return covered ? double(agree) / covered : 0.0;
 }
 
+// Whether t at `at` holds a number with one decimal ("-12.5"); moves `at` past it.
+bool readNumber(const std::string& t, size_t& at) {
+    if (at < t.size() && t[at] == '-') ++at;
+    const size_t digits = at;
+    while (at < t.size() && std::isdigit(static_cast<unsigned char>(t[at]))) ++at;
+    if (at == digits || at + 1 >= t.size() || t[at] != '.' ||
+        !std::isdigit(static_cast<unsigned char>(t[at + 1])))
+        return false;
+    at += 2;
+    return true;
+}
+
+// Whether a line is one polygon element as the writer forms it: 3 to 12 points "x,y" of one
+// decimal each, a blank after any of them; when filled, the fill colour given again as the
+// stroke.
+bool isPolygonLine(const std::string& line, bool filled) {
+    std::string head = "<polygon ";
+    if (filled) {
+        const std::string fill = "<polygon fill=\"#";
+        if (line.compare(0, fill.size(), fill) != 0 || line.size() < fill.size() + 6) return false;
+        const std::string colour = line.substr(fill.size(), 6);
+        for (char c : colour)
+            if (!std::isxdigit(static_cast<unsigned char>(c)) ||
+                std::isupper(static_cast<unsigned char>(c)))
+                return false;
+        head = fill + colour + "\" stroke=\"#" + colour + "\" ";
+    }
+    head += "points=\"";
+    if (line.compare(0, head.size(), head) != 0) return false;
+    size_t at = head.size();
+    int points = 0;
+    while (at < line.size() && line[at] != '"') {
+        if (!readNumber(line, at) || at >= line.size() || line[at++] != ',' ||
+            !readNumber(line, at))
+            return false;
+        ++points;
+        if (at < line.size() && line[at] == ' ') ++at;
+    }
+    return points >= 3 && points <= 12 && line.compare(at, std::string::npos, "\" />") == 0;
+}
+
+// The polygon elements of a part of the document, each on its own line; -1 when one of them
+// is not formed as it should be.
+int countPolygons(const std::string& text, bool filled) {
+    int count = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+        if (line.compare(0, 9, "<polygon ") == 0) {
+            if (!isPolygonLine(line, filled)) return -1;
+            ++count;
+        }
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    return count;
+}
+
 TEST(ExportEndToEnd, ShadowedBoxOnAGround) {
     const std::string dir = testutil::makeTempDir();
     testutil::writeFile(dir + "/config.txt", "scene.txt 320 240\n");
@@ -113,21 +171,12 @@ TEST(ExportEndToEnd, ShadowedBoxOnAGround) {
 
     // Every element of the mesh groups is a filled and stroked polygon in one colour, every
     // element of the shadow group a polygon of points only.
-    const std::regex meshPolygon(
-        "<polygon fill=\"#([0-9a-f]{6})\" stroke=\"#\\1\" points=\"(-?[0-9]+\\.[0-9],-?[0-9]+\\."
-        "[0-9] ?){3,12}\" />\r\n");
-    const std::regex shadowPolygon(
-        "<polygon points=\"(-?[0-9]+\\.[0-9],-?[0-9]+\\.[0-9] ?){3,12}\" />\r\n");
-    auto countMatches = [](const std::string& text, const std::regex& re) {
-        return std::distance(std::sregex_iterator(text.begin(), text.end(), re),
-                             std::sregex_iterator());
-    };
     const std::string groundPart = svg.substr(ground + groups.size(), box - ground - groups.size());
     const std::string boxPart = svg.substr(box, shadow - box);
     const std::string shadowPart = svg.substr(shadow);
-    EXPECT_EQ(countMatches(groundPart, meshPolygon), 1); // the quad, not split by the frustum
-    EXPECT_EQ(countMatches(boxPart, meshPolygon), 3);    // the three faces turned to the camera
-    EXPECT_GE(countMatches(shadowPart, shadowPolygon), 3);
+    EXPECT_EQ(countPolygons(groundPart, true), 1); // the quad, not split by the frustum
+    EXPECT_EQ(countPolygons(boxPart, true), 3);    // the three faces turned to the camera
+    EXPECT_GE(countPolygons(shadowPart, false), 3);
 
     if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint not installed (scripts/install-deps)";
     EXPECT_EQ(run("xmllint --noout '" + svgPath + "'"), 0);
