@@ -20,17 +20,6 @@ size_t vertexLimit(const Mesh& mesh) {
     return n;
 }
 
-// Likewise for the per-face arrays: faces, their sort keys, the drawing order and the
-// twelve normal floats of each drawing position.
-size_t faceLimit(const Mesh& mesh) {
-    size_t n = mesh.faceCount;
-    if (n > mesh.faces.size()) n = mesh.faces.size();
-    if (n > mesh.faceDepth.size()) n = mesh.faceDepth.size();
-    if (n > mesh.faceOrder.size()) n = mesh.faceOrder.size();
-    if (n > mesh.worldNormals.size() / 12) n = mesh.worldNormals.size() / 12;
-    return n;
-}
-
 // Joints that really exist behind jointCount.
 uint32_t jointLimit(const Mesh& mesh) {
     const size_t n = mesh.joints.size();
@@ -203,7 +192,7 @@ void computeFaceDepths(Mesh& mesh) {
 void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
     const bool animated = mesh.jointCount != 0;
     // Without joints no vertex is skinned: positions and normals are taken as they are.
-    const bool skinned = jointLimit(mesh) != 0;
+    const bool skinned = meshIsSkinned(mesh);
     float* b = mesh.animBounds;
     if (animated) {
         b[0] = 1e8f;
@@ -244,6 +233,15 @@ void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
     for (size_t k = 0; k < faces; ++k) computeWorldNormals(mesh, k);
 }
 
+size_t faceLimit(const Mesh& mesh) {
+    size_t n = mesh.faceCount;
+    if (n > mesh.faces.size()) n = mesh.faces.size();
+    if (n > mesh.faceDepth.size()) n = mesh.faceDepth.size();
+    if (n > mesh.faceOrder.size()) n = mesh.faceOrder.size();
+    if (n > mesh.worldNormals.size() / 12) n = mesh.worldNormals.size() / 12;
+    return n;
+}
+
 bool meshIsSkinned(const Mesh& mesh) {
     return jointLimit(mesh) != 0;
 }
@@ -265,7 +263,7 @@ void computeWorldNormals(Mesh& mesh, size_t k, const uint32_t* vertexIndex,
                          const float (*cornerNormals)[3], int corners) {
     if (k >= faceLimit(mesh)) return;
     const size_t vertices = vertexLimit(mesh);
-    const bool skinned = jointLimit(mesh) != 0;
+    const bool skinned = meshIsSkinned(mesh);
     float* normals = mesh.worldNormals.data() + 12 * k;
     for (int j = 0; j < corners; ++j) {
         const uint32_t vi = vertexIndex[j];

@@ -11,6 +11,9 @@ void transformMesh(Mesh& mesh, const Camera& camera, double nowMs);
 // The geometry stage of renderMesh: view-space vertices, far-to-near face order and, when the
 // mesh's renderer lights its corners, world-oriented corner normals.
 void prepareMeshGeometry(Mesh& mesh, bool withNormals = true);
+// The faces a per-face loop may visit: the count, never past the face list, the sort keys,
+// the drawing order or the twelve normal floats of each drawing position.
+size_t faceLimit(const Mesh& mesh);
 // Whether any vertex of the mesh can be moved by a joint (positions and normals are skinned).
 bool meshIsSkinned(const Mesh& mesh);
 // The face order sorted once more over the depths prepareMeshGeometry left, as a second

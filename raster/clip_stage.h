@@ -18,6 +18,15 @@ enum ClipAttributes : unsigned {
 
 enum class ClipPlane { Near, Far, Side };
 
+// How far a point lies inside a stage's plane (negative: outside). For Near and Far only
+// plane[3] counts (see clipStage); for Side the plane is (nx, ny, nz, d).
+template <ClipPlane Kind>
+inline float planeDistance(const float* plane, float x, float y, float z) {
+    if (Kind == ClipPlane::Near) return plane[3] - z;
+    if (Kind == ClipPlane::Far) return plane[3] + z;
+    return plane[3] - (plane[0] * x + plane[1] * y + plane[2] * z);
+}
+
 // A convex face of up to four corners leaves at most ten vertices; a non-convex one could
 // leave more, so every stage stops appending at this bound, which is also what the SVG
 // writer's point arrays hold.
@@ -84,13 +93,7 @@ int clipStage(int count, const float* plane) {
     float dist[kClipCapacity];
     bool allInside = true;
     for (int i = 0; i < count; ++i) {
-        if (Kind == ClipPlane::Near)
-            dist[i] = d - rc.clipZ[i];
-        else if (Kind == ClipPlane::Far)
-            dist[i] = d + rc.clipZ[i];
-        else
-            dist[i] =
-                d - (plane[0] * rc.clipX[i] + plane[1] * rc.clipY[i] + plane[2] * rc.clipZ[i]);
+        dist[i] = planeDistance<Kind>(plane, rc.clipX[i], rc.clipY[i], rc.clipZ[i]);
         allInside = allInside && dist[i] >= 0;
     }
     // With every vertex inside, the pass below would append each in order and cut nothing:

@@ -89,13 +89,17 @@ inline void selectTextureSize(int sizeClass) {
     rc.texMaxCoord = static_cast<float>(rc.texMask);
 }
 
-// View space to screen: sx = w2 (1 - x / (scale z)), sy = h2 + w2 (y / (scale z)).
+// View space to screen: sx = w2 (1 - x / (scale z)), sy = h2 + w2 (y / (scale z)), for the
+// frame's half width w2 and half height h2.
+inline void projectPoint(float w2, float h2, float scale, float x, float y, float z, float& sx,
+                         float& sy) {
+    sx = w2 * (1.0f - x / (scale * z));
+    sy = h2 + w2 * (y / (scale * z));
+}
 inline void projectToScreen(float x, float y, float z, float& sx, float& sy) {
     const RenderContext& rc = renderContext;
-    const float w2 = static_cast<float>(rc.screenWidth >> 1);
-    const float h2 = static_cast<float>(rc.screenHeight >> 1);
-    sx = w2 * (1.0f - x / (rc.projectionScale * z));
-    sy = h2 + w2 * (y / (rc.projectionScale * z));
+    projectPoint(static_cast<float>(rc.screenWidth >> 1), static_cast<float>(rc.screenHeight >> 1),
+                 rc.projectionScale, x, y, z, sx, sy);
 }
 
 // Whether a triangle with these screen corners is drawn, under the writer's facing flags.

@@ -160,12 +160,7 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
             : ProjectedVertices{}};
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
-    // The faces the lists behind the count really hold, as the transform stage counts them.
-    size_t faces = mesh.faceCount;
-    if (faces > mesh.faces.size()) faces = mesh.faces.size();
-    if (faces > mesh.faceOrder.size()) faces = mesh.faceOrder.size();
-    if (faces > mesh.worldNormals.size() / 12) faces = mesh.worldNormals.size() / 12;
-    const int faceCount = static_cast<int>(faces);
+    const int faceCount = static_cast<int>(faceLimit(mesh));
     // Made once, at the first frame of the mesh.
     if (mesh.drawFaces.size() != mesh.faceOrder.size()) {
         mesh.drawFaces.assign(mesh.faceOrder.size(), MeshDrawFace{});

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "raster/clip_shadow.h"
+#include "raster/clip_stage.h"
 #include "raster/render_context.h"
 
 namespace {
 
 // The frustum planes and the projection's constants, held in locals: the stores of a pass
-// could otherwise alias them. The arithmetic is that of the clip stages and of
-// projectToScreen.
+// could otherwise alias them. The distances are the clip stages' own, the projection that
+// of projectToScreen.
 struct PointProjection {
     float planes[6][4];
     float w2, h2, scale;
@@ -28,15 +29,14 @@ struct PointProjection {
     // Inside every plane by the distances of the near, far and side stages (not negative),
     // and then its screen position and 1/z.
     uint8_t project(float x, float y, float z, float* screen) const {
-        const bool in =
-            planes[0][3] - z >= 0 && planes[1][3] + z >= 0 &&
-            planes[2][3] - (planes[2][0] * x + planes[2][1] * y + planes[2][2] * z) >= 0 &&
-            planes[3][3] - (planes[3][0] * x + planes[3][1] * y + planes[3][2] * z) >= 0 &&
-            planes[4][3] - (planes[4][0] * x + planes[4][1] * y + planes[4][2] * z) >= 0 &&
-            planes[5][3] - (planes[5][0] * x + planes[5][1] * y + planes[5][2] * z) >= 0;
+        const bool in = planeDistance<ClipPlane::Near>(planes[0], x, y, z) >= 0 &&
+                        planeDistance<ClipPlane::Far>(planes[1], x, y, z) >= 0 &&
+                        planeDistance<ClipPlane::Side>(planes[2], x, y, z) >= 0 &&
+                        planeDistance<ClipPlane::Side>(planes[3], x, y, z) >= 0 &&
+                        planeDistance<ClipPlane::Side>(planes[4], x, y, z) >= 0 &&
+                        planeDistance<ClipPlane::Side>(planes[5], x, y, z) >= 0;
         if (!in) return 0;
-        screen[0] = w2 * (1.0f - x / (scale * z));
-        screen[1] = h2 + w2 * (y / (scale * z));
+        projectPoint(w2, h2, scale, x, y, z, screen[0], screen[1]);
         screen[2] = 1.0f / z;
         return 1;
     }
