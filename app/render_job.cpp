@@ -121,10 +121,21 @@ int checkModels(const RenderOptions& o) {
     return 1;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
+bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether two paths name one place, however each reaches it ("./", "..", links): the same
+// file where both exist, else the same name in the same folder.
+bool samePlace(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sameEntry(sa, sb);
+    const std::string pa = absolutePath(a), pb = absolutePath(b);
+    const size_t ca = pa.rfind('/'), cb = pb.rfind('/');
+    if (pa.compare(ca + 1, std::string::npos, pb, cb + 1, std::string::npos) != 0) return false;
+    const std::string fa = pa.substr(0, ca + 1), fb = pb.substr(0, cb + 1);
+    if (stat(fa.c_str(), &sa) == 0 && stat(fb.c_str(), &sb) == 0) return sameEntry(sa, sb);
+    return fa == fb;
 }
 
 // An output named like a model (or the SVG like the PNG) would replace the file the run reads
@@ -137,14 +148,13 @@ int outputsSpareTheModels(const RenderOptions& o) {
         for (const std::string& out : {svg, png}) {
             if (out.empty()) continue;
             for (const std::string& model : o.models) {
-                if (absolutePath(out) != absolutePath(model) && !sameFile(out, model)) continue;
+                if (!samePlace(out, model)) continue;
                 std::fprintf(stderr, "qmvector-render: the output %s is the model %s\n%s\n",
                              out.c_str(), model.c_str(), renderUsage());
                 return 0;
             }
         }
-        if (!svg.empty() && !png.empty() &&
-            (absolutePath(svg) == absolutePath(png) || sameFile(svg, png))) {
+        if (!svg.empty() && !png.empty() && samePlace(svg, png)) {
             std::fprintf(stderr, "qmvector-render: the SVG and the PNG are both %s\n%s\n",
                          svg.c_str(), renderUsage());
             return 0;
@@ -171,21 +181,32 @@ int reserveOutputs(const RenderOptions& o, std::string& name, std::string& reaso
     return 1;
 }
 
-// The viewer's form of a path: '\' separators, as the load dispatch builds its texture folder.
-std::string viewerForm(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+// Reads a model for its extent, saying what the reader says only when the reading fails: the
+// viewer's own load says the rest once more.
+int readModelForBox(int i, Mesh& mesh) {
+    const std::string& name = run.names[i].sceneName;
+    // The texture folder in the viewer's form, '\' separators, as the load dispatch builds it.
+    std::string folder = name.substr(0, name.rfind('/') + 1);
+    toBackslashes(folder.data());
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* own = open_memstream(&text, &size);
+    if (own) setReportStream(own);
+    const int ok =
+        run.ms3d[i] ? readMs3d(mesh, name.c_str()) : readObj(mesh, name.c_str(), folder.c_str());
+    if (!own) return ok;
+    std::fclose(own);
+    setReportStream(run.held);
+    if (!ok) std::fwrite(text, 1, size, run.held ? run.held : stderr);
+    std::free(text);
+    return ok;
 }
 
 // A model's box after the turn, from the positions the file gives (before any scale).
 int readModelBox(int i, float yawDegrees, Box& box) {
     Mesh mesh;
     const std::string& name = run.names[i].sceneName;
-    const std::string folder = viewerForm(name.substr(0, name.rfind('/') + 1));
-    const int ok =
-        run.ms3d[i] ? readMs3d(mesh, name.c_str()) : readObj(mesh, name.c_str(), folder.c_str());
-    if (!ok) return 0;
+    if (!readModelForBox(i, mesh)) return 0;
     // A file of points and lines only would give an empty drawing without a word.
     if (mesh.faces.empty()) {
         reportFile(name.c_str(), "holds no faces to draw");

@@ -317,6 +317,9 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
         {{"--bogus", house}, 2, "qmvector-render: unknown option --bogus\nusage: qmvector-render"},
         {{copy, "-o", copy}, 2, "qmvector-render: the output " + copy + " is the model " + copy},
         {{house, "-o", "../work/out.svg", "--png", "out.svg"}, 2, "the SVG and the PNG are both"},
+        // Neither exists yet: the same name in the same folder, however reached.
+        {{house, "-o", "./new.svg", "--png", "new.svg"}, 2, "the SVG and the PNG are both"},
+        {{house, "-o", "../work/new.svg", "--png", "new.svg"}, 2, "the SVG and the PNG are both"},
         {{house, "--mode", "10"}, 2, "give --png FILE"},
         {{house, "-o", dirs.base + "/a-file/out.svg"},
          3,
