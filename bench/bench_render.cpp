@@ -14,6 +14,7 @@
 #include "assets/mesh_loader.h"
 #include "bench/bench_scenes.h"
 #include "bench/llvmpipe.h"
+#include "platform/file_io.h"
 #include "platform/script_layer.h"
 #include "raster/render_context.h"
 #include "svg/svg_writer.h"
@@ -62,8 +63,8 @@ void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style
 }
 
 // A frame in which V is pressed: the command opens the export and writes its header, the
-// meshes write their groups and polygons, the frame's end completes the file. Every frame
-// overwrites export number 0 in the scene folder.
+// meshes write their groups and polygons, the frame's end completes the file. Exports never
+// replace a file, so each is removed, outside the timing, for the next to take number 0.
 void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode) {
     useScene(scene, sizeIndex);
     setMode(viewer, mode);
@@ -75,6 +76,9 @@ void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode) {
         scriptReleaseKey('V');
         drawFrame(viewer, advanceScene());
         finishExport(svgWriter);
+        st.PauseTiming();
+        std::remove(hostPath(exportPath().c_str()).c_str());
+        st.ResumeTiming();
     }
     sceneCounters(st, renderContext.frameBuffer, static_cast<size_t>(renderContext.pixelCount));
 }
