@@ -77,9 +77,13 @@ void setProjection(float nearDistance, float farDistance, float fovDegrees) {
     RenderContext& rc = renderContext;
     rc.nearDistance = nearDistance;
     rc.farDistance = farDistance;
-    rc.projectionScale = fovDegrees * 0.011111111f;
-    if (rc.projectionScale == 0.0f) rc.projectionScale = 0.01f;
+    rc.projectionScale = projectionScaleFor(fovDegrees);
     buildFrustumPlanes(fovDegrees);
+}
+
+float projectionScaleFor(float fovDegrees) {
+    const float scale = fovDegrees * 0.011111111f;
+    return scale == 0.0f ? 0.01f : scale;
 }
 
 void buildFrustumPlanes(float fovDegrees) {

@@ -5,4 +5,6 @@
 
 void setupLighting(const Scene& scene);
 void setProjection(float nearDistance, float farDistance, float fovDegrees);
+// The projection's scale for a field of view: fov / 90, and 0.01 where that gives 0.
+float projectionScaleFor(float fovDegrees);
 void buildFrustumPlanes(float fovDegrees);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "anim/lighting.h"
 #include "math/camera.h"
 
 Box emptyBox() {
@@ -133,8 +134,7 @@ int fitCamera(const std::vector<float>& points, const ViewShape& shape, float ey
 
     // The projection maps x / -z = projectionScale to the right edge and y / -z =
     // projectionScale * (height / 2) / (width / 2) to the top edge.
-    float scale = shape.fov * 0.011111111f;
-    if (scale == 0.0f) scale = 0.01f;
+    const float scale = projectionScaleFor(shape.fov);
     const double w2 = shape.width >> 1, h2 = shape.height >> 1;
     const double tangent[2] = {scale * shape.fill, scale * (h2 / w2) * shape.fill};
 

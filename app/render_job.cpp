@@ -71,13 +71,14 @@ void verbose(const char* format, ...) {
     va_end(args);
 }
 
-// The held messages go out, and from now on every message goes straight to standard error.
-void releaseHeld() {
+// The held messages end, going out when emit says so; from now on every message goes straight
+// to standard error.
+void closeHeld(bool emit) {
     if (!run.held) return;
     std::fclose(run.held);
     run.held = nullptr;
     setReportStream(nullptr);
-    std::fwrite(run.heldText, 1, run.heldSize, stderr);
+    if (emit) std::fwrite(run.heldText, 1, run.heldSize, stderr);
     std::free(run.heldText);
     run.heldText = nullptr;
 }
@@ -86,7 +87,7 @@ void releaseHeld() {
 // alone when there is no path; nothing when there is no reason either: the held messages
 // said it), and nothing of the run left on disk.
 int fail(int status, const std::string* path, const std::string& reason) {
-    releaseHeld();
+    closeHeld(true);
     if (path)
         reportFile(path->c_str(), "%s", reason.c_str());
     else if (!reason.empty())
@@ -346,6 +347,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
             return 0;
         }
         unlink(written.c_str());
+        forgetPath(written);
         const OutputFile& out = run.svgs[k];
         path = out.given;
         if (!writeOutput(out, layered, reason)) return 0;
@@ -356,6 +358,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         keepPath(path, false);
         if (!writeShotFile(path.c_str(), reason) || !readWholeFile(path, bytes, reason)) return 0;
         unlink(path.c_str());
+        forgetPath(path);
         const OutputFile& out = run.pngs[k];
         path = out.given;
         if (!writeOutput(out, bytes, reason)) return 0;
@@ -438,11 +441,6 @@ int renderModels(const RenderOptions& o) {
         for (OutputFile& f : *files)
             if (!commitOutput(f, reason)) return fail(3, &f.given, reason);
     removeKeptPaths();
-    if (run.held) {
-        std::fclose(run.held);
-        run.held = nullptr;
-        setReportStream(nullptr);
-        std::free(run.heldText);
-    }
+    closeHeld(false);
     return 0;
 }

@@ -49,7 +49,12 @@ int reserveOutput(const std::string& given, OutputFile& file, std::string& reaso
 }
 
 int writeOutput(const OutputFile& file, const std::string& bytes, std::string& reason) {
-    FILE* f = std::fopen(file.temp.c_str(), "wb");
+    return writeWholeFile(file.temp, bytes, "wb", reason);
+}
+
+int writeWholeFile(const std::string& path, const std::string& bytes, const char* mode,
+                   std::string& reason) {
+    FILE* f = std::fopen(path.c_str(), mode);
     if (!f) {
         reason = std::strerror(errno);
         return 0;

@@ -15,6 +15,10 @@ struct OutputFile {
 // permissions a new file of the user's gets; 0 with reason set when its folder cannot take it.
 int reserveOutput(const std::string& given, OutputFile& file, std::string& reason);
 int writeOutput(const OutputFile& file, const std::string& bytes, std::string& reason);
+// Writes bytes as the whole file at path, opened with the stdio mode given ("wb", or "wbx"
+// for a file that must be new); 0 with reason set to the system's words.
+int writeWholeFile(const std::string& path, const std::string& bytes, const char* mode,
+                   std::string& reason);
 // Gives the hidden file its name, replacing a file of that name.
 int commitOutput(OutputFile& file, std::string& reason);
 

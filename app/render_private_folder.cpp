@@ -140,18 +140,9 @@ std::string userPathOf(const std::string& hostPath) {
 
 int writePrivateFile(const std::string& path, const std::string& text, std::string& reason) {
     keepPath(path, false);
-    FILE* f = std::fopen(path.c_str(), "wbx");
-    if (!f) {
-        reason = path + ": " + std::strerror(errno);
-        return 0;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int writeError = errno;
-    if (std::fclose(f) != 0 || !written) {
-        reason = path + ": " + std::strerror(written ? errno : writeError);
-        return 0;
-    }
-    return 1;
+    if (writeWholeFile(path, text, "wbx", reason)) return 1;
+    reason = path + ": " + reason;
+    return 0;
 }
 
 void keepPath(const std::string& path, bool isFolder) {

@@ -27,10 +27,7 @@ inline RenderContext& setUpScreen(int width, int height, float fovDegrees = 90.0
     allocateFrameBuffer(width, height);
     allocateDepthBuffer();
     RenderContext& rc = renderContext;
-    rc.nearDistance = 10.0f;
-    rc.farDistance = 3350.0f;
-    rc.projectionScale = fovDegrees * 0.011111111f;
-    buildFrustumPlanes(fovDegrees);
+    setProjection(10.0f, 3350.0f, fovDegrees);
     for (int k = 0; k < 3; ++k) {
         rc.lightColour[k] = 0;
         rc.ambientColour[k] = 0;

@@ -120,7 +120,7 @@ TEST(Commands, ExportNeedsAMeshInAShadowMode) {
     EXPECT_EQ(svg.find("box1"), std::string::npos);
     EXPECT_EQ(svg.substr(svg.size() - 6), "</svg>");
     const std::string check = "xmllint --noout '" + dir + "/scene0000.svg' 2>/dev/null";
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+    if (testutil::haveTool("xmllint")) {
         EXPECT_EQ(std::system(check.c_str()), 0) << svg;
     }
 }

@@ -47,15 +47,6 @@ std::string script() {
     return s;
 }
 
-int run(const std::string& command) {
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-bool haveTool(const char* name) {
-    return run(std::string("command -v ") + name + " > /dev/null 2>&1") == 0;
-}
-
 // The share of the pixels the rendered document covers fully whose colour is within three
 // levels of the frame's.
 double agreement(const testpicture::Picture& svg, const testpicture::Picture& frame, int& covered) {
@@ -178,15 +169,18 @@ TEST(ExportEndToEnd, ShadowedBoxOnAGround) {
     EXPECT_EQ(countPolygons(boxPart, true), 3);    // the three faces turned to the camera
     EXPECT_GE(countPolygons(shadowPart, false), 3);
 
-    if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint not installed (scripts/install-deps)";
-    EXPECT_EQ(run("xmllint --noout '" + svgPath + "'"), 0);
+    if (!testutil::haveTool("xmllint"))
+        GTEST_SKIP() << "xmllint not installed (scripts/install-deps)";
+    EXPECT_EQ(testutil::exitStatus("xmllint --noout '" + svgPath + "'"), 0);
 
-    if (!haveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert not installed";
-    ASSERT_EQ(run("rsvg-convert -o '" + dir + "/svg.png' '" + svgPath + "'"), 0);
+    if (!testutil::haveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert not installed";
+    ASSERT_EQ(testutil::exitStatus("rsvg-convert -o '" + dir + "/svg.png' '" + svgPath + "'"), 0);
     // The same document without its shadow group: the meshes alone.
     std::string meshesOnly = svg.substr(0, shadow) + "</g></svg>";
     testutil::writeFile(dir + "/meshes.svg", meshesOnly);
-    ASSERT_EQ(run("rsvg-convert -o '" + dir + "/meshes.png' '" + dir + "/meshes.svg'"), 0);
+    ASSERT_EQ(
+        testutil::exitStatus("rsvg-convert -o '" + dir + "/meshes.png' '" + dir + "/meshes.svg'"),
+        0);
 
     const testpicture::Picture frame = testpicture::readPicture(dir + "/frame.png");
     const testpicture::Picture whole = testpicture::readPicture(dir + "/svg.png", true);

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "anim/lighting.h"
 #include "app/render_framing.h"
 #include "app/render_job.h"
 #include "app/render_options.h"
 #include "app/render_svg_layers.h"
 #include "math/camera.h"
 #include "math/vecmath.h"
+#include "raster/render_context.h"
 
 namespace {
 
@@ -72,11 +74,8 @@ float project(const Camera& camera, const float* p, const ViewShape& shape, floa
     float v[3];
     for (int row = 0; row < 3; ++row)
         v[row] = r[4 * row] * d[0] + r[4 * row + 1] * d[1] + r[4 * row + 2] * d[2];
-    const float scale = shape.fov * 0.011111111f;
-    const float w2 = static_cast<float>(shape.width >> 1),
-                h2 = static_cast<float>(shape.height >> 1);
-    sx = w2 * (1.0f - v[0] / (scale * v[2]));
-    sy = h2 + w2 * (v[1] / (scale * v[2]));
+    projectPoint(static_cast<float>(shape.width >> 1), static_cast<float>(shape.height >> 1),
+                 projectionScaleFor(shape.fov), v[0], v[1], v[2], sx, sy);
     return -v[2];
 }
 

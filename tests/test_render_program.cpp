@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -353,11 +354,12 @@ TEST(RenderProgram, StoppedBySignalLeavesNoFileBehind) {
     // A long series, stopped a moment after it starts.
     const std::string cmd =
         "cd " + testutil::shellWord(dirs.work) + " && TMPDIR=" + testutil::shellWord(dirs.tmp) +
-        " timeout -s TERM 0.5 '" QMV_RENDER_BINARY "' " +
+        " timeout --preserve-status -s TERM 0.5 '" QMV_RENDER_BINARY "' " +
         testutil::shellWord(kModels + "/robot_arm.ms3d") + " --frames 10000 -o arm.svg 2>/dev/null";
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 124); // timeout's status when it had to stop the program
+    // Killed by the signal once it has cleaned up, as timeout passes it on: 128 + SIGTERM.
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
     EXPECT_TRUE(dirs.files().empty());
     EXPECT_TRUE(dirs.tmpEmpty());
 }

@@ -1,7 +1,6 @@
 // The scripted window layer: checking scripts, key names, the key table, the virtual clock,
 // the mouse rectangle, PNG shots, and the ways qmvector-script ends.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "picture.h"
 #include "platform/file_io.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
@@ -18,36 +18,12 @@
 
 namespace {
 
-struct Png {
-    int ok = 0;
-    uint32_t width = 0, height = 0;
-    int bitDepth = 0, colourType = -1;
-    std::vector<unsigned char> rgb; // 3 bytes per pixel, row 0 at the top
-};
-
-uint32_t bigEndian32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
-           uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
-}
-
-// Reads a PNG back: the header fields straight from IHDR, the pixels through libpng.
-Png readPng(const std::string& path) {
-    Png png;
+// The bit depth and colour type a PNG file's header gives, -1 for a file without one.
+void pngFormat(const std::string& path, int& bitDepth, int& colourType) {
     const std::string bytes = testutil::readFile(path);
-    if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0) return png;
-    png.width = bigEndian32(bytes, 16);
-    png.height = bigEndian32(bytes, 20);
-    png.bitDepth = uint8_t(bytes[24]);
-    png.colourType = uint8_t(bytes[25]);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return png;
-    image.format = PNG_FORMAT_RGB;
-    png.rgb.resize(PNG_IMAGE_SIZE(image));
-    png.ok = png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr);
-    png_image_free(&image);
-    return png;
+    const bool header = bytes.size() >= 33 && bytes.compare(12, 4, "IHDR") == 0;
+    bitDepth = header ? uint8_t(bytes[24]) : -1;
+    colourType = header ? uint8_t(bytes[25]) : -1;
 }
 
 const uint32_t kBlack[320 * 240] = {};
@@ -306,18 +282,18 @@ TEST(ScriptLayer, ShotWritesLastFrameAsRgbTopRowFirst) {
                                0xFF123456, 0x00000000, 0x00FFFFFF};
     presentFrame(frame);
 
-    const Png before = readPng(dir + "/before.png");
-    ASSERT_TRUE(before.ok);
-    EXPECT_EQ(before.width, 3u);
-    EXPECT_EQ(before.height, 2u);
+    const testpicture::Picture before = testpicture::readPicture(dir + "/before.png");
+    ASSERT_EQ(before.width, 3);
+    EXPECT_EQ(before.height, 2);
     EXPECT_EQ(before.rgb, std::vector<unsigned char>(18, 0));
 
-    const Png after = readPng(dir + "/after.png");
-    ASSERT_TRUE(after.ok);
-    EXPECT_EQ(after.width, 3u);
-    EXPECT_EQ(after.height, 2u);
-    EXPECT_EQ(after.bitDepth, 8);
-    EXPECT_EQ(after.colourType, 2); // truecolour without alpha: 24-bit RGB
+    const testpicture::Picture after = testpicture::readPicture(dir + "/after.png");
+    ASSERT_EQ(after.width, 3);
+    EXPECT_EQ(after.height, 2);
+    int bitDepth, colourType;
+    pngFormat(dir + "/after.png", bitDepth, colourType);
+    EXPECT_EQ(bitDepth, 8);
+    EXPECT_EQ(colourType, 2); // truecolour without alpha: 24-bit RGB
     const std::vector<unsigned char> expected = {255,  0,    0,    0, 255, 0, 0,   0,   255,
                                                  0x12, 0x34, 0x56, 0, 0,   0, 255, 255, 255};
     EXPECT_EQ(after.rgb, expected);
@@ -379,8 +355,7 @@ TEST(ScriptBinary, RefusesBadScriptsBeforeStartUp) {
 int runBinary(const std::string& dir, const std::string& args) {
     const std::string cmd =
         "cd '" + dir + "' && '" QMV_SCRIPT_BINARY "' " + args + " > out.txt 2> err.txt";
-    const int raw = std::system(cmd.c_str());
-    return (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+    return testutil::exitStatus(cmd);
 }
 
 TEST(ScriptBinary, MissingScriptOrArgumentIsStatus2) {
@@ -455,20 +430,20 @@ TEST(ScriptBinary, ShotOfEmptySceneIsBlackFrameOfConfigSize) {
     const std::string dir = viewerFolder();
     const testutil::RunResult r = testutil::runScript(dir, "frames 1\nshot frame.png\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    const Png png = readPng(dir + "/frame.png");
-    ASSERT_TRUE(png.ok);
-    EXPECT_EQ(png.width, 320u);
-    EXPECT_EQ(png.height, 240u);
-    EXPECT_EQ(png.bitDepth, 8);
-    EXPECT_EQ(png.colourType, 2);
+    const testpicture::Picture png = testpicture::readPicture(dir + "/frame.png");
+    ASSERT_EQ(png.width, 320);
+    EXPECT_EQ(png.height, 240);
+    int bitDepth, colourType;
+    pngFormat(dir + "/frame.png", bitDepth, colourType);
+    EXPECT_EQ(bitDepth, 8);
+    EXPECT_EQ(colourType, 2);
     // The frame-rate line and the start-up hint take the top 16 rows (the font's height),
     // the logo its 236 x 212 box at (42, 7).
     int lit = 0;
     for (int y = 16; y < 240; ++y) {
         for (int x = 0; x < 320; ++x) {
             if (y >= 7 && y < 7 + 212 && x >= 42 && x < 42 + 236) continue;
-            const unsigned char* p = &png.rgb[(static_cast<size_t>(y) * 320 + x) * 3];
-            if (p[0] || p[1] || p[2]) ++lit;
+            if (png.at(x, y) != 0) ++lit;
         }
     }
     EXPECT_EQ(lit, 0);

@@ -28,8 +28,7 @@ void writeGreyPng(const std::string& path, int w, int h, const std::vector<unsig
 int tile(const std::string& dir, const std::string& args) {
     const std::string cmd =
         "cd '" + dir + "' && '" QMV_TILE_BINARY "' " + args + " 2> stderr.txt > /dev/null";
-    const int raw = std::system(cmd.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return testutil::exitStatus(cmd);
 }
 
 TEST(TilePictures, GridOfShrunkTilesWithGaps) {

@@ -60,12 +60,22 @@ struct RunResult {
     std::string err;
 };
 
+// Runs a shell command: its exit status, or -1 when it did not exit normally.
+inline int exitStatus(const std::string& cmd) {
+    const int raw = std::system(cmd.c_str());
+    return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Whether a program of this name is on the PATH.
+inline bool haveTool(const std::string& name) {
+    return exitStatus("command -v " + name + " > /dev/null 2>&1") == 0;
+}
+
 // Runs a shell command whose standard output and error go to the files outPath and errPath.
 inline RunResult runCommand(const std::string& cmd, const std::string& outPath,
                             const std::string& errPath) {
-    const int raw = std::system(cmd.c_str());
     RunResult r;
-    if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+    r.status = exitStatus(cmd);
     r.out = readFile(outPath);
     r.err = readFile(errPath);
     return r;
