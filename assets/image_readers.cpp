@@ -310,6 +310,11 @@ std::string lowerExtension(const char* path) {
     return ext;
 }
 
+// Whether a file's first n bytes begin a JPEG stream (FF D8 FF), whatever header follows.
+bool hasJpegStart(const unsigned char* b, size_t n) {
+    return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
 // What a file that failed the signature test holds instead, from its first bytes.
 std::string notAnImageReason(FILE* file, const char* path) {
     unsigned char b[16] = {};
@@ -318,27 +323,30 @@ std::string notAnImageReason(FILE* file, const char* path) {
     if (n == 0) return "empty file";
     struct Kind {
         const char* name;
-        const char* extensions; // its own extensions, each followed by a blank
+        const char* extensions[2]; // its own extensions (the second may be null)
         bool matches;
     };
     const Kind kinds[] = {
-        {"PNG", "png ", n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0},
-        {"GIF", "gif ", n >= 4 && std::memcmp(b, "GIF8", 4) == 0},
-        {"TIFF", "tif tiff ",
+        {"PNG", {"png"}, n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0},
+        {"GIF", {"gif"}, n >= 4 && std::memcmp(b, "GIF8", 4) == 0},
+        {"TIFF",
+         {"tif", "tiff"},
          n >= 4 && (std::memcmp(b, "II*\0", 4) == 0 || std::memcmp(b, "MM\0*", 4) == 0)},
-        {"WebP", "webp ",
+        {"WebP",
+         {"webp"},
          n >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0},
     };
     const std::string ext = lowerExtension(path);
     for (const Kind& k : kinds) {
         if (!k.matches) continue;
-        const bool ownName = !ext.empty() && std::strstr(k.extensions, (ext + " ").c_str());
+        bool ownName = false;
+        for (const char* own : k.extensions) ownName = ownName || (own && ext == own);
         if (ownName || ext.empty())
             return std::string("a ") + k.name + " file: only BMP and JPEG textures are read";
         return std::string(k.name) + " data in a ." + ext +
                " file: only BMP and JPEG textures are read";
     }
-    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+    if (hasJpegStart(b, n)) {
         if (n >= 10 && std::memcmp(b + 6, "Exif", 4) == 0)
             return "an Exif JPEG file: only JFIF JPEG textures are read";
         return "a JPEG file without a JFIF header: only JFIF JPEG textures are read";
@@ -371,15 +379,11 @@ int checkImageFile(const char* path, std::string& reason) {
     return result;
 }
 
-bool startsLikeJpeg(const char* path) {
-    OpenProblem problem;
-    FILE* file = openInputFile(path, problem);
-    if (!file) return false;
+// Whether an open file begins like a JPEG stream, read from its start.
+bool startsLikeJpeg(FILE* file) {
     unsigned char b[3] = {};
-    const bool jpeg =
-        std::fread(b, 1, 3, file) == 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
-    std::fclose(file);
-    return jpeg;
+    std::rewind(file);
+    return hasJpegStart(b, std::fread(b, 1, sizeof b, file));
 }
 
 // Per output index along an axis: the two source samples and the 8-bit weight of the second.
@@ -456,11 +460,11 @@ int readBmp(Image& image, const char* path) {
     FILE* file = path ? openInputFile(path, problem) : nullptr;
     std::string reason = problem.reason;
     const int ok = file ? readBmpFile(image, file, reason) : 0;
+    // JPEG data under a name the BMP decoder was picked for says more than its header.
+    if (!ok && file && startsLikeJpeg(file))
+        reason = "JPEG data in a file not named .jpg or .jpeg: the name picks the decoder";
     if (file) std::fclose(file);
     if (!ok) {
-        // JPEG data under a name the BMP decoder was picked for says more than its header.
-        if (file && startsLikeJpeg(path))
-            reason = "JPEG data in a file not named .jpg or .jpeg: the name picks the decoder";
         if (path) reportFile(path, "%s (drawn grey)", reason.c_str());
         makeFallbackImage(image);
     }

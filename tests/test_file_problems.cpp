@@ -159,6 +159,16 @@ TEST(FileProblems, EachFailureGivesOneLineAndTheRestLoads) {
          "(drawn grey)\n",
          true,
          ""},
+        // The extension is compared whole: "f" is not one of TIFF's own ("tif", "tiff").
+        {"TIFF data under a name that only contains .bmp",
+         "box.obj",
+         {{"box.obj", mtl + kTriangleObj},
+          {"box.mtl", withMap + "wood.bmp.f\n"},
+          {"wood.bmp.f", std::string("II*\0", 4) + std::string(32, '\0')}},
+         "qmvector: DIR/wood.bmp.f: TIFF data in a .f file: only BMP and JPEG textures are read "
+         "(drawn grey)\n",
+         true,
+         ""},
         {"an Exif JPEG",
          "box.obj",
          {{"box.obj", mtl + kTriangleObj},
