@@ -169,8 +169,8 @@ int loadMesh(Mesh& mesh, const char* workingDir, const std::string& name,
     // The MTL file and the maps lie in the mesh file's own folder: below the working
     // directory for a relative name, where the name says for an absolute one.
     const size_t slash = copy.rfind('\\');
-    std::string textureDir = isAbsolutePath(copy) ? std::string() : std::string(workingDir);
-    if (slash != std::string::npos) textureDir += copy.substr(0, slash + 1);
+    const std::string textureDir =
+        pathInFolder(workingDir, slash == std::string::npos ? "" : copy.substr(0, slash + 1));
 
     // The name picks the reader, whatever the case of its letters.
     int ok = 0;

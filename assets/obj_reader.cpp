@@ -637,11 +637,7 @@ int readObj(Mesh& mesh, const char* path, const char* textureDir) {
 
     // A library named by an absolute path lies where it says, any other beside the model.
     const bool named = !counts.mtllib.empty();
-    std::string mtlPath = named && isAbsolutePath(counts.mtllib) ? ""
-                          : textureDir                           ? textureDir
-                                                                 : "";
-    mtlPath += named ? counts.mtllib : std::string("none.mtl");
-    loadMaterials(mesh, mtlPath, named);
+    loadMaterials(mesh, pathInFolder(textureDir, named ? counts.mtllib : "none.mtl"), named);
 
     mesh.vertices.assign(counts.lists.positions, MeshVertex{});
     mesh.faces.assign(counts.faces, MeshFace{});

@@ -355,8 +355,8 @@ void reportSkippedLines(ByteSource& src, const LineUses& uses, const char* path)
     rewindSource(src);
     long skipped = 0;
     std::string line;
-    for (;;) {
-        const long number = src.line + (src.previous == '\n' || src.previous == '\r' ? 1 : 0);
+    // One line a turn: LF, CR LF and CR each end one.
+    for (long number = 1;; ++number) {
         if (uses.zeroByteLine > 0 && number >= uses.zeroByteLine) break;
         int c = nextByte(src);
         if (c < 0) break;

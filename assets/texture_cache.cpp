@@ -88,13 +88,6 @@ bool isEmpty(const char* name) {
     return !name || name[0] == '\0';
 }
 
-// A map named by an absolute path lies where it says, any other in the texture directory.
-std::string mapPath(const char* textureDir, const char* name) {
-    std::string path = textureDir && !isAbsolutePath(name) ? textureDir : "";
-    path += name;
-    return path;
-}
-
 // The six lower-case hexadecimal digits the dispatch names an untextured material after.
 bool isColourName(const char* name) {
     int n = 0;
@@ -132,12 +125,12 @@ void loadDiffuseMap(TextureCache& cache, MaterialMaps& maps, const char* texture
         if (nameContains(file, ".bmp") || nameContains(file, ".jpg") ||
             nameContains(file, ".jpeg")) {
             Image& image = addEntry(cache, name);
-            loadImageFile(image, mapPath(textureDir, name).c_str());
+            loadImageFile(image, pathInFolder(textureDir, name).c_str());
             setMap(maps, kDiffuseMap, image);
             return;
         }
         if (!isColourName(name))
-            reportFile(mapPath(textureDir, name).c_str(),
+            reportFile(pathInFolder(textureDir, name).c_str(),
                        "only .bmp, .jpg and .jpeg textures are read (drawn in the material's "
                        "diffuse colour)");
     }
@@ -169,7 +162,7 @@ void loadMap(TextureCache& cache, MaterialMaps& maps, int kind, const char* text
     }
     // Tried once: an unreadable file is kept as the grey fallback under its name.
     Image& image = addEntry(cache, name);
-    loadImageFile(image, mapPath(textureDir, name).c_str());
+    loadImageFile(image, pathInFolder(textureDir, name).c_str());
     setMap(maps, kind, image);
 }
 

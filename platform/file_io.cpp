@@ -65,6 +65,12 @@ bool isAbsolutePath(const std::string& path) {
     return !path.empty() && (path[0] == '\\' || path[0] == '/');
 }
 
+std::string pathInFolder(const char* folder, const std::string& name) {
+    std::string path = folder && !isAbsolutePath(name) ? folder : "";
+    path += name;
+    return path;
+}
+
 bool nameContains(const std::string& name, const char* part) {
     const size_t n = std::strlen(part);
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

@@ -25,6 +25,9 @@ FILE* openInputFile(const char* path, OpenProblem& problem);
 
 // Whether a viewer path is absolute: it starts with a separator once `/` is `\`.
 bool isAbsolutePath(const std::string& path);
+// A file named by an absolute path lies where it says, any other in folder (empty, or ending
+// in a separator; none when null).
+std::string pathInFolder(const char* folder, const std::string& name);
 
 // Whether a file name contains part (an extension such as ".obj"), letters compared without
 // regard to case: files named on Windows often carry upper-case extensions.

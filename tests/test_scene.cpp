@@ -368,20 +368,7 @@ TEST(SceneFile, SeventeenObjectsKeepSixteen) {
 
 // Every field of the scene as a fresh record holds it: zero, and no names.
 void expectEmptyScene(const Scene& s) {
-    const float* worldValues[] = {s.ambcol,   s.shadowCol, s.backCol,
-                                  s.lightCol, s.lightPos,  s.origin};
-    for (const float* v : worldValues) expectTriple(v, 0, 0, 0);
-    EXPECT_EQ(s.atmos, 0);
-    EXPECT_EQ(s.fov, 0.0f);
-    EXPECT_EQ(s.objcount, 0);
-    for (const SceneObject& o : s.objects) {
-        EXPECT_EQ(o.scale, 0.0f);
-        EXPECT_EQ(o.secondValue, 0.0f);
-        EXPECT_EQ(o.shadowPlaneOffset, 0.0f);
-        expectTriple(o.position, 0, 0, 0);
-        expectTriple(o.rotation, 0, 0, 0);
-        EXPECT_EQ(o.name, "");
-    }
+    expectSameScene(s, Scene{});
 }
 
 TEST(SceneFile, MissingFileGivesAnEmptyScene) {
