@@ -97,8 +97,7 @@ void transformMesh(Mesh& mesh, const Camera& camera, double nowMs) {
     for (int c = 0; c < 8; ++c) transformPoint(box[c], mesh.viewMatrix, mesh.viewCorners[c]);
 
     if (isBoxOutsideFrustum(mesh.viewCorners)) {
-        // One 4-bit group per mesh; only eight groups fit, later meshes go unreported.
-        if (mesh.meshIndex >= 0 && mesh.meshIndex < 8)
+        if (mesh.meshIndex >= 0 && mesh.meshIndex < kReportedHiddenMeshes)
             renderContext.hiddenMeshBits |= 15u << (4 * mesh.meshIndex);
         mesh.onScreen = 0;
         return;

@@ -25,8 +25,6 @@ constexpr int kFirstStatusRow = 14; // under the frame-rate line
 constexpr float kKeyLineSeconds = 1.5f;
 // The start-up hint, the logo and the export messages last this long.
 constexpr float kStatusSeconds = 2.5f;
-// hiddenMeshBits holds one 4-bit group per mesh: only the first eight meshes fit.
-constexpr int kReportedHiddenMeshes = 8;
 
 constexpr int kHelpLeft = 6;
 constexpr int kHelpTopBelowHint = 16;

@@ -129,8 +129,7 @@ int frameSide(long long written, int fallback, int lowest, const char* what, std
 void parseConfig(const std::string& line, Config& config) {
     config = Config{};
     // The text ends at a zero byte, as a C string would.
-    const std::string text = line.substr(0, line.find('\0'));
-    const char* p = text.c_str();
+    const char* p = line.c_str();
     while (isConfigSpace(*p)) ++p;
     const char* nameStart = p;
     while (*p != '\0' && !isConfigSpace(*p)) ++p;

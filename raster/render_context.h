@@ -19,7 +19,7 @@ struct RenderContext {
     int32_t pixelCount = 640 * 480;
     uint32_t* frameBuffer = nullptr; // 0x00RRGGBB, row 0 at the top
     float* depthBuffer = nullptr;    // view-space z of the nearest surface; greater is nearer
-    uint32_t hiddenMeshBits = 0;
+    uint32_t hiddenMeshBits = 0;     // one 4-bit group per mesh, set when it is not drawn
 
     // Projection and frustum
     float projectionScale = 1.0f;
@@ -67,6 +67,9 @@ struct RenderContext {
     std::vector<uint8_t> shadowVertexInside;
     std::vector<float> shadowVertexScreen;
 };
+
+// hiddenMeshBits has room for the groups of this many meshes; later ones go unreported.
+constexpr int kReportedHiddenMeshes = 8;
 
 extern RenderContext renderContext;
 
