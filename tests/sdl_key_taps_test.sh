@@ -38,21 +38,8 @@ tap() {
 }
 
 hold() {
-    timeout 5 xdotool keydown "$1" || fail "xdotool could not press $1"
-    sleep 0.15
-    timeout 5 xdotool keyup "$1" || fail "xdotool could not release $1"
+    press_key "$1"
     sleep "$GAP"
-}
-
-# Waits up to $2 tenths of a second for the export file $1 to be complete.
-wait_export() {
-    n=0
-    while ! tail -c 6 "$WORK/$1" 2>/dev/null | grep -q '</svg>'; do
-        n=$((n + 1))
-        [ $n -gt "$2" ] && return 1
-        sleep 0.1
-    done
-    return 0
 }
 
 k=0
@@ -66,7 +53,7 @@ hold period
 hold period
 hold period
 hold v
-wait_export scene0000.svg 50 || fail "no export after twelve taps and three presses: not mode 6"
+wait_export "$WORK/scene0000.svg" 50 || fail "no export after twelve taps and three presses: not mode 6"
 grep -q -- '-shadow"' "$WORK/scene0000.svg" || fail "the export holds no shadow group"
 
 hold comma

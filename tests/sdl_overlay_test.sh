@@ -15,30 +15,18 @@ cp -r "$SOURCE_DIR/examples/demo" "$WORK/demo" || fail "could not copy the demo 
 start_xvfb
 start_viewer "$WORK/demo"
 
-# One key press held for a moment: the viewer polls its key table once a frame.
-tap() {
-    timeout 5 xdotool keydown "$1" || fail "xdotool could not press $1"
-    sleep 0.15
-    timeout 5 xdotool keyup "$1" || fail "xdotool could not release $1"
-}
-
 # The full stop acts at most every half second of the viewer's clock: six taps, a second
 # apart, step mesh 0 from mode 1 to mode 7.
 sleep 1
 for step in 1 2 3 4 5 6; do
-    tap period
+    press_key period
     sleep 1
 done
 
 # v writes the frame to demo0000.svg: the scene name less ".txt", export number 0.
-tap v
+press_key v
 svg="$WORK/demo/demo0000.svg"
-n=0
-while [ ! -s "$svg" ] || ! tail -c 6 "$svg" | grep -q '</svg>'; do
-    n=$((n + 1))
-    [ $n -gt 50 ] && fail "v wrote no complete demo0000.svg"
-    sleep 0.1
-done
+wait_export "$svg" 50 || fail "v wrote no complete demo0000.svg"
 xmllint --noout "$svg" || fail "xmllint refuses demo0000.svg"
 # Only meshes in modes 6 to 9 add a shadow group: mesh 0 (ground.obj) is among them.
 grep -q '<g id="ground" ' "$svg" || fail "demo0000.svg has no group of mesh 0"

@@ -70,6 +70,25 @@ start_viewer() {
     timeout 5 xdotool windowfocus --sync "$WID" || fail "could not focus the window"
 }
 
+# Holds key $1 down for a moment: the viewer polls its key table once a frame.
+press_key() {
+    timeout 5 xdotool keydown "$1" || fail "xdotool could not press $1"
+    sleep 0.15
+    timeout 5 xdotool keyup "$1" || fail "xdotool could not release $1"
+}
+
+# Waits up to $2 tenths of a second for the export file $1 to be complete (its closing tag
+# written); returns 1 if it is not.
+wait_export() {
+    n=0
+    while ! tail -c 6 "$1" 2>/dev/null | grep -q '</svg>'; do
+        n=$((n + 1))
+        [ $n -gt "$2" ] && return 1
+        sleep 0.1
+    done
+    return 0
+}
+
 # Waits up to $1 tenths of a second for the viewer to end; returns 1 if it is still running.
 wait_end() {
     n=0

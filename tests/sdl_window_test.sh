@@ -11,25 +11,28 @@ need_tools
 
 printf 'none.txt 320 240' >"$WORK/config.txt"
 
+# Runs the viewer in $WORK with these arguments and no display at all.
+run_without_display() {
+    (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+        ASAN_OPTIONS=detect_leaks=0 timeout 20 "$BIN" "$@") >"$WORK/app.out" 2>"$WORK/app.err"
+}
+
 # --help needs no display: what the program does, what it reads, its exit statuses.
-(cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 \
-    "$BIN" --help) >"$WORK/app.out" 2>"$WORK/app.err"
+run_without_display --help
 status=$?
 [ $status -eq 0 ] || fail "qmvector --help ended with status $status"
 for part in 'Usage: qmvector' 'config.txt' 'SCENE0000.svg' 'Exit status:' '  0  ' '  1  ' '  2  '; do
     grep -qF -- "$part" "$WORK/app.out" || fail "qmvector --help does not say '$part'"
 done
 [ -s "$WORK/app.err" ] && fail "qmvector --help wrote to standard error"
-(cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 \
-    "$BIN" scene.txt) >"$WORK/app.out" 2>"$WORK/app.err"
+run_without_display scene.txt
 status=$?
 [ $status -eq 2 ] || fail "qmvector with an argument ended with status $status"
 grep -qF "unknown argument 'scene.txt'" "$WORK/app.err" || fail "the refused argument is not named"
 
 # With no display at all the viewer must fail its start-up (status 1) rather than run on
 # unseen in a driver that shows nothing.
-(cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
-    ASAN_OPTIONS=detect_leaks=0 timeout 20 "$BIN") >"$WORK/app.out" 2>"$WORK/app.err"
+run_without_display
 status=$?
 [ $status -eq 1 ] || fail "without a display qmvector ended with status $status"
 
