@@ -77,28 +77,29 @@ press_key() {
     timeout 5 xdotool keyup "$1" || fail "xdotool could not release $1"
 }
 
-# Waits up to $2 tenths of a second for the export file $1 to be complete (its closing tag
-# written); returns 1 if it is not.
-wait_export() {
+# Waits up to $1 tenths of a second for the command that follows to succeed; returns 1 if it
+# never does.
+wait_for() {
+    limit=$1
+    shift
     n=0
-    while ! tail -c 6 "$1" 2>/dev/null | grep -q '</svg>'; do
+    until "$@"; do
         n=$((n + 1))
-        [ $n -gt "$2" ] && return 1
+        [ $n -gt "$limit" ] && return 1
         sleep 0.1
     done
     return 0
 }
 
+export_complete() { tail -c 6 "$1" 2>/dev/null | grep -q '</svg>'; }
+viewer_gone() { ! kill -0 "$APP_PID" 2>/dev/null; }
+
+# Waits up to $2 tenths of a second for the export file $1 to be complete (its closing tag
+# written); returns 1 if it is not.
+wait_export() { wait_for "$2" export_complete "$1"; }
+
 # Waits up to $1 tenths of a second for the viewer to end; returns 1 if it is still running.
-wait_end() {
-    n=0
-    while kill -0 "$APP_PID" 2>/dev/null; do
-        n=$((n + 1))
-        [ $n -gt "$1" ] && return 1
-        sleep 0.1
-    done
-    return 0
-}
+wait_end() { wait_for "$1" viewer_gone; }
 
 viewer_status() {
     wait "$APP_PID"

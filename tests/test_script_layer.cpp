@@ -18,12 +18,21 @@
 
 namespace {
 
-// The bit depth and colour type a PNG file's header gives, -1 for a file without one.
-void pngFormat(const std::string& path, int& bitDepth, int& colourType) {
+// Reads a shot back into pic: a 24-bit RGB PNG (bit depth 8, colour type 2, truecolour
+// without alpha, as its header says) of width x height, or a failure saying what it is.
+testing::AssertionResult readShot(const std::string& path, int width, int height,
+                                  testpicture::Picture& pic) {
     const std::string bytes = testutil::readFile(path);
-    const bool header = bytes.size() >= 33 && bytes.compare(12, 4, "IHDR") == 0;
-    bitDepth = header ? uint8_t(bytes[24]) : -1;
-    colourType = header ? uint8_t(bytes[25]) : -1;
+    if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0)
+        return testing::AssertionFailure() << path << ": no PNG header";
+    const int bitDepth = uint8_t(bytes[24]), colourType = uint8_t(bytes[25]);
+    if (bitDepth != 8 || colourType != 2)
+        return testing::AssertionFailure()
+               << path << ": bit depth " << bitDepth << ", colour type " << colourType;
+    pic = testpicture::readPicture(path);
+    if (pic.width != width || pic.height != height)
+        return testing::AssertionFailure() << path << ": " << pic.width << " x " << pic.height;
+    return testing::AssertionSuccess();
 }
 
 const uint32_t kBlack[320 * 240] = {};
@@ -282,18 +291,11 @@ TEST(ScriptLayer, ShotWritesLastFrameAsRgbTopRowFirst) {
                                0xFF123456, 0x00000000, 0x00FFFFFF};
     presentFrame(frame);
 
-    const testpicture::Picture before = testpicture::readPicture(dir + "/before.png");
-    ASSERT_EQ(before.width, 3);
-    EXPECT_EQ(before.height, 2);
+    testpicture::Picture before, after;
+    ASSERT_TRUE(readShot(dir + "/before.png", 3, 2, before));
     EXPECT_EQ(before.rgb, std::vector<unsigned char>(18, 0));
 
-    const testpicture::Picture after = testpicture::readPicture(dir + "/after.png");
-    ASSERT_EQ(after.width, 3);
-    EXPECT_EQ(after.height, 2);
-    int bitDepth, colourType;
-    pngFormat(dir + "/after.png", bitDepth, colourType);
-    EXPECT_EQ(bitDepth, 8);
-    EXPECT_EQ(colourType, 2); // truecolour without alpha: 24-bit RGB
+    ASSERT_TRUE(readShot(dir + "/after.png", 3, 2, after));
     const std::vector<unsigned char> expected = {255,  0,    0,    0, 255, 0, 0,   0,   255,
                                                  0x12, 0x34, 0x56, 0, 0,   0, 255, 255, 255};
     EXPECT_EQ(after.rgb, expected);
@@ -430,13 +432,8 @@ TEST(ScriptBinary, ShotOfEmptySceneIsBlackFrameOfConfigSize) {
     const std::string dir = viewerFolder();
     const testutil::RunResult r = testutil::runScript(dir, "frames 1\nshot frame.png\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    const testpicture::Picture png = testpicture::readPicture(dir + "/frame.png");
-    ASSERT_EQ(png.width, 320);
-    EXPECT_EQ(png.height, 240);
-    int bitDepth, colourType;
-    pngFormat(dir + "/frame.png", bitDepth, colourType);
-    EXPECT_EQ(bitDepth, 8);
-    EXPECT_EQ(colourType, 2);
+    testpicture::Picture png;
+    ASSERT_TRUE(readShot(dir + "/frame.png", 320, 240, png));
     // The frame-rate line and the start-up hint take the top 16 rows (the font's height),
     // the logo its 236 x 212 box at (42, 7).
     int lit = 0;
