@@ -76,11 +76,15 @@ __attribute__((format(printf, 2, 3))) void formatStatus(ViewerState& s, const ch
     va_end(args);
 }
 
-// "exporting NAME to file.", NAME the file the export of that number really wrote.
+// "exporting NAME to file.", NAME the file the export of that number really wrote; once a
+// write of it has failed, the warning that it was not written, and why.
 void formatExportMessage(ViewerState& s, const char* sceneName, int number) {
     char name[sizeof s.statusText];
     exportFileName(name, sizeof name, sceneName, number);
-    formatStatus(s, "exporting %s to file.", name);
+    if (const char* failure = exportFailure())
+        formatStatus(s, "WARNING: %s not written: %s", name, failure);
+    else
+        formatStatus(s, "exporting %s to file.", name);
 }
 
 void drawCentred(const ViewerState& s, int y, uint32_t colour, uint32_t* frame) {

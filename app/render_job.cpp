@@ -5,6 +5,7 @@
 #include "app/render_job.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "anim/transform.h"
 #include "app/commands.h"
 #include "app/render_framing.h"
+#include "app/render_output_checks.h"
 #include "app/render_output_files.h"
 #include "app/render_private_folder.h"
 #include "app/render_stop_signals.h"
@@ -52,6 +54,7 @@ struct Run {
     std::vector<bool> ms3d;
     std::vector<OutputFile> svgs, pngs;
     std::string folder;
+    bool standardOutput = false; // an output is "-"
     // Messages held back until the run is known to fail (all of them go out with --verbose).
     char* heldText = nullptr;
     size_t heldSize = 0;
@@ -88,6 +91,8 @@ void closeHeld(bool emit) {
 // said it), and nothing of the run left on disk.
 int fail(int status, const std::string* path, const std::string& reason) {
     closeHeld(true);
+    for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
+        for (OutputFile& f : *files) discardOutput(f);
     if (path)
         reportFile(path->c_str(), "%s", reason.c_str());
     else if (!reason.empty())
@@ -98,6 +103,8 @@ int fail(int status, const std::string* path, const std::string& reason) {
 
 void stopIfAsked() {
     if (const int s = pendingStopSignal()) {
+        for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
+            for (OutputFile& f : *files) discardOutput(f);
         removeKeptPaths();
         endBySignal(s);
     }
@@ -139,15 +146,19 @@ bool samePlace(const std::string& a, const std::string& b) {
     return fa == fb;
 }
 
+// The file of frame k: standard output stays itself.
+std::string outputName(const std::string& name, const char* extension, int k, int frames) {
+    return name == "-" ? name : frameFileName(name, extension, k, frames);
+}
+
 // An output named like a model (or the SVG like the PNG) would replace the file the run reads
 // or the one it writes first: refused as a bad command line.
 int outputsSpareTheModels(const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
-        const std::string svg =
-            modeHasSvg(o.mode) ? frameFileName(o.output, ".svg", k, o.frames) : "";
-        const std::string png = o.png.empty() ? "" : frameFileName(o.png, ".png", k, o.frames);
+        const std::string svg = modeHasSvg(o.mode) ? outputName(o.output, ".svg", k, o.frames) : "";
+        const std::string png = o.png.empty() ? "" : outputName(o.png, ".png", k, o.frames);
         for (const std::string& out : {svg, png}) {
-            if (out.empty()) continue;
+            if (out.empty() || out == "-") continue;
             for (const std::string& model : o.models) {
                 if (!samePlace(out, model)) continue;
                 std::fprintf(stderr, "qmvector-render: the output %s is the model %s\n%s\n",
@@ -164,21 +175,59 @@ int outputsSpareTheModels(const RenderOptions& o) {
     return 1;
 }
 
-// Every output file of the run, hidden beside its place until all are whole; 0 with name and
-// reason set for the first that cannot be.
-int reserveOutputs(const RenderOptions& o, std::string& name, std::string& reason) {
+// A bad output refused as a bad command line: the message and the usage line, status 2.
+int refuseOutput(const std::string& name, const std::string& why) {
+    std::fprintf(stderr, "qmvector-render: the output %s %s\n%s\n", name.c_str(), why.c_str(),
+                 renderUsage());
+    return 0;
+}
+
+// Where every output of the run goes, before anything is made: 0 (said) for one that must
+// not be written.
+int placeOutputs(const RenderOptions& o) {
+    if (o.frames > 1 && (o.output == "-" || o.png == "-")) {
+        std::fprintf(stderr, "qmvector-render: standard output takes one frame, not %d\n%s\n",
+                     o.frames, renderUsage());
+        return 0;
+    }
     for (int k = 0; k < o.frames; ++k) {
-        if (modeHasSvg(o.mode)) {
-            run.svgs.emplace_back();
-            name = frameFileName(o.output, ".svg", k, o.frames);
-            if (!reserveOutput(name, run.svgs.back(), reason)) return 0;
-        }
-        if (!o.png.empty()) {
-            run.pngs.emplace_back();
-            name = frameFileName(o.png, ".png", k, o.frames);
-            if (!reserveOutput(name, run.pngs.back(), reason)) return 0;
+        for (const char* extension : {".svg", ".png"}) {
+            const bool svg = extension[1] == 's';
+            if (svg ? !modeHasSvg(o.mode) : o.png.empty()) continue;
+            const std::string name = outputName(svg ? o.output : o.png, extension, k, o.frames);
+            std::vector<OutputFile>& files = svg ? run.svgs : run.pngs;
+            files.emplace_back();
+            std::string why;
+            if (!placeOutput(name, files.back(), why)) return refuseOutput(name, why);
+            std::string named;
+            if (name != "-" && !extensionFits(name, extension, named))
+                return refuseOutput(name, "names " + named + ", but " + formatName(extension) +
+                                              " would be written there");
+            if (name == "-") run.standardOutput = true;
         }
     }
+    return 1;
+}
+
+// Every regular output file of the run, unnamed (or hidden) in its folder until all are
+// whole; 0 with name and reason set for the first that cannot be.
+int reserveOutputs(std::string& name, std::string& reason) {
+    for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
+        for (OutputFile& f : *files) {
+            name = f.given;
+            if (!reserveOutput(f, reason)) return 0;
+        }
+    return 1;
+}
+
+// No output may replace a file the run has read: a model, an MTL file, a texture.
+int outputsSpareTheInputs() {
+    for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
+        for (const OutputFile& f : *files) {
+            std::string input;
+            if (outputIsInput(f, input))
+                return refuseOutput(f.given, "is " + input + ", which the run reads");
+        }
     return 1;
 }
 
@@ -334,7 +383,23 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     if (svg) keepPath(written, false);
     drawFrame(viewer, clockMs());
     presentFrame(renderContext.frameBuffer);
+    // The writer's own message would name the file in the private folder; the failure is
+    // told below, of the user's file.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* own = open_memstream(&text, &size);
+    if (own) setReportStream(own);
     finishExport(svgWriter);
+    if (own) {
+        std::fclose(own);
+        setReportStream(run.held);
+        std::free(text);
+    }
+    if (svg && exportFailure()) {
+        path = run.svgs[k].given;
+        reason = exportFailure();
+        return 0;
+    }
 
     std::string bytes;
     if (svg) {
@@ -348,7 +413,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         }
         unlink(written.c_str());
         forgetPath(written);
-        const OutputFile& out = run.svgs[k];
+        OutputFile& out = run.svgs[k];
         path = out.given;
         if (!writeOutput(out, layered, reason)) return 0;
         verbose("%s: %d polygons", out.given.c_str(), countPolygons(layered));
@@ -359,16 +424,21 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         if (!writeShotFile(path.c_str(), reason) || !readWholeFile(path, bytes, reason)) return 0;
         unlink(path.c_str());
         forgetPath(path);
-        const OutputFile& out = run.pngs[k];
+        OutputFile& out = run.pngs[k];
         path = out.given;
         if (!writeOutput(out, bytes, reason)) return 0;
     }
     return 1;
 }
 
-// The viewer's standard output goes nowhere unless --verbose asks for it.
-void silenceStandardOutput() {
+// The viewer's standard output goes nowhere unless --verbose asks for it; then, when the drawing
+// goes to standard output, to standard error, so that the two never mix.
+void silenceStandardOutput(bool verbose) {
     std::fflush(stdout);
+    if (verbose) {
+        if (run.standardOutput) dup2(2, 1);
+        return;
+    }
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0) return;
     dup2(null, 1);
@@ -387,11 +457,20 @@ int renderModels(const RenderOptions& o) {
     run.options = &o;
     setReportProgram("qmvector-render");
     holdStopSignals();
+    // A reader that goes away is a write that fails, said as such, not a silent end.
+    signal(SIGPIPE, SIG_IGN);
+    recordInputs();
 
     if (!checkModels(o)) return 1;
-    if (!outputsSpareTheModels(o)) return 2;
+    if (!outputsSpareTheModels(o) || !placeOutputs(o)) return 2;
+    if (run.standardOutput) {
+        // The drawing goes where standard output went as the run began.
+        std::fflush(stdout);
+        const int fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
+        setStandardOutputFd(fd >= 0 ? fd : 1);
+    }
     std::string path, reason;
-    if (!reserveOutputs(o, path, reason)) return fail(3, &path, reason);
+    if (!reserveOutputs(path, reason)) return fail(3, &path, reason);
     if (!makePrivateFolder(run.folder, reason)) return fail(3, nullptr, reason);
     setReportPathMap(userPathOf);
     for (size_t i = 0; i < o.models.size(); ++i) {
@@ -426,10 +505,11 @@ int renderModels(const RenderOptions& o) {
     if (chdir(run.folder.c_str()) != 0) return fail(3, &run.folder, std::strerror(errno));
     stopIfAsked();
 
-    if (!o.verbose) silenceStandardOutput();
+    silenceStandardOutput(o.verbose);
     if (!startViewer()) return fail(1, nullptr, "the viewer could not start");
     for (int i = 0; i < viewer.meshCount; ++i)
         if (!viewer.meshLoaded[i]) return fail(1, nullptr, "");
+    if (!outputsSpareTheInputs()) return fail(2, nullptr, "");
     setUpScene(o);
 
     for (int k = 0; k < o.frames; ++k) {

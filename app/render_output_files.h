@@ -1,26 +1,58 @@
-// render_output_files.h: the files the user asked for, each written under a hidden name in its own
-// folder and given its name only once every file of the run is whole, so a failure leaves
-// none behind and never a cut-off one.
+// render_output_files.h: the files the user asked for: a regular file written whole under no
+// name (or a hidden one of this run's) and put in place only once every file of the run is
+// whole; a device, a FIFO or standard output written straight through at that moment.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
-struct OutputFile {
-    std::string given; // the path as the user gave it, for messages
-    std::string path;  // the same, absolute
-    std::string temp;  // the hidden file beside it, until committed
+enum OutputKind {
+    kOutputFile,     // a regular file, new or replaced
+    kOutputStream,   // a character or block device, or a FIFO: written into, never replaced
+    kOutputStandard, // "-": standard output
 };
 
-// Makes the hidden file ".NAME.qmvector-render-XXXXXX" beside path (mkstemp), with the
-// permissions a new file of the user's gets; 0 with reason set when its folder cannot take it.
-int reserveOutput(const std::string& given, OutputFile& file, std::string& reason);
-int writeOutput(const OutputFile& file, const std::string& bytes, std::string& reason);
+struct OutputFile {
+    std::string given; // the path as the user gave it, for messages
+    std::string path;  // the file written: absolute, symbolic links followed
+    int kind = kOutputFile;
+    bool exists = false; // a regular file is there, to be replaced keeping its mode and owner
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    int fd = -1;        // the file being filled, or the stream opened
+    std::string temp;   // its hidden name beside path, when the folder offers no unnamed file
+    std::string stream; // what a stream output is given, held until the commit
+};
+
+// Where the output given goes, before anything is made: 1 with file.path and file.kind set;
+// 0 with reason set for a path that must not be written (a folder, a socket, a loop of
+// links), which the run refuses as a bad command line.
+int placeOutput(const std::string& given, OutputFile& file, std::string& reason);
+// Makes the unnamed file in the folder of a regular output (O_TMPFILE), or where that is not
+// offered the hidden file ".NAME.qmvector-render-PID-XXXXXX", with the mode a new file of
+// the user's gets or the replaced file's own; 0 with reason set when the folder cannot take
+// it. Nothing is made for a stream.
+int reserveOutput(OutputFile& file, std::string& reason);
+// The whole content of the output; 0 with reason set when it cannot be written whole.
+int writeOutput(OutputFile& file, const std::string& bytes, std::string& reason);
+// Puts the file in place (replacing a file of that name), or writes a stream through.
+int commitOutput(OutputFile& file, std::string& reason);
+// Drops what was made for an output that is not committed.
+void discardOutput(OutputFile& file);
+// Removes the hidden files of earlier runs, beside path, whose process is gone: what a run
+// killed outright left when the folder offered no unnamed file.
+void removeStaleOutputs(const std::string& path);
+// The file descriptor through which "-" is written: standard output as the run began.
+void setStandardOutputFd(int fd);
+
 // Writes bytes as the whole file at path, opened with the stdio mode given ("wb", or "wbx"
 // for a file that must be new); 0 with reason set to the system's words.
 int writeWholeFile(const std::string& path, const std::string& bytes, const char* mode,
                    std::string& reason);
-// Gives the hidden file its name, replacing a file of that name.
-int commitOutput(OutputFile& file, std::string& reason);
+// Writes all of bytes to fd; 0 with reason set.
+int writeAll(int fd, const std::string& bytes, std::string& reason);
 
 // Reads a whole file; 0 with reason set.
 int readWholeFile(const std::string& path, std::string& bytes, std::string& reason);

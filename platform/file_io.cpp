@@ -26,6 +26,14 @@ FILE* openFile(const char* path, const char* mode) {
     return std::fopen(hostPath(path).c_str(), mode);
 }
 
+namespace {
+void (*inputRecorder)(const std::string& hostPath, const struct stat& st) = nullptr;
+} // namespace
+
+void setInputRecorder(void (*record)(const std::string& hostPath, const struct stat& st)) {
+    inputRecorder = record;
+}
+
 FILE* openInputFile(const char* path, OpenProblem& problem) {
     problem = OpenProblem{};
     if (!path) {
@@ -51,6 +59,7 @@ FILE* openInputFile(const char* path, OpenProblem& problem) {
         close(fd);
         return nullptr;
     }
+    if (inputRecorder) inputRecorder(hostPath(path), st);
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     FILE* file = fdopen(fd, "rb");

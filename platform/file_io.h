@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+struct stat;
+
 // The host form of a path: every `\` becomes `/`.
 std::string hostPath(const char* path);
 // The same into out, which keeps its storage.
@@ -22,6 +24,9 @@ struct OpenProblem {
 // is refused without reading from it (a pipe with no writer would wait for ever); problem
 // then says why.
 FILE* openInputFile(const char* path, OpenProblem& problem);
+// Called with the host path and the status of every file openInputFile opens, for a program
+// that must never write over what it read; none by default.
+void setInputRecorder(void (*record)(const std::string& hostPath, const struct stat& st));
 
 // Whether a viewer path is absolute: it starts with a separator once `/` is `\`.
 bool isAbsolutePath(const std::string& path);

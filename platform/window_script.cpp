@@ -1,6 +1,9 @@
 // window_script.cpp: the window layer of qmvector-script: no window; keys, mouse and time come
 // from a script checked whole before start-up, and presented frames can be written as PNG.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -44,6 +47,24 @@ std::string quote(const std::string& word) {
     return "'" + quotedText(word, kQuotedBytes) + "'";
 }
 
+// A shot that failed leaves no cut picture: the plain file written is removed when the path
+// still names it, and emptied when it was reached through a link; a device or a pipe is left.
+void dropCutShot(const std::string& path, const struct stat& written) {
+    if (!S_ISREG(written.st_mode)) return;
+    const std::string host = hostPath(path.c_str());
+    struct stat now;
+    if (lstat(host.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
+        now.st_ino == written.st_ino) {
+        unlink(host.c_str());
+        return;
+    }
+    const int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fstat(fd, &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino)
+        static_cast<void>(ftruncate(fd, 0));
+    close(fd);
+}
+
 // Writes the frame presented last (black before the first) as 24-bit RGB, row 0 at the top;
 // 0 with reason set when the file cannot be written.
 int writeShot(const std::string& path, std::string& reason) {
@@ -81,10 +102,13 @@ int writeShot(const std::string& path, std::string& reason) {
         reason = std::strerror(errno);
         ok = 0;
     }
+    struct stat written;
+    const bool known = fstat(fileno(f), &written) == 0;
     if (std::fclose(f) != 0 && ok) {
         reason = std::strerror(errno);
         ok = 0;
     }
+    if (!ok && known) dropCutShot(path, written);
     return ok ? 1 : 0;
 }
 

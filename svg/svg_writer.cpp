@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_io.h"
@@ -31,22 +32,37 @@ std::string exportPathText;
 std::string exportNameText;
 // The six hexadecimal digits last formatted for a colour attribute.
 char colourText[7] = "000000";
+// The first write of the export under way (or of the last one) that failed: errno, or 0.
+int exportError = 0;
 
 // Every writing operation is silent unless an export runs and its file is still there.
 bool exporting(const SvgWriter& writer) {
     return writer.exportState != 0 && exportFile >= 0;
 }
 
-// Errors while writing are not detected: a document cut short by a full disk ends there.
+// Once a write has failed the rest of the document is dropped: the file is removed at its close.
 void flushOutput() {
     size_t done = 0;
-    while (done < outputUsed) {
+    while (done < outputUsed && exportError == 0) {
         const ssize_t n = ::write(exportFile, outputBuffer + done, outputUsed - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            exportError = n < 0 ? errno : EIO;
+            break;
+        }
         done += static_cast<size_t>(n);
     }
     outputUsed = 0;
+}
+
+// Removes the cut file at the export path, when it is still the file written (a plain file),
+// and says so.
+void removeCutExport(const struct stat* written) {
+    struct stat named;
+    if (written && S_ISREG(written->st_mode) && lstat(exportPathText.c_str(), &named) == 0 &&
+        named.st_dev == written->st_dev && named.st_ino == written->st_ino)
+        unlink(exportPathText.c_str());
+    reportFile(exportPathText.c_str(), "%s (export not written)", std::strerror(exportError));
 }
 
 void put(const char* text, size_t length) {
@@ -171,6 +187,7 @@ int openExportFile() {
         exportFile = -1;
     }
     outputUsed = 0;
+    exportError = 0;
     if (exportPathText.empty()) {
         errno = ENOENT;
         return 0;
@@ -300,10 +317,17 @@ void writeSvgFooter(SvgWriter& writer) {
 void closeExportFile(SvgWriter& writer) {
     if (exportFile >= 0) {
         flushOutput();
-        ::close(exportFile);
+        struct stat written;
+        const bool known = fstat(exportFile, &written) == 0;
+        if (::close(exportFile) != 0 && exportError == 0 && errno != EINTR) exportError = errno;
         exportFile = -1;
+        if (exportError != 0) removeCutExport(known ? &written : nullptr);
     }
     writer.exportState = 0;
+}
+
+const char* exportFailure() {
+    return exportError != 0 ? std::strerror(exportError) : nullptr;
 }
 
 void finishExport(SvgWriter& writer) {

@@ -53,7 +53,11 @@ void openShadowGroup(SvgWriter& writer);
 void endGroup(SvgWriter& writer);
 void writePolygon(SvgWriter& writer, int withFill, int withStroke);
 void writeSvgFooter(SvgWriter& writer);
+// Closes the export file. When any write of the document failed (a full disk, say), the cut
+// file is removed and one line on standard error names it and the reason.
 void closeExportFile(SvgWriter& writer);
+// Why the last export was not written whole (the system's words), or null when it was.
+const char* exportFailure();
 // Ends an export under way: footer and close, when a file is open. Every way of quitting
 // calls it so that no export file is left cut off.
 void finishExport(SvgWriter& writer);
