@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +213,13 @@ int placeOutputs(const RenderOptions& o) {
 // Every regular output file of the run, unnamed (or hidden) in its folder until all are
 // whole; 0 with name and reason set for the first that cannot be.
 int reserveOutputs(std::string& name, std::string& reason) {
+    // Each unnamed file is held open until it is put in place: room for a long series.
+    struct rlimit limit;
+    const rlim_t wanted = static_cast<rlim_t>(run.svgs.size() + run.pngs.size() + 64);
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < wanted) {
+        limit.rlim_cur = limit.rlim_max < wanted ? limit.rlim_max : wanted;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
     for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
         for (OutputFile& f : *files) {
             name = f.given;

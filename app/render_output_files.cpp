@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,13 +152,22 @@ int reserveOutput(OutputFile& file, std::string& reason) {
     int fd = -1;
     if (access("/proc/self/fd", X_OK) == 0) {
         fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        // Not offered by the file system, or no descriptor left to hold it open: a name.
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL &&
+            errno != EMFILE && errno != ENFILE) {
             reason = std::strerror(errno);
             return 0;
         }
+        // Descriptors are kept for the viewer's own files and for the named ones.
+        struct rlimit limit;
+        if (fd >= 0 && getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            static_cast<rlim_t>(fd) + 64 > limit.rlim_cur) {
+            close(fd);
+            fd = -1;
+        }
     }
+    removeStaleOutputs(file.path);
     if (fd < 0) {
-        removeStaleOutputs(file.path);
         std::string pattern = hiddenPrefix(file.path) + "XXXXXX";
         fd = mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) {
@@ -171,7 +181,6 @@ int reserveOutput(OutputFile& file, std::string& reason) {
         umask(mask);
         fchmod(fd, 0666 & ~mask);
     }
-    file.fd = fd;
     if (file.exists) {
         // The replaced file's owner where it can be kept (the group at least), then its mode,
         // which a change of owner could have cut.
@@ -180,6 +189,12 @@ int reserveOutput(OutputFile& file, std::string& reason) {
         static_cast<void>(owned);
         fchmod(fd, file.mode);
     }
+    // A named file is opened again when it is written: a long series holds no descriptor
+    // for it meanwhile.
+    if (file.temp.empty())
+        file.fd = fd;
+    else
+        close(fd);
     return 1;
 }
 
@@ -202,6 +217,7 @@ int writeOutput(OutputFile& file, const std::string& bytes, std::string& reason)
         file.stream = bytes;
         return 1;
     }
+    if (!file.temp.empty()) return writeWholeFile(file.temp, bytes, "wb", reason);
     return writeAll(file.fd, bytes, reason);
 }
 

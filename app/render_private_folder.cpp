@@ -3,6 +3,8 @@
 #include "app/render_private_folder.h"
 
 #include <dirent.h>
+#include <ftw.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,34 @@ int makeLink(const std::string& target, const std::string& link, std::string& re
     return 0;
 }
 
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    remove(path);
+    return 0;
+}
+
+// The private folders of earlier runs whose process is gone (killed outright, with no chance
+// to remove what it made): folders of the user's own, named as this program names them.
+void removeStaleFolders(const std::string& base) {
+    const std::string prefix = "qmvector-render-";
+    DIR* dir = opendir(base.c_str());
+    if (!dir) return;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || *end != '-' || pid == static_cast<long>(getpid())) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        const std::string stale = base + "/" + name;
+        struct stat st;
+        if (lstat(stale.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+            continue;
+        // Links are removed as links, and nothing on another file system is entered.
+        nftw(stale.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    }
+    closedir(dir);
+}
+
 } // namespace
 
 int makePrivateFolder(std::string& folder, std::string& reason) {
@@ -76,7 +106,9 @@ int makePrivateFolder(std::string& folder, std::string& reason) {
     const bool usable = tmp && tmp[0] == '/' && !std::strpbrk(tmp, "\\ \t\n\r\v\f");
     std::string base = usable ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string pattern = base + "/qmvector-render-XXXXXX";
+    removeStaleFolders(base);
+    std::string pattern =
+        base + "/qmvector-render-" + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         reason = base + ": " + std::strerror(errno);
         return 0;

@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Creates a new folder, for its owner only, under $TMPDIR (or /tmp when $TMPDIR's path holds
-// a blank or a backslash); 0 with reason set when it cannot.
+// Creates a new folder "qmvector-render-PID-XXXXXX", for its owner only, under $TMPDIR (or
+// /tmp when $TMPDIR's path holds a blank or a backslash), first removing the folders so named
+// of runs whose process is gone; 0 with reason set when it cannot.
 int makePrivateFolder(std::string& folder, std::string& reason);
 
 // A model as the scene file names it, and as the user named it.
