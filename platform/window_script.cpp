@@ -96,10 +96,12 @@ int writeShot(const std::string& path, std::string& reason) {
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_RGB;
     int ok = png_image_write_to_stdio(&image, f, 0, out, static_cast<png_int_32>(w * 3), nullptr);
+    const int writeError = errno;
     reason = ok ? "" : image.message;
     png_image_free(&image);
-    if (std::ferror(f) && ok) {
-        reason = std::strerror(errno);
+    // A failed write is told in the system's words (a full disk), not libpng's.
+    if (std::ferror(f)) {
+        reason = std::strerror(writeError);
         ok = 0;
     }
     struct stat written;

@@ -58,10 +58,11 @@ void flushOutput() {
 // Removes the cut file at the export path, when it is still the file written (a plain file),
 // and says so.
 void removeCutExport(const struct stat* written) {
+    const std::string host = hostPath(exportPathText.c_str());
     struct stat named;
-    if (written && S_ISREG(written->st_mode) && lstat(exportPathText.c_str(), &named) == 0 &&
+    if (written && S_ISREG(written->st_mode) && lstat(host.c_str(), &named) == 0 &&
         named.st_dev == written->st_dev && named.st_ino == written->st_ino)
-        unlink(exportPathText.c_str());
+        unlink(host.c_str());
     reportFile(exportPathText.c_str(), "%s (export not written)", std::strerror(exportError));
 }
 
