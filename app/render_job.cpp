@@ -56,7 +56,8 @@ struct Run {
     std::vector<OutputFile> svgs, pngs;
     std::string folder;
     bool standardOutput = false; // an output is "-"
-    // Messages held back until the run is known to fail (all of them go out with --verbose).
+    // The viewer core's messages about the files, held so that each goes out once, after the
+    // run's own (they go out as they come with --verbose).
     char* heldText = nullptr;
     size_t heldSize = 0;
     FILE* held = nullptr;
@@ -529,6 +530,7 @@ int renderModels(const RenderOptions& o) {
         for (OutputFile& f : *files)
             if (!commitOutput(f, reason)) return fail(3, &f.given, reason);
     removeKeptPaths();
-    closeHeld(false);
+    // A missing MTL file or texture is told even though the picture is made.
+    closeHeld(true);
     return 0;
 }

@@ -361,6 +361,7 @@ int checkImageFile(const char* path, std::string& reason) {
     if (!file) {
         if (problem.notOpened) std::printf("file: %s does not exist\n", path);
         reason = problem.reason;
+        if (problem.notOpened) reason += caseOnlyMatchNote(path);
         return 0;
     }
     // Read as text lines, as the signature test always has been: "BM" first, else "JFIF"

@@ -398,7 +398,9 @@ void loadMaterials(Mesh& mesh, const std::string& path, bool named) {
     TextFile file;
     const char* reason = "";
     if (!loadTextFile(path.c_str(), file, reason)) {
-        if (named) reportFile(path.c_str(), "%s (the Default material is used)", reason);
+        if (named)
+            reportFile(path.c_str(), "%s%s (the Default material is used)", reason,
+                       caseOnlyMatchNote(path.c_str()).c_str());
         setDefaultMaterial(mesh.materials);
         return;
     }

@@ -1,7 +1,9 @@
 // file_io.cpp: turns the viewer's `\`-separated paths into host paths where files are opened.
 #include "platform/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +70,24 @@ FILE* openInputFile(const char* path, OpenProblem& problem) {
         close(fd);
     }
     return file;
+}
+
+std::string caseOnlyMatchNote(const char* path) {
+    const std::string host = hostPath(path);
+    const size_t slash = host.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
+    std::string found;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return found;
+    while (const dirent* e = readdir(dir)) {
+        if (base != e->d_name && strcasecmp(base.c_str(), e->d_name) == 0) {
+            found = std::string(", but ") + e->d_name + " differs only in case";
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }
 
 bool isAbsolutePath(const std::string& path) {

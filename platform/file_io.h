@@ -28,6 +28,11 @@ FILE* openInputFile(const char* path, OpenProblem& problem);
 // that must never write over what it read; none by default.
 void setInputRecorder(void (*record)(const std::string& hostPath, const struct stat& st));
 
+// For a path whose file does not exist, the name of an entry of its folder that differs from
+// its last part only in the case of letters (a texture named on Windows), to be told as
+// ", but NAME differs only in case"; empty when there is none.
+std::string caseOnlyMatchNote(const char* path);
+
 // Whether a viewer path is absolute: it starts with a separator once `/` is `\`.
 bool isAbsolutePath(const std::string& path);
 // A file named by an absolute path lies where it says, any other in folder (empty, or ending

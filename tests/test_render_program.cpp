@@ -260,13 +260,17 @@ TEST(RenderProgram, PathsWithBlanksAndOtherScriptsFindTheirTextures) {
     std::filesystem::copy_file(kModels + "/house.mtl", bare + "/house.mtl");
 
     const std::vector<std::string> asked = {"--mode", "1", "--size", "320x240", "--png"};
+    // Without its textures the house is still drawn, and each is told once.
+    const std::string bareSays =
+        "qmvector-render: " + bare + "/brick.bmp: No such file or directory (drawn grey)\n" +
+        "qmvector-render: " + bare + "/shingles.jpg: No such file or directory (drawn grey)\n";
     auto png = [&](const std::string& model, const std::string& out) {
         std::vector<std::string> args = asked;
         args.push_back(out);
         args.push_back(model);
         const testutil::RunResult r = dirs.run(args);
         EXPECT_EQ(r.status, 0) << model << ": " << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, model == bare + "/house.obj" ? bareSays : "");
         return readFile(dirs.work + "/" + out);
     };
     const std::string original = png(kModels + "/house.obj", "original.png");
@@ -276,13 +280,74 @@ TEST(RenderProgram, PathsWithBlanksAndOtherScriptsFindTheirTextures) {
     EXPECT_NE(png(bare + "/house.obj", "bare.png"), original);
     EXPECT_TRUE(dirs.tmpEmpty());
 
-    // A missing texture is told only when asked, under the path the user knows.
+    // A missing texture is told under the path the user knows, and --verbose tells more.
     const testutil::RunResult quiet = dirs.run({bare + "/house.obj", "-o", "q.svg"});
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, bareSays);
     const testutil::RunResult told = dirs.run({bare + "/house.obj", "-o", "v.svg", "--verbose"});
     EXPECT_NE(told.err.find("qmvector-render: " + bare + "/brick.bmp: "), std::string::npos)
         << told.err;
     EXPECT_NE(told.out.find("Scene info: "), std::string::npos);
+}
+
+TEST(RenderProgram, EachProblemWithAnAssetIsToldOnceAndThePictureStillMade) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> renames; // in the model's folder
+        std::string mtlTail; // appended to house.mtl: a material of its own
+        std::string says;    // all of standard error, DIR standing for the model's folder
+    };
+    const std::string grey = " (drawn grey)\n";
+    const Case cases[] = {
+        {"all there", {}, "", ""},
+        {"no MTL file",
+         {{"house.mtl", "gone.mtl"}},
+         "",
+         "qmvector-render: DIR/house.mtl: No such file or directory (the Default material is "
+         "used)\n"},
+        {"the MTL file named in another case",
+         {{"house.mtl", "House.MTL"}},
+         "",
+         "qmvector-render: DIR/house.mtl: No such file or directory, but House.MTL differs "
+         "only in case (the Default material is used)\n"},
+        {"no texture",
+         {{"brick.bmp", "gone.bmp"}},
+         "",
+         "qmvector-render: DIR/brick.bmp: No such file or directory" + grey},
+        {"a texture named in another case",
+         {{"shingles.jpg", "Shingles.JPG"}},
+         "",
+         "qmvector-render: DIR/shingles.jpg: No such file or directory, but Shingles.JPG "
+         "differs only in case" +
+             grey},
+        {"a texture of a kind that is not read",
+         {},
+         "\nnewmtl extra\nKd 1 0 0\nmap_Kd roof.png\n",
+         "qmvector-render: DIR/roof.png: only .bmp, .jpg and .jpeg textures are read (drawn in "
+         "the material's diffuse colour)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderDirs dirs;
+        const std::string folder = dirs.base + "/model";
+        std::filesystem::create_directory(folder);
+        for (const char* name : {"house.obj", "house.mtl", "brick.bmp", "shingles.jpg"})
+            std::filesystem::copy_file(kModels + "/" + name, folder + "/" + name);
+        testutil::writeFile(folder + "/roof.png", "\x89PNG");
+        if (!c.mtlTail.empty())
+            testutil::writeFile(folder + "/house.mtl", readFile(folder + "/house.mtl") + c.mtlTail);
+        for (const auto& r : c.renames)
+            std::filesystem::rename(folder + "/" + r.first, folder + "/" + r.second);
+        std::string says = c.says;
+        for (size_t at = says.find("DIR"); at != std::string::npos; at = says.find("DIR", at))
+            says.replace(at, 3, folder), at += folder.size();
+        const testutil::RunResult r = dirs.run({folder + "/house.obj", "-o", "out.svg"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, says);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(readFile(dirs.work + "/out.svg").find("</svg>"), std::string::npos);
+        EXPECT_TRUE(dirs.tmpEmpty());
+    }
 }
 
 TEST(RenderProgram, FailuresLeaveNoFileBehind) {
