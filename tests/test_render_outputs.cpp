@@ -28,7 +28,7 @@ const std::string kModels = std::string(QMV_SOURCE_DIR) + "/examples/demo/models
 
 // A run's folders: work, the working folder, holding only what a case puts there and what
 // the program writes; tmp, the program's $TMPDIR; model, a copy of the house with its MTL
-// file and texture, so that a fault cannot reach the demo.
+// file and textures, so that a fault cannot reach the demo.
 struct Dirs {
     std::string base = testutil::makeTempDir();
     std::string work = base + "/work";
@@ -38,7 +38,7 @@ struct Dirs {
         fs::create_directory(work);
         fs::create_directory(tmp);
         fs::create_directory(model);
-        for (const char* f : {"house.obj", "house.mtl", "brick.bmp"})
+        for (const char* f : {"house.obj", "house.mtl", "brick.bmp", "shingles.jpg"})
             fs::copy_file(kModels + "/" + f, model + "/" + f);
     }
     testutil::RunResult run(const std::vector<std::string>& args) const {
@@ -51,7 +51,7 @@ struct Dirs {
         return names;
     }
     bool modelsIntact() const {
-        for (const char* f : {"house.obj", "house.mtl", "brick.bmp"})
+        for (const char* f : {"house.obj", "house.mtl", "brick.bmp", "shingles.jpg"})
             if (readFile(model + "/" + f) != readFile(kModels + "/" + f)) return false;
         return true;
     }
