@@ -207,10 +207,12 @@ int32_t partIndex(const char* word, int n) {
 }
 
 // A 1-based index of the file made absolute: a negative one counts back from the entries
-// read so far (-1 is the latest). 0 stays 0, meaning none.
+// read so far (-1 is the latest), -1 when it counts back past the first. 0 stays 0, meaning
+// none.
 int64_t resolveIndex(int32_t index, uint32_t readSoFar) {
-    if (index < 0) return static_cast<int64_t>(readSoFar) + index + 1;
-    return index;
+    if (index >= 0) return index;
+    const int64_t resolved = static_cast<int64_t>(readSoFar) + index + 1;
+    return resolved >= 1 ? resolved : -1;
 }
 
 struct Corner {
@@ -432,7 +434,32 @@ struct ObjLists {
     std::vector<Corner> corners;  // four per face, in file order
     Counts read;                  // entries stored so far
     uint32_t facesStored = 0;
+    uint64_t facesSkipped = 0; // face lines naming what the file does not hold
+    std::string firstSkipped;  // what the first of them names: "vertex 7 of a list of 3"
 };
+
+// Whether every index a corner gives names an entry the file holds; otherwise what it names,
+// as the message tells it. A texture or normal index may be absent (0), and is taken as
+// absent when the file has no such list at all: files whose vn or vt lines were left out
+// still draw, with flat normals and no texture coordinates, as they always have.
+bool cornerExists(const Corner& k, const Mesh& mesh, const ObjLists& lists, std::string& named) {
+    const int64_t totals[3] = {static_cast<int64_t>(mesh.vertices.size()),
+                               static_cast<int64_t>(lists.texcoords.size() / 2),
+                               static_cast<int64_t>(lists.normals.size() / 3)};
+    const int64_t indices[3] = {k.position, k.texture, k.normal};
+    static const char* const kinds[3] = {"vertex", "texture coordinate", "normal"};
+    for (int i = 0; i < 3; ++i) {
+        const int64_t index = indices[i];
+        if ((i > 0 && (index == 0 || totals[i] == 0)) || (index >= 1 && index <= totals[i]))
+            continue;
+        // A relative index that counts back past the first entry names none at all.
+        named = index < 0 ? std::string("a ") + kinds[i] + " before the first"
+                          : std::string(kinds[i]) + " " + std::to_string(index) + " of a list of " +
+                                std::to_string(totals[i]);
+        return false;
+    }
+    return true;
+}
 
 struct FaceState {
     int32_t material = 0;
@@ -457,13 +484,19 @@ void storeFace(Mesh& mesh, ObjLists& lists, const FaceState& state, const Corner
     }
 }
 
+// A face line that names a vertex, texture coordinate or normal the file does not hold is not
+// drawn: the faces already stored from it are taken back, and it is counted.
 void readFaceLine(Cursor& c, Mesh& mesh, ObjLists& lists, const FaceState& state, int kind) {
     char word[kWordSize];
     Corner first[4];
     Corner previous;
     uint32_t n = 0;
+    const uint32_t storedBefore = lists.facesStored;
+    bool missing = false;
+    std::string named;
     while (readWord(c, word) > 0) {
         const Corner corner = readCorner(word, kind, lists.read);
+        if (!missing && !cornerExists(corner, mesh, lists, named)) missing = true;
         if (n < 4) {
             first[n] = corner;
         } else {
@@ -479,6 +512,17 @@ void readFaceLine(Cursor& c, Mesh& mesh, ObjLists& lists, const FaceState& state
             previous = corner;
         }
         ++n;
+    }
+    // Without any vertex nothing is drawn anyway, and that is told once for the file.
+    if (missing && n >= 3 && !mesh.vertices.empty()) {
+        if (state.openGroup >= 0) {
+            std::vector<uint32_t>& listed =
+                mesh.groups[static_cast<size_t>(state.openGroup)].faceIndices;
+            while (!listed.empty() && listed.back() >= storedBefore) listed.pop_back();
+        }
+        lists.facesStored = storedBefore;
+        if (lists.facesSkipped++ == 0) lists.firstSkipped = named;
+        return;
     }
     if (n == 3 || n == 4) storeFace(mesh, lists, state, first, static_cast<int>(n));
 }
@@ -573,8 +617,8 @@ void flatNormal(const Mesh& mesh, const MeshFace& f, float* out) {
 }
 
 // Corner c of a face takes the file's corner n-1-c, so the mirrored face keeps its facing.
-// A position index outside the list is clamped to it; a texture coordinate outside it is
-// (0, 0); a normal that is absent or outside the list is the face's flat normal.
+// Every index names an entry (faces that do not were skipped); an absent texture coordinate
+// is (0, 0), an absent normal the face's flat normal.
 void finishFaces(Mesh& mesh, const ObjLists& lists, bool fileHasNormals) {
     const uint32_t vertexCount = static_cast<uint32_t>(mesh.vertices.size());
     const uint32_t texcoordCount = static_cast<uint32_t>(lists.texcoords.size() / 2);
@@ -654,6 +698,11 @@ int readObj(Mesh& mesh, const char* path, const char* textureDir) {
     lists.normals.assign(3 * size_t{counts.lists.normals}, 0.0f);
     lists.corners.assign(4 * size_t{counts.faces}, Corner{});
     readObjLines(file, mesh, lists, counts.kind);
+    mesh.faces.resize(lists.facesStored);
+    if (lists.facesSkipped > 0)
+        reportFile(path, "%s %s skipped, naming what the file does not hold (the first names %s)",
+                   countText(lists.facesSkipped).c_str(),
+                   lists.facesSkipped == 1 ? "face" : "faces", lists.firstSkipped.c_str());
 
     for (MeshGroup& g : mesh.groups) g.faceCount = static_cast<uint32_t>(g.faceIndices.size());
     finishFaces(mesh, lists, counts.lists.normals > 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assets/obj_reader.h"
+#include "platform/report.h"
 #include "test_util.h"
 
 namespace {
@@ -406,17 +407,22 @@ const std::vector<EdgeCase>& edgeCases() {
              expectCorners(m.faces[0], {2, 1, 0});
              expectCorners(m.faces[1], {3, 2, 1});
          }},
-        {"position indices outside the list are clamped to it",
-         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 2 99\nf -10 1 2\nf 99999999999999999999 1 2\n",
+        {"faces naming a vertex the file does not hold are skipped whole, the rest kept",
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\ng part\nf 0 2 3\nf -10 1 2\nf 1 2 3\n"
+         "f 99999999999999999999 1 2\nf 1 2 3 4 5\nf 3 2 1\n",
          {},
          [](const Mesh& m) {
-             ASSERT_EQ(m.faceCount, 3u);
+             // Of six face lines only f 1 2 3 and f 3 2 1 name vertices 1 to 3 alone; the
+             // pentagon's fan goes with its line.
+             ASSERT_EQ(m.faceCount, 2u);
              expectCorners(m.faces[0], {2, 1, 0});
-             expectCorners(m.faces[1], {1, 0, 0});
-             expectCorners(m.faces[2], {1, 0, 2});
+             expectCorners(m.faces[1], {0, 1, 2});
+             ASSERT_EQ(m.groupCount, 1u);
+             EXPECT_EQ(m.groups[0].faceIndices, std::vector<uint32_t>({0, 1}));
          }},
-        {"texture and normal indices outside the lists",
-         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25\nvn 0 1 0\nf 1/9/9 2/0/0 3/-1/-1\n",
+        {"texture and normal indices outside their lists skip the face; absent ones do not",
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25\nvn 0 1 0\nf 1/9/1 2/1/1 3/1/1\n"
+         "f 1/1/1 2/1/-2 3/1/1\nf 1/0/0 2/0/0 3/-1/-1\n",
          {},
          [](const Mesh& m) {
              ASSERT_EQ(m.faceCount, 1u);
@@ -477,11 +483,11 @@ const std::vector<EdgeCase>& edgeCases() {
              EXPECT_EQ(std::string(m.materials[1].name), kName40.substr(0, 31));
              EXPECT_EQ(m.materials[1].diffuseMapName, kLong200);
              EXPECT_EQ(m.materials[1].alphaMapName, std::string(127, 'a'));
-             ASSERT_EQ(m.faceCount, 3u);
+             // The face of the 150-digit index names no vertex and is skipped.
+             ASSERT_EQ(m.faceCount, 2u);
              EXPECT_EQ(m.faces[0].materialIndex, 1); // found by the name as kept
              EXPECT_EQ(m.faces[1].materialIndex, 0); // names nothing
              EXPECT_STREQ(m.groups[0].name, "short");
-             expectCorners(m.faces[2], {2, 1, 2}); // a huge index clamps to the last vertex
          }},
         {"a library without newmtl gives the Default material",
          "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n",
@@ -533,7 +539,7 @@ const std::vector<EdgeCase>& edgeCases() {
              EXPECT_EQ(m.materials[1].diffuseMapName, kLong200 + ".bmp");
          }},
         {"lines beginning with a blank or # are comments; vp counts as a vertex",
-         "# v 9 9 9\n v 9 9 9\n\tv 9 9 9\nv 1 0 0\nvp 0.5 0.5\no thing\nl 1 2\nf 1 2 3\n",
+         "# v 9 9 9\n v 9 9 9\n\tv 9 9 9\nv 1 0 0\nvp 0.5 0.5\no thing\nl 1 2\nf 1 2 1\n",
          {},
          [](const Mesh& m) {
              ASSERT_EQ(m.vertexCount, 2u);
@@ -543,6 +549,52 @@ const std::vector<EdgeCase>& edgeCases() {
          }},
     };
     return cases;
+}
+
+TEST(ObjReader, FacesNamingWhatTheFileDoesNotHoldAreToldInOneLine) {
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    struct Case {
+        std::string obj;
+        uint32_t faces;
+        std::string says; // what follows "model.obj: ", or "" for no line at all
+    };
+    const Case cases[] = {
+        {tri + "f 1 2 7\nf 1 2 3\nf 0 1 2\n", 1,
+         "2 faces skipped, naming what the file does not hold (the first names vertex 7 of a "
+         "list of 3)\n"},
+        {tri + "vt 0 0\nvn 0 0 1\nf 1/2/1 2/1/1 3/1/1\nf 1/1/1 2/1/1 3/1/1\n", 1,
+         "1 face skipped, naming what the file does not hold (the first names texture "
+         "coordinate 2 of a list of 1)\n"},
+        {tri + "vn 0 0 1\nf 1//-2 2//1 3//1\nf 1//1 2//1 3//1\n", 1,
+         "1 face skipped, naming what the file does not hold (the first names a normal before "
+         "the first)\n"},
+        // Without any vn line the normal indices name nothing to look up: flat normals.
+        {tri + "f 1//1 2//2 3//3\n", 1, ""},
+        {tri + "f 1 2 3\nf -1 -2 -3\n", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.obj);
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* messages = open_memstream(&text, &size);
+        setReportStream(messages);
+        Mesh mesh;
+        const int loaded = loadModel(mesh, c.obj);
+        setReportStream(nullptr);
+        std::fclose(messages);
+        const std::string said(text, size);
+        std::free(text);
+        ASSERT_EQ(loaded, 1);
+        EXPECT_EQ(mesh.faceCount, c.faces);
+        if (c.says.empty()) {
+            EXPECT_EQ(said, "");
+        } else {
+            const size_t at = said.find("/model.obj: ");
+            ASSERT_NE(at, std::string::npos) << said;
+            EXPECT_EQ(said.rfind("qmvector: ", 0), 0u);
+            EXPECT_EQ(said.substr(at + 12), c.says);
+        }
+    }
 }
 
 TEST(ObjReader, EdgeCases) {
@@ -676,7 +728,13 @@ TEST(ObjReader, RealFilesOfPublicSuites) {
         // Its 7 `vw` (vertex weight) lines begin with v and no t or n: plain vertices here.
         if (rel == "obj/tinyobjloader/skin-weight.obj") vertices += 7;
         EXPECT_EQ(static_cast<long>(mesh.vertexCount), vertices);
-        EXPECT_EQ(static_cast<long>(mesh.faceCount), expectedFaces(found->second));
+        // Faces that name vertices the file does not hold are skipped: by hand, issue-140's
+        // first face names vertex 0; malformed's first names vertex 12 of 8 and its last
+        // vertex 0 (its -1 is vertex 8, the latest).
+        long skipped = 0;
+        if (rel == "obj/tinyobjloader/issue-140-zero-face-idx.obj") skipped = 1;
+        if (rel == "obj/assimp-invalid/malformed.obj") skipped = 2;
+        EXPECT_EQ(static_cast<long>(mesh.faceCount), expectedFaces(found->second) - skipped);
         ++compared;
     }
     EXPECT_GT(loaded, 60);
