@@ -32,6 +32,10 @@ struct Reader {
     size_t size;
     size_t pos;
     std::string refusal;
+    // Each triangle of the file: its place in the mesh, or -1 when it was skipped.
+    std::vector<int32_t> kept = {};
+    size_t skipped = 0;
+    std::string firstSkipped = {}; // what the first skipped one names
 };
 
 // The file ends inside a list: done of count records were there.
@@ -136,26 +140,38 @@ bool readVertices(Reader& r, Mesh& m) {
     return true;
 }
 
-// A triangle naming a vertex that is not there cannot be drawn; such a file is refused.
+// A triangle naming a vertex that is not there cannot be drawn: it is skipped, counted, and
+// the rest of the file read as it stands.
 bool readTriangles(Reader& r, Mesh& m) {
-    uint16_t count = 0;
-    if (!readU16(r, count)) return truncatedBefore(r, "the triangle count");
-    if (!fits(r, count * kTriangleSize))
-        return truncatedAfter(r, (r.size - r.pos) / kTriangleSize, count, "triangles");
-    m.faces.assign(count, MeshFace{});
-    for (MeshFace& f : m.faces) {
+    uint16_t fileCount = 0;
+    if (!readU16(r, fileCount)) return truncatedBefore(r, "the triangle count");
+    if (!fits(r, fileCount * kTriangleSize))
+        return truncatedAfter(r, (r.size - r.pos) / kTriangleSize, fileCount, "triangles");
+    m.faces.assign(fileCount, MeshFace{});
+    r.kept.assign(fileCount, -1);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < fileCount; ++i) {
+        MeshFace& f = m.faces[count];
+        f = MeshFace{};
         readU16(r, f.flags);
+        bool missing = false;
         for (int k = 0; k < 3; ++k) {
             uint16_t index = 0;
             readU16(r, index);
-            if (index >= m.vertexCount) {
-                r.refusal = "triangle " + countText(static_cast<size_t>(&f - m.faces.data())) +
-                            " names vertex " + countText(index) + " of a list of " +
-                            countText(m.vertexCount);
-                return false;
+            if (index >= m.vertexCount && !missing) {
+                missing = true;
+                if (r.skipped == 0)
+                    r.firstSkipped =
+                        "vertex " + countText(index) + " of a list of " + countText(m.vertexCount);
             }
             f.vertexIndex[k] = index;
         }
+        if (missing) {
+            r.pos += kTriangleSize - 8; // the normals, texture coordinates and two bytes
+            ++r.skipped;
+            continue;
+        }
+        r.kept[i] = static_cast<int32_t>(count++);
         readFloats(r, &f.normals[0][0], 9);
         readFloats(r, f.s, 3);
         readFloats(r, f.t, 3);
@@ -166,6 +182,7 @@ bool readTriangles(Reader& r, Mesh& m) {
         f.groupIndex = group;
         f.cornerCount = 3;
     }
+    m.faces.resize(count);
     m.faceCount = count;
     m.worldNormals.assign(static_cast<size_t>(count) * 12, 0.0f);
     m.faceOrder.resize(count);
@@ -174,7 +191,8 @@ bool readTriangles(Reader& r, Mesh& m) {
     return true;
 }
 
-// Triangle numbers beyond the triangle list are left out of the group's list.
+// Triangle numbers beyond the triangle list, or of a skipped triangle, are left out of the
+// group's list; the others name the triangle's place in the mesh.
 bool readGroups(Reader& r, Mesh& m) {
     uint16_t count = 0;
     if (!readU16(r, count)) return truncatedBefore(r, "the group count");
@@ -189,7 +207,8 @@ bool readGroups(Reader& r, Mesh& m) {
         for (uint16_t k = 0; k < triangles; ++k) {
             uint16_t index = 0;
             readU16(r, index);
-            if (index < m.faceCount) g.faceIndices.push_back(index);
+            if (index < r.kept.size() && r.kept[index] >= 0)
+                g.faceIndices.push_back(static_cast<uint32_t>(r.kept[index]));
         }
         g.faceCount = static_cast<uint32_t>(g.faceIndices.size());
         readI8(r, g.materialIndex);
@@ -482,6 +501,10 @@ int readMs3d(Mesh& mesh, const char* path) {
         reportFile(path, "%s", r.refusal.c_str());
         return 0;
     }
+    if (r.skipped > 0)
+        reportFile(path, "%s %s skipped, naming what the file does not hold (the first names %s)",
+                   countText(r.skipped).c_str(), r.skipped == 1 ? "triangle" : "triangles",
+                   r.firstSkipped.c_str());
 
     mesh.vertices = std::move(m.vertices);
     mesh.faces = std::move(m.faces);

@@ -65,7 +65,8 @@ TEST(FileProblems, EachFailureGivesOneLineAndTheRestLoads) {
     std::string badIndex;
     {
         ms3dtest::Model m = ms3dtest::triangleModel();
-        m.triangles[0].vertices[2] = 7; // three vertices: 0, 1, 2
+        m.triangles.resize(2);
+        m.triangles[1].vertices[2] = 7; // three vertices: 0, 1, 2
         badIndex = ms3dtest::build(m);
     }
     std::string version3;
@@ -118,9 +119,17 @@ TEST(FileProblems, EachFailureGivesOneLineAndTheRestLoads) {
         {"a triangle naming a vertex that is not there",
          "bad.ms3d",
          {{"bad.ms3d", badIndex}},
-         "qmvector: bad.ms3d: triangle 0 names vertex 7 of a list of 3\n",
-         false,
-         ""},
+         "qmvector: bad.ms3d: 1 triangle skipped, naming what the file does not hold (the "
+         "first names vertex 7 of a list of 3)\n",
+         true,
+         "mesh[1] bad.ms3d visible 1 mode 1 vertices 3 faces 1 "},
+        {"an OBJ face naming a vertex that is not there",
+         "box.obj",
+         {{"box.obj", std::string(kTriangleObj) + "f 1 2 7\n"}},
+         "qmvector: box.obj: 1 face skipped, naming what the file does not hold (the first "
+         "names vertex 7 of a list of 3)\n",
+         true,
+         "mesh[1] box.obj visible 1 mode 1 vertices 3 faces 1 "},
         {"an OBJ without vertices",
          "empty.obj",
          {{"empty.obj", "# nothing\n"}},
@@ -226,6 +235,24 @@ TEST(FileProblems, EachFailureGivesOneLineAndTheRestLoads) {
             EXPECT_NE(r.out.find(inDir(c.outPart, dir)), std::string::npos) << r.out;
         }
     }
+}
+
+// A skipped face is told on standard error alone: what the viewer writes on standard output
+// is the same, byte for byte, as for the file without that face.
+TEST(FileProblems, SkippedFacesLeaveStandardOutputAsItWas) {
+    std::string out[2];
+    for (int bad = 0; bad < 2; ++bad) {
+        const std::string dir = viewerFolder();
+        testutil::writeFile(dir + "/scene.txt", "g mesh\nm box.obj 1 0\n");
+        testutil::writeFile(dir + "/box.obj",
+                            std::string(kTriangleObj) + (bad ? "f 1 2 7\nf -9 1 2\n" : ""));
+        const testutil::RunResult r = testutil::runScript(dir, "frames 2\n");
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.err.empty(), bad == 0) << r.err;
+        out[bad] = r.out;
+    }
+    EXPECT_FALSE(out[0].empty());
+    EXPECT_EQ(out[1], out[0]);
 }
 
 // The scene file itself: missing, empty, a folder, a pipe (which must not be waited on), and

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/ms3d_reader.h"
+#include "platform/report.h"
 #include "tests/ms3d_builder.h"
 #include "tests/test_util.h"
 
@@ -378,6 +379,47 @@ TEST(Ms3dReader, FaceMaterialComesFromItsGroup) {
 
 // A model cut at any length never reads past its end: with all main blocks it loads, with
 // fewer it is refused.
+TEST(Ms3dReader, TrianglesNamingAMissingVertexAreSkippedAndToldOnce) {
+    // Four triangles over three vertices; the second and fourth name vertices 7 and 3,
+    // which a list of three (0 to 2) does not hold.
+    ms3dtest::Model model = ms3dtest::triangleModel();
+    model.triangles.resize(4);
+    model.triangles[1].vertices[2] = 7;
+    model.triangles[2].vertices[0] = 2;
+    model.triangles[2].vertices[2] = 0;
+    model.triangles[2].s[1] = 0.5f;
+    model.triangles[3].vertices[1] = 3;
+    model.groups.resize(2);
+    model.groups[0].triangles = {0, 1};
+    model.groups[1].triangles = {3, 2};
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* messages = open_memstream(&text, &size);
+    setReportStream(messages);
+    Mesh mesh;
+    const int loaded = readModel(model, mesh);
+    setReportStream(nullptr);
+    std::fclose(messages);
+    const std::string said(text, size);
+    std::free(text);
+    ASSERT_EQ(loaded, 1);
+    // The file's triangles 0 and 2 are kept, as faces 0 and 1, and the groups name them so.
+    ASSERT_EQ(mesh.faceCount, 2u);
+    ASSERT_EQ(mesh.faces.size(), 2u);
+    EXPECT_EQ(mesh.faces[1].vertexIndex[0], 2u);
+    EXPECT_EQ(mesh.faces[1].vertexIndex[2], 0u);
+    EXPECT_EQ(mesh.faces[1].s[1], 0.5f);
+    EXPECT_EQ(mesh.groups[0].faceIndices, std::vector<uint32_t>({0}));
+    EXPECT_EQ(mesh.groups[1].faceIndices, std::vector<uint32_t>({1}));
+    EXPECT_EQ(mesh.groups[1].faceCount, 1u);
+    const std::string tail = "/model.ms3d: 2 triangles skipped, naming what the file does not "
+                             "hold (the first names vertex 7 of a list of 3)\n";
+    EXPECT_EQ(said.rfind("qmvector: ", 0), 0u) << said;
+    ASSERT_GE(said.size(), tail.size());
+    EXPECT_EQ(said.substr(said.size() - tail.size()), tail);
+    EXPECT_EQ(said.find('\n'), said.size() - 1); // one line
+}
+
 TEST(Ms3dReader, TruncatedAtEveryLength) {
     ms3dtest::Layout layout;
     const std::string whole = ms3dtest::build(richModel(), &layout);
@@ -454,11 +496,17 @@ TEST(Ms3dReader, DamagedFiles) {
              ms3dtest::putU16(b, at.firstJoint + keyCountAt, 65535);
          },
          0, nullptr},
-        {"triangle vertex beyond the vertex list",
+        {"triangle vertex beyond the vertex list: the triangle is skipped",
          [](std::string& b, const ms3dtest::Layout& at) {
              ms3dtest::putU16(b, at.firstTriangle + 4, 3);
          },
-         0, nullptr},
+         1,
+         [](const Mesh& m) {
+             EXPECT_EQ(m.faceCount, 0u);
+             EXPECT_TRUE(m.faces.empty());
+             EXPECT_TRUE(m.groups[1].faceIndices.empty()); // it listed the skipped one
+             EXPECT_EQ(m.groups[1].faceCount, 0u);
+         }},
         {"group triangle beyond the triangle list",
          [=](std::string& b, const ms3dtest::Layout& at) {
              // group 0 is empty: its record is 36 bytes
