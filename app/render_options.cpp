@@ -287,7 +287,8 @@ void printRenderHelp() {
         "  0  the files were written\n"
         "  1  a model cannot be read; its path and the reason are on standard error, and no\n"
         "     file is written\n"
-        "  2  the options are not valid (the usage line says so)\n"
+        "  2  the options are not valid, or an output is a folder, a file the run reads or\n"
+        "     named for another format (the usage line says so)\n"
         "  3  an output file cannot be written; the message names it, and no file is left\n");
     std::fflush(stdout);
 }
