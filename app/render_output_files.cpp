@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/render_private_folder.h"
 #include "platform/file_io.h"
@@ -272,15 +273,22 @@ void discardOutput(OutputFile& file) {
 }
 
 void removeStaleOutputs(const std::string& path) {
+    // Each folder is looked through once a run: a long series has many outputs in one.
+    static std::vector<std::string> seen;
     const std::string folder = folderOf(path);
-    const std::string prefix = "." + baseOf(path) + ".qmvector-render-";
+    for (const std::string& f : seen)
+        if (f == folder) return;
+    seen.push_back(folder);
+    const std::string mark = ".qmvector-render-";
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* e = readdir(dir)) {
+        // ".NAME.qmvector-render-PID-XXXXXX", NAME any output's name.
         const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const size_t at = name.rfind(mark);
+        if (name.size() < 2 || name[0] != '.' || at == std::string::npos || at < 2) continue;
         char* end = nullptr;
-        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        const long pid = std::strtol(name.c_str() + at + mark.size(), &end, 10);
         if (pid <= 0 || *end != '-' || pid == static_cast<long>(getpid())) continue;
         if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         // Only a plain file of the user's own: the run that made it is gone.

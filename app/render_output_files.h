@@ -41,8 +41,8 @@ int writeOutput(OutputFile& file, const std::string& bytes, std::string& reason)
 int commitOutput(OutputFile& file, std::string& reason);
 // Drops what was made for an output that is not committed.
 void discardOutput(OutputFile& file);
-// Removes the hidden files of earlier runs, beside path, whose process is gone: what a run
-// killed outright left when the folder offered no unnamed file.
+// Removes the hidden files of earlier runs in path's folder whose process is gone: what a run
+// killed outright left when the folder offered no unnamed file. Each folder once a run.
 void removeStaleOutputs(const std::string& path);
 // The file descriptor through which "-" is written: standard output as the run began.
 void setStandardOutputFd(int fd);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -301,6 +302,29 @@ TEST(RenderOutputs, ADeviceIsWrittenIntoAndStaysADevice) {
     EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
 }
 
+TEST(RenderOutputs, ASeriesBeyondTheDescriptorsAtHandIsWrittenWhole) {
+    // 100 descriptors for 160 outputs: the first ones are unnamed files held open, the rest
+    // hidden files of this run's, and every one ends in place under its own name.
+    Dirs d;
+    const std::string cmd = "cd " + testutil::shellWord(d.work) +
+                            " && ulimit -n 100 && TMPDIR=" + testutil::shellWord(d.tmp) +
+                            " '" QMV_RENDER_BINARY "' " +
+                            testutil::shellWord(kModels + "/robot_arm.ms3d") +
+                            " --frames 80 -s 320x240 -o arm.svg --png arm.png";
+    ASSERT_EQ(testutil::exitStatus(cmd), 0);
+    std::set<std::string> expected;
+    for (int k = 0; k < 80; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "arm%04d", k);
+        expected.insert(std::string(name) + ".svg");
+        expected.insert(std::string(name) + ".png");
+        EXPECT_TRUE(wholeSvg(readFile(d.work + "/" + name + ".svg"))) << name;
+        EXPECT_TRUE(wholePng(readFile(d.work + "/" + name + ".png"))) << name;
+    }
+    EXPECT_EQ(d.files(), expected);
+    EXPECT_TRUE(fs::is_empty(d.tmp));
+}
+
 // A process id that no process has: a child's, once it has been waited for.
 pid_t deadProcessId() {
     const pid_t child = fork();
@@ -333,6 +357,10 @@ TEST(RenderOutputs, KilledOutrightLeavesNothingTheNextRunCannotClear) {
     const std::string gone = ".house.svg.qmvector-render-" + std::to_string(deadProcessId());
     const std::string alive = ".house.svg.qmvector-render-" + std::to_string(getpid());
     testutil::writeFile(d.work + "/" + gone + "-abc123", "cut");
+    // Of a series of another name, left by the same run.
+    testutil::writeFile(d.work + "/.arm0007.svg.qmvector-render-" +
+                            std::to_string(deadProcessId()) + "-Xy9z01",
+                        "cut");
     testutil::writeFile(d.work + "/" + alive + "-abc123", "being written");
     const testutil::RunResult next = d.run({d.model + "/house.obj", "-o", "house.svg"});
     EXPECT_EQ(next.status, 0) << next.err;
