@@ -218,8 +218,19 @@ int writeOutput(OutputFile& file, const std::string& bytes, std::string& reason)
         file.stream = bytes;
         return 1;
     }
-    if (!file.temp.empty()) return writeWholeFile(file.temp, bytes, "wb", reason);
-    return writeAll(file.fd, bytes, reason);
+    if (file.temp.empty()) return writeAll(file.fd, bytes, reason);
+    // The hidden file is this run's own: a link put in its place is not followed.
+    const int fd = open(file.temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return 0;
+    }
+    const int ok = writeAll(fd, bytes, reason);
+    if (close(fd) != 0 && ok && errno != EINTR) {
+        reason = std::strerror(errno);
+        return 0;
+    }
+    return ok;
 }
 
 int commitOutput(OutputFile& file, std::string& reason) {
