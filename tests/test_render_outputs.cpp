@@ -141,6 +141,16 @@ TEST(RenderOutputs, EachKindOfTargetIsWrittenOrRefusedAsItIs) {
          "",
          {},
          [](const Dirs&, const testutil::RunResult& r) { EXPECT_TRUE(wholeSvg(r.out)); }},
+        {"with --verbose the viewer's own lines keep off the drawing",
+         nullptr,
+         {"MODEL", "-o", "-", "--verbose"},
+         0,
+         "qmvector-render: scale ",
+         {},
+         [](const Dirs&, const testutil::RunResult& r) {
+             EXPECT_TRUE(wholeSvg(r.out));
+             EXPECT_NE(r.err.find("\nScene info: "), std::string::npos) << r.err;
+         }},
         {"the picture alone to standard output",
          nullptr,
          {"MODEL", "-m", "10", "--png", "-"},
