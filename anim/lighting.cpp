@@ -1,5 +1,5 @@
 // lighting.cpp: the start-up light direction and colours, the depth buffer, the projection
-// scale and the six view-frustum planes of the render context.
+// scale and the six view-frustum planes of a render state.
 #include "anim/lighting.h"
 
 #include <cmath>
@@ -41,9 +41,8 @@ void setPlane(float* plane, float nx, float ny, float nz, float d) {
 
 } // namespace
 
-void setupLighting(const Scene& scene) {
-    RenderContext& rc = renderContext;
-    allocateDepthBuffer();
+void setupLighting(RenderContext& rc, FrameTarget& target, const Scene& scene) {
+    allocateDepthBuffer(rc, target);
 
     // Towards the light, shortened to 0.99; z is negated like every position of the scene.
     const double lx = scene.lightPos[0], ly = scene.lightPos[1], lz = scene.lightPos[2];
@@ -70,15 +69,14 @@ void setupLighting(const Scene& scene) {
     rc.farDistance = 250.0f;
     rc.nearDistance = 10.0f;
     rc.projectionScale = 1.0f;
-    buildFrustumPlanes(90.0f);
+    buildFrustumPlanes(rc, 90.0f);
 }
 
-void setProjection(float nearDistance, float farDistance, float fovDegrees) {
-    RenderContext& rc = renderContext;
+void setProjection(RenderContext& rc, float nearDistance, float farDistance, float fovDegrees) {
     rc.nearDistance = nearDistance;
     rc.farDistance = farDistance;
     rc.projectionScale = projectionScaleFor(fovDegrees);
-    buildFrustumPlanes(fovDegrees);
+    buildFrustumPlanes(rc, fovDegrees);
 }
 
 float projectionScaleFor(float fovDegrees) {
@@ -86,8 +84,7 @@ float projectionScaleFor(float fovDegrees) {
     return scale == 0.0f ? 0.01f : scale;
 }
 
-void buildFrustumPlanes(float fovDegrees) {
-    RenderContext& rc = renderContext;
+void buildFrustumPlanes(RenderContext& rc, float fovDegrees) {
     const float f = fovDegrees;
     const float r = rc.screenWidth != 0
                         ? static_cast<float>(rc.screenHeight) / static_cast<float>(rc.screenWidth)

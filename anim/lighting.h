@@ -2,9 +2,10 @@
 #pragma once
 
 #include "assets/scene.h"
+#include "raster/render_context.h"
 
-void setupLighting(const Scene& scene);
-void setProjection(float nearDistance, float farDistance, float fovDegrees);
+void setupLighting(RenderContext& rc, FrameTarget& target, const Scene& scene);
+void setProjection(RenderContext& rc, float nearDistance, float farDistance, float fovDegrees);
 // The projection's scale for a field of view: fov / 90, and 0.01 where that gives 0.
 float projectionScaleFor(float fovDegrees);
-void buildFrustumPlanes(float fovDegrees);
+void buildFrustumPlanes(RenderContext& rc, float fovDegrees);

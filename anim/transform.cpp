@@ -44,8 +44,7 @@ float viewDepth(const Mesh& mesh, uint32_t index, size_t vertexCount) {
 
 } // namespace
 
-void updateLightDirectionView(const Matrix34& cameraMatrix) {
-    RenderContext& rc = renderContext;
+void updateLightDirectionView(RenderContext& rc, const Matrix34& cameraMatrix) {
     rotateVector(rc.lightDirection, cameraMatrix, rc.lightDirectionView);
 }
 
@@ -59,14 +58,14 @@ int countCornersInside(const float corners[8][3], const float* plane) {
     return inside;
 }
 
-bool isBoxOutsideFrustum(const float corners[8][3]) {
+bool isBoxOutsideFrustum(const RenderContext& rc, const float corners[8][3]) {
     for (int plane = 0; plane < 6; ++plane) {
-        if (countCornersInside(corners, renderContext.frustumPlanes[plane]) < 1) return true;
+        if (countCornersInside(corners, rc.frustumPlanes[plane]) < 1) return true;
     }
     return false;
 }
 
-void transformMesh(Mesh& mesh, const Camera& camera, double nowMs) {
+void transformMesh(RenderContext& rc, Mesh& mesh, const Camera& camera, double nowMs) {
     // Animation clock: the first call only starts it; an overshoot past the last frame
     // restarts the loop at frame 0 rather than wrapping the remainder.
     if (mesh.lastAnimTime == 0.0) mesh.lastAnimTime = nowMs;
@@ -96,9 +95,9 @@ void transformMesh(Mesh& mesh, const Camera& camera, double nowMs) {
                              {hi[0], lo[1], hi[2]}, {hi[0], hi[1], hi[2]}};
     for (int c = 0; c < 8; ++c) transformPoint(box[c], mesh.viewMatrix, mesh.viewCorners[c]);
 
-    if (isBoxOutsideFrustum(mesh.viewCorners)) {
+    if (isBoxOutsideFrustum(rc, mesh.viewCorners)) {
         if (mesh.meshIndex >= 0 && mesh.meshIndex < kReportedHiddenMeshes)
-            renderContext.hiddenMeshBits |= 15u << (4 * mesh.meshIndex);
+            rc.hiddenMeshBits |= 15u << (4 * mesh.meshIndex);
         mesh.onScreen = 0;
         return;
     }

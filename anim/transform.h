@@ -5,9 +5,10 @@
 #include "anim/face_order.h"
 #include "assets/mesh.h"
 #include "math/camera.h"
+#include "raster/render_context.h"
 
-void updateLightDirectionView(const Matrix34& cameraMatrix);
-void transformMesh(Mesh& mesh, const Camera& camera, double nowMs);
+void updateLightDirectionView(RenderContext& rc, const Matrix34& cameraMatrix);
+void transformMesh(RenderContext& rc, Mesh& mesh, const Camera& camera, double nowMs);
 // The geometry stage of renderMesh: view-space vertices, far-to-near face order and, when the
 // mesh's renderer lights its corners, world-oriented corner normals.
 void prepareMeshGeometry(Mesh& mesh, bool withNormals = true);
@@ -31,7 +32,7 @@ void computeWorldNormals(Mesh& mesh, size_t k, const uint32_t* vertexIndex,
 // Internal stages, exposed for tests.
 void skinPosition(Mesh& mesh, const MeshVertex& v, float* out);
 void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* out);
-bool isBoxOutsideFrustum(const float corners[8][3]);
+bool isBoxOutsideFrustum(const RenderContext& rc, const float corners[8][3]);
 int countCornersInside(const float corners[8][3], const float* plane);
 void computeFaceDepths(Mesh& mesh);
 

@@ -84,19 +84,18 @@ int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wirefr
     // The file takes the first free number from exportNumber on; the next export starts
     // after the number used, or after the one a failure was met at.
     int number = s.exportNumber;
-    svgWriter.exportState =
-        static_cast<uint8_t>(openNextExportFile(svgWriter.sceneName.c_str(), number));
+    s.writer.exportState =
+        static_cast<uint8_t>(openNextExportFile(s.writer.sceneName.c_str(), number));
     s.exportNumber = number < INT32_MAX ? number + 1 : number;
-    if (svgWriter.exportState == 0) return 0;
-    if (backFacesOnly) svgWriter.frontFaces = 0;
-    if (bothFacings) svgWriter.twoSided = 1;
-    if (wireframe) svgWriter.exportState += 2;
-    writeSvgHeader(svgWriter, renderContext.screenWidth, renderContext.screenHeight);
+    if (s.writer.exportState == 0) return 0;
+    if (backFacesOnly) s.writer.frontFaces = 0;
+    if (bothFacings) s.writer.twoSided = 1;
+    if (wireframe) s.writer.exportState += 2;
+    writeSvgHeader(s.writer, s.render.screenWidth, s.render.screenHeight);
     return 1;
 }
 
-void applyCommands() {
-    ViewerState& s = viewer;
+void applyCommands(ViewerState& s) {
     const bool all = held('F');
     const bool shift = held(kVkShift);
     const bool ctrl = held(kVkControl);

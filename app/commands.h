@@ -3,7 +3,7 @@
 
 struct ViewerState;
 
-void applyCommands();
+void applyCommands(ViewerState& s);
 
 // Opens the SVG export of this frame as the v command does once it has found a mesh to
 // export: the first free number, the choices of the keys held with v (TAB: back faces only,

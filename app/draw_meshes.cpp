@@ -8,30 +8,32 @@
 #include "svg/svg_writer.h"
 
 void drawMeshes(ViewerState& state, double now) {
-    uint32_t* frame = renderContext.frameBuffer;
+    RenderContext& rc = state.render;
+    SvgWriter& writer = state.writer;
+    uint32_t* frame = rc.frameBuffer;
     for (int j = 0; j < state.meshCount; ++j) {
         Mesh& mesh = state.meshes[j];
         if (mesh.visible == 0) continue;
-        setGroupId(mesh.fileName.c_str(), mesh.isMs3d);
-        setShadowFill(mesh.shadowColour);
-        if (modeWritesSvg(mesh.renderMode)) openMeshGroup(svgWriter);
-        transformMesh(mesh, state.camera, now);
-        renderMesh(mesh, frame);
+        setGroupId(writer, mesh.fileName.c_str(), mesh.isMs3d);
+        setShadowFill(rc, mesh.shadowColour);
+        if (modeWritesSvg(mesh.renderMode)) openMeshGroup(writer);
+        transformMesh(rc, mesh, state.camera, now);
+        renderMesh(rc, mesh, frame);
         // A facing choice made at export time applies to the first visible mesh only.
         if (state.facingForEveryMesh == 0) {
-            svgWriter.frontFaces = 1;
-            svgWriter.twoSided = 0;
+            writer.frontFaces = 1;
+            writer.twoSided = 0;
         }
         if (modeWritesSvgShadow(mesh.renderMode)) {
-            endGroup(svgWriter);
-            setShadowFill(mesh.shadowColour);
-            openShadowGroup(svgWriter);
+            endGroup(writer);
+            setShadowFill(rc, mesh.shadowColour);
+            openShadowGroup(writer);
             const int mode = mesh.renderMode;
             mesh.renderMode = kModeSvgShadow;
-            renderMesh(mesh, frame);
+            renderMesh(rc, mesh, frame);
             mesh.renderMode = mode;
         }
         // Ends the mesh group, or the shadow group that followed it.
-        if (modeWritesSvg(mesh.renderMode)) endGroup(svgWriter);
+        if (modeWritesSvg(mesh.renderMode)) endGroup(writer);
     }
 }

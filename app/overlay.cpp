@@ -88,7 +88,7 @@ void formatExportMessage(ViewerState& s, const char* sceneName, int number) {
 }
 
 void drawCentred(const ViewerState& s, int y, uint32_t colour, uint32_t* frame) {
-    drawText(s.statusText, 0, y, kMaxLineChars, colour, kAlignCentre, frame);
+    drawText(s.render, s.statusText, 0, y, kMaxLineChars, colour, kAlignCentre, frame);
 }
 
 // A key command's line: drawn on the next row, and ended only after it has been drawn, so
@@ -101,9 +101,8 @@ void keyLine(ViewerState& s, int32_t& flag, int& y, uint32_t* frame) {
 
 } // namespace
 
-void drawOverlay(uint32_t* frame) {
-    ViewerState& s = viewer;
-    RenderContext& rc = renderContext;
+void drawOverlay(ViewerState& s, uint32_t* frame) {
+    RenderContext& rc = s.render;
     StatusFlags& f = s.status;
     const Mesh& mesh = s.meshes[s.currentMesh];
 
@@ -164,7 +163,7 @@ void drawOverlay(uint32_t* frame) {
     }
     // The export message and warning share the next row.
     if (f.showExportLine) {
-        formatExportMessage(s, svgWriter.sceneName.c_str(), s.exportNumber - 1);
+        formatExportMessage(s, s.writer.sceneName.c_str(), s.exportNumber - 1);
         drawCentred(s, y, kTextColour, frame);
         if (s.statusTimer > kStatusSeconds) f.showExportLine = 0;
     }
@@ -174,22 +173,22 @@ void drawOverlay(uint32_t* frame) {
         if (s.statusTimer > kStatusSeconds) f.showExportWarning = 0;
     }
     if (f.helpRequested) {
-        drawHelpScreen(frame, s.startupOverlay);
+        drawHelpScreen(rc, frame, s.startupOverlay);
         f.helpRequested = 0;
     }
     if (s.startupOverlay) {
         formatStatus(s, "%s", "F1: key commands");
-        drawText(s.statusText, 2, 0, kMaxLineChars, kTextColour, 0, frame);
+        drawText(rc, s.statusText, 2, 0, kMaxLineChars, kTextColour, 0, frame);
         // Ends the logo too, from the next frame on.
         if (s.statusTimer > kStatusSeconds) s.startupOverlay = 0;
     }
 }
 
-void drawHelpScreen(uint32_t* frame, int startupShown) {
+void drawHelpScreen(const RenderContext& rc, uint32_t* frame, int startupShown) {
     const int top = startupShown ? kHelpTopBelowHint : kHelpTop;
     int y = top;
     for (const char* line : kHelpLines) {
-        drawText(line, kHelpLeft, y, kMaxLineChars, kTextColour, 0, frame);
+        drawText(rc, line, kHelpLeft, y, kMaxLineChars, kTextColour, 0, frame);
         y += kLineSpacing;
     }
 }

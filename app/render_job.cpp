@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct Run {
     char* heldText = nullptr;
     size_t heldSize = 0;
     FILE* held = nullptr;
+    // The viewer core's state for the run, made when the viewer starts.
+    std::unique_ptr<ViewerState> viewer;
 };
 
 Run run;
@@ -344,7 +347,7 @@ Box posedBox(Mesh& mesh, const RenderOptions& o) {
 
 // Turns, places and frames the loaded models; the facing and the render mode for every one.
 void setUpScene(const RenderOptions& o) {
-    ViewerState& s = viewer;
+    ViewerState& s = *run.viewer;
     std::vector<Box> boxes;
     for (int i = 0; i < s.meshCount; ++i) {
         Mesh& m = s.meshes[i];
@@ -362,12 +365,11 @@ void setUpScene(const RenderOptions& o) {
     }
     std::vector<float> points;
     framedPoints(boxes, placed, o.light, points);
-    const ViewShape shape{renderContext.screenWidth, renderContext.screenHeight, kFov, o.pitch,
-                          kFill};
+    const ViewShape shape{s.render.screenWidth, s.render.screenHeight, kFov, o.pitch, kFill};
     float eye[3] = {0, 0, 0};
     fitCamera(points, shape, eye);
     initCamera(s.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
-    updateLightDirectionView(s.camera.cameraMatrix);
+    updateLightDirectionView(s.render, s.camera.cameraMatrix);
     s.facingForEveryMesh = 1;
     verbose("camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g", eye[0], eye[1],
             eye[2], o.pitch, kFov);
@@ -376,6 +378,7 @@ void setUpScene(const RenderOptions& o) {
 // One export frame: drawn, its SVG rewritten with the shadows first, its PNG taken. 0 with
 // path and reason set when a file cannot be written.
 int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::string& reason) {
+    ViewerState& viewer = *run.viewer;
     for (int i = 0; i < viewer.meshCount; ++i)
         viewer.meshes[i].animFrame =
             static_cast<float>(exportFrame(k, o.every, viewer.meshes[i].totalFrames));
@@ -391,14 +394,14 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     }
     if (svg) keepPath(written, false);
     drawFrame(viewer, clockMs());
-    presentFrame(renderContext.frameBuffer);
+    presentFrame(viewer.render.frameBuffer);
     // The writer's own message would name the file in the private folder; the failure is
     // told below, of the user's file.
     char* text = nullptr;
     size_t size = 0;
     FILE* own = open_memstream(&text, &size);
     if (own) setReportStream(own);
-    finishExport(svgWriter);
+    finishExport(viewer.writer);
     if (own) {
         std::fclose(own);
         setReportStream(run.held);
@@ -415,7 +418,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         std::string layered;
         if (!readWholeFile(written, bytes, reason)) return 0;
         const uint32_t* background = o.backgroundGiven ? &o.background : nullptr;
-        if (!putShadowsFirst(bytes, renderContext.screenWidth, renderContext.screenHeight,
+        if (!putShadowsFirst(bytes, viewer.render.screenWidth, viewer.render.screenHeight,
                              background, layered)) {
             reason = "the drawing was not written whole";
             return 0;
@@ -515,7 +518,9 @@ int renderModels(const RenderOptions& o) {
     stopIfAsked();
 
     silenceStandardOutput(o.verbose);
-    if (!startViewer()) return fail(1, nullptr, "the viewer could not start");
+    run.viewer.reset(new ViewerState());
+    ViewerState& viewer = *run.viewer;
+    if (!startViewer(viewer)) return fail(1, nullptr, "the viewer could not start");
     for (int i = 0; i < viewer.meshCount; ++i)
         if (!viewer.meshLoaded[i]) return fail(1, nullptr, "");
     if (!outputsSpareTheInputs()) return fail(2, nullptr, "");

@@ -5,8 +5,7 @@
 
 #include "app/viewer.h"
 
-void printMeshStats() {
-    const ViewerState& state = viewer;
+void printMeshStats(const ViewerState& state) {
     for (int i = 0; i < state.meshCount; ++i) {
         const Mesh& m = state.meshes[i];
         if (!state.meshLoaded[i]) {

@@ -1,4 +1,6 @@
 // stats.h: one line per mesh record for the scripted layer's `stats` command.
 #pragma once
 
-void printMeshStats();
+struct ViewerState;
+
+void printMeshStats(const ViewerState& state);

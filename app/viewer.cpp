@@ -25,8 +25,6 @@
 #include "svg/svg_writer.h"
 #include "text/font.h"
 
-ViewerState viewer;
-
 namespace {
 
 // config.txt: its first line, with a message for whatever is not used as written.
@@ -48,30 +46,34 @@ void readConfig(IoHook readLine, Config& config) {
                    config.height);
 }
 
-void completeExportOnQuit() {
-    finishExport(svgWriter);
+void completeExportOnQuit(void* state) {
+    finishExport(static_cast<ViewerState*>(state)->writer);
+}
+
+void printStatsOf(void* state) {
+    printMeshStats(*static_cast<const ViewerState*>(state));
 }
 
 } // namespace
 
 void drawFrame(ViewerState& state, double now) {
-    RenderContext& rc = renderContext;
+    RenderContext& rc = state.render;
     clearFrame(rc.frameBuffer, state.backgroundRgb[0], state.backgroundRgb[1],
                state.backgroundRgb[2], 0, rc.pixelCount);
-    clearDepth(-100000.0f, 0, rc.pixelCount);
-    updateLightDirectionView(state.camera.cameraMatrix);
+    clearDepth(rc, -100000.0f, 0, rc.pixelCount);
+    updateLightDirectionView(rc, state.camera.cameraMatrix);
     drawMeshes(state, now);
 }
 
 void runFrame(ViewerState& state) {
     const double now = clockMs();
     measureFrameTime(state, now);
-    applyCommands();
+    applyCommands(state);
     drawFrame(state, now);
-    drawOverlay(renderContext.frameBuffer);
-    presentFrame(renderContext.frameBuffer);
+    drawOverlay(state, state.render.frameBuffer);
+    presentFrame(state.render.frameBuffer);
     // An export lives within its frame: the document ends once the frame is shown.
-    finishExport(svgWriter);
+    finishExport(state.writer);
 }
 
 int readFirstLine(const char* name, std::string& line, OpenProblem& problem) {
@@ -205,9 +207,9 @@ void measureFrameTime(ViewerState& state, double now) {
     state.statusTimer += frameTime;
 }
 
-int startViewer() {
-    ViewerState& state = viewer;
-    RenderContext& rc = renderContext;
+int startViewer(ViewerState& state) {
+    RenderContext& rc = state.render;
+    rc.writer = &state.writer;
 
     state.lastClock = clockMs();
     resetViewerState(state);
@@ -221,21 +223,21 @@ int startViewer() {
     readConfig(readLine, config);
     state.sceneFileName = config.sceneName;
 
-    allocateFrameBuffer(config.width, config.height);
+    allocateFrameBuffer(rc, state.frame, config.width, config.height);
 
     toBackslashes(state.sceneFileName.data());
     state.scene = loadScene(state.sceneFileName.c_str());
 
     createTextureCache();
-    setupLighting(state.scene);
-    setProjection(10.0f, 3350.0f, state.scene.fov);
+    setupLighting(rc, state.frame, state.scene);
+    setProjection(rc, 10.0f, 3350.0f, state.scene.fov);
 
-    initSvgWriter(svgWriter, state.sceneFileName.c_str());
+    initSvgWriter(state.writer, state.sceneFileName.c_str());
 
     const Scene& scene = state.scene;
     if (!initCamera(state.camera, 0, 0, 0, scene.origin[0], scene.origin[1], scene.origin[2]))
         return 0;
-    updateLightDirectionView(state.camera.cameraMatrix);
+    updateLightDirectionView(rc, state.camera.cameraMatrix);
 
     const uint32_t shadowColour = 0xFF000000u | colourChannel(scene.shadowCol[0]) << 16 |
                                   colourChannel(scene.shadowCol[1]) << 8 |
@@ -260,8 +262,8 @@ int startViewer() {
     loadResourceImageInto(mask, kResLogoMask);
     mergeAlpha(state.logo, mask);
 
-    setQuitHook(completeExportOnQuit);
-    setStatsHook(printMeshStats);
+    setQuitHook(completeExportOnQuit, &state);
+    setStatsHook(printStatsOf, &state);
     if (!createAppWindow("qmVector", rc.screenWidth, rc.screenHeight)) return 0;
     if (!loadFont("font4.bmp")) return 0;
 
@@ -269,7 +271,7 @@ int startViewer() {
     return 1;
 }
 
-int runViewer() {
-    if (!startViewer()) return 1;
-    for (;;) runFrame(viewer);
+int runViewer(ViewerState& state) {
+    if (!startViewer(state)) return 1;
+    for (;;) runFrame(state);
 }

@@ -9,6 +9,8 @@
 #include "assets/scene.h"
 #include "math/camera.h"
 #include "platform/file_io.h"
+#include "raster/render_context.h"
+#include "svg/svg_writer.h"
 
 // Status flags raised by the key commands and lowered by the overlay.
 struct StatusFlags {
@@ -24,7 +26,8 @@ struct StatusFlags {
     int32_t helpRequested;
 };
 
-// One instance, alive for the whole process.
+// The viewer's whole state: its world, the frame target and render state it draws with, the
+// export it writes and the loop's own counters. Owned by whoever runs the viewer.
 struct ViewerState {
     std::string sceneFileName;
     std::string workingDir;
@@ -58,19 +61,21 @@ struct ViewerState {
     // 0 in the viewer: a facing choice made at export time holds for the first visible mesh
     // only. qmvector-render sets 1, so its --cull holds for every model of the frame.
     int32_t facingForEveryMesh;
-};
 
-extern ViewerState viewer;
+    FrameTarget frame;
+    RenderContext render;
+    SvgWriter writer;
+};
 
 // The largest frame side accepted from config.txt, so that the pixel count and both
 // buffers stay within what an int32 and memory can hold.
 constexpr int kMaxFrameSide = 8192;
 
 // Returns 1 when start-up fails; never returns otherwise.
-int runViewer();
+int runViewer(ViewerState& state);
 // The start-up of runViewer, from the clock to the font: 1 when the frame loop can begin,
 // 0 when start-up failed.
-int startViewer();
+int startViewer(ViewerState& state);
 // One pass of the frame loop: time, commands, drawing, overlay, presentation, export end.
 void runFrame(ViewerState& state);
 // The drawing steps of a frame: both buffers cleared, the light turned into view space,

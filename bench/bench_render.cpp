@@ -42,21 +42,23 @@ void setMode(ViewerState& state, int mode) {
 
 void sceneCounters(benchmark::State& st, const uint32_t* pixels, size_t count) {
     st.counters["covered"] = frameCoverage(pixels, count);
-    st.counters["triangles"] = triangleCount(viewer);
+    st.counters["triangles"] = triangleCount(currentViewer());
 }
 
 // One frame as the frame loop draws it: both buffers cleared, the light into view space,
 // every visible mesh transformed and rendered in its mode (with its shadow passes).
 void frameBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode) {
     useScene(scene, sizeIndex);
+    ViewerState& viewer = currentViewer();
     setMode(viewer, mode);
     drawFrame(viewer, advanceScene());
     for (auto _ : st) drawFrame(viewer, advanceScene());
-    sceneCounters(st, renderContext.frameBuffer, static_cast<size_t>(renderContext.pixelCount));
+    sceneCounters(st, viewer.render.frameBuffer, static_cast<size_t>(viewer.render.pixelCount));
 }
 
 void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style) {
     useScene(scene, sizeIndex);
+    ViewerState& viewer = currentViewer();
     drawLlvmpipeFrame(scene, viewer, style, advanceScene());
     for (auto _ : st) drawLlvmpipeFrame(scene, viewer, style, advanceScene());
     sceneCounters(st, llvmpipePixels(), llvmpipePixelCount());
@@ -67,26 +69,28 @@ void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style
 // replace a file, so each is removed, outside the timing, for the next to take number 0.
 void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode) {
     useScene(scene, sizeIndex);
+    ViewerState& viewer = currentViewer();
     setMode(viewer, mode);
     for (auto _ : st) {
         viewer.exportNumber = 0;
         viewer.keyTimer = 1.0f;
         scriptPressKey('V');
-        applyCommands();
+        applyCommands(viewer);
         scriptReleaseKey('V');
         drawFrame(viewer, advanceScene());
-        finishExport(svgWriter);
+        finishExport(viewer.writer);
         st.PauseTiming();
         std::remove(hostPath(exportPath().c_str()).c_str());
         st.ResumeTiming();
     }
-    sceneCounters(st, renderContext.frameBuffer, static_cast<size_t>(renderContext.pixelCount));
+    sceneCounters(st, viewer.render.frameBuffer, static_cast<size_t>(viewer.render.pixelCount));
 }
 
 // The load dispatch on one file, texture already in the cache; the mesh of the previous
 // iteration is freed outside the timing.
 void loadBenchmark(benchmark::State& st, const char* name, int triangles) {
     useScene(kSceneTwoTori, 0);
+    ViewerState& viewer = currentViewer();
     SceneObject object{};
     object.scale = 1.0f;
     static Mesh mesh;
@@ -110,7 +114,8 @@ const char* const kClearNames[] = {"viewer", "memset", "fill", "llvmpipe"};
 // std::fill with the same values.
 void clearBenchmark(benchmark::State& st, int sizeIndex, int kind) {
     useScene(kSceneTwoTori, sizeIndex);
-    RenderContext& rc = renderContext;
+    ViewerState& viewer = currentViewer();
+    RenderContext& rc = viewer.render;
     const int n = rc.pixelCount;
     const size_t bytes = static_cast<size_t>(n) * sizeof(uint32_t);
     const int* bg = viewer.backgroundRgb;
@@ -119,7 +124,7 @@ void clearBenchmark(benchmark::State& st, int sizeIndex, int kind) {
         switch (kind) {
         case kClearViewer:
             clearFrame(rc.frameBuffer, bg[0], bg[1], bg[2], 0, n);
-            clearDepth(-100000.0f, 0, n);
+            clearDepth(rc, -100000.0f, 0, n);
             break;
         case kClearMemset:
             std::memset(rc.frameBuffer, 0x1a, bytes);

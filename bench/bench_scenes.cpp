@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "anim/transform.h"
@@ -31,9 +32,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // One started scene: what the viewer's start-up left in its records for one frame size.
 struct SceneSlot {
-    ViewerState state;
-    RenderContext context;
-    SvgWriter writer;
+    std::unique_ptr<ViewerState> state;
     double clock = 1000.0;
 };
 
@@ -228,12 +227,6 @@ bool writeFiles(const std::string& dir) {
     return ok;
 }
 
-void swapIntoViewer(SceneSlot& slot) {
-    std::swap(viewer, slot.state);
-    std::swap(renderContext, slot.context);
-    std::swap(svgWriter, slot.writer);
-}
-
 // The viewer's start-up for one scene and frame size, as config.txt names them; its records
 // then move into the slot, leaving the viewer's own fresh for the next start-up.
 bool startScene(int scene, int sizeIndex) {
@@ -247,12 +240,14 @@ bool startScene(int scene, int sizeIndex) {
     installScript(script);
     resetMeshIndexCounter();
     const int saved = silenceStdout();
-    const int started = startViewer();
+    SceneSlot& slot = store.slots[scene][sizeIndex];
+    slot.state.reset(new ViewerState());
+    ViewerState& viewer = *slot.state;
+    const int started = startViewer(viewer);
     restoreStdout(saved);
     if (!started) return false;
     for (int i = 0; i < viewer.meshCount; ++i)
         if (!viewer.meshLoaded[i]) return false;
-    swapIntoViewer(store.slots[scene][sizeIndex]);
     return true;
 }
 
@@ -304,15 +299,18 @@ int prepareScenes() {
 
 void useScene(int scene, int sizeIndex) {
     if (scene == store.currentScene && sizeIndex == store.currentSize) return;
-    if (store.currentScene >= 0) swapIntoViewer(store.slots[store.currentScene][store.currentSize]);
-    swapIntoViewer(store.slots[scene][sizeIndex]);
     store.currentScene = scene;
     store.currentSize = sizeIndex;
+}
+
+ViewerState& currentViewer() {
+    return *store.slots[store.currentScene][store.currentSize].state;
 }
 
 double advanceScene() {
     if (store.currentScene < 0) return 0;
     SceneSlot& slot = store.slots[store.currentScene][store.currentSize];
+    ViewerState& viewer = *slot.state;
     if (kScenes[store.currentScene].spins)
         for (int i = 0; i < viewer.meshCount; ++i) rotateMeshDegrees(viewer.meshes[i], 0, 0.5f);
     slot.clock += 20.0;
@@ -321,6 +319,7 @@ double advanceScene() {
 
 double frameCoverage(const uint32_t* pixels, size_t count) {
     if (!pixels || count == 0) return 0;
+    const ViewerState& viewer = currentViewer();
     const uint32_t background = static_cast<uint32_t>(
         viewer.backgroundRgb[0] << 16 | viewer.backgroundRgb[1] << 8 | viewer.backgroundRgb[2]);
     size_t covered = 0;

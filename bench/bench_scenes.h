@@ -3,9 +3,13 @@
 // benchmarks switch between them without loading anything again.
 #pragma once
 
+struct ViewerState;
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+struct ViewerState;
 
 enum BenchScene {
     kSceneTwoTori,        // two textured tori of 50 000 triangles each, side by side, one view
@@ -35,9 +39,11 @@ const std::string& sceneDir();
 
 // Writes every file and starts the viewer on each scene at each frame size. 1 on success.
 int prepareScenes();
-// Makes the scene at that frame size the viewer's own: `viewer` and `renderContext` hold
+// Makes the scene at that frame size the one in use: currentViewer() holds
 // what its start-up made, as they were left by the last frame drawn in it.
 void useScene(int scene, int sizeIndex);
+// The viewer state of the scene in use.
+ViewerState& currentViewer();
 // What happens to the current scene between two frames: its clock moves on by a frame of
 // the scripted layer (20 ms; the animation follows it), and in the turning scene the tori
 // spin half a degree about their own axes, so the face order changes every frame while the

@@ -210,8 +210,7 @@ void skinMesh(const Mesh& mesh, GlMesh& g) {
 }
 
 // The frame buffer follows the render context's size.
-void matchFrameSize() {
-    const RenderContext& rc = renderContext;
+void matchFrameSize(const RenderContext& rc) {
     if (rc.screenWidth == gl.width && rc.screenHeight == gl.height) return;
     gl.width = rc.screenWidth;
     gl.height = rc.screenHeight;
@@ -229,8 +228,7 @@ void setClearColour(const ViewerState& state) {
 
 // The viewer's projection: x and y both scaled by the half width over projectionScale, so
 // the frustum's half extents at the near plane are near * scale and near * scale * h / w.
-void setProjection() {
-    const RenderContext& rc = renderContext;
+void setProjection(const RenderContext& rc) {
     const double n = rc.nearDistance, f = rc.farDistance, s = rc.projectionScale;
     const double aspect = static_cast<double>(rc.screenHeight) / rc.screenWidth;
     glMatrixMode(GL_PROJECTION);
@@ -238,8 +236,7 @@ void setProjection() {
     glFrustum(-n * s, n * s, -n * s * aspect, n * s * aspect, n, f);
 }
 
-void setStyle(int style) {
-    const RenderContext& rc = renderContext;
+void setStyle(const RenderContext& rc, int style) {
     const bool lit = style != kLlvmpipeTextured;
     const bool textured = style != kLlvmpipeFlatLit;
     if (textured) {
@@ -304,7 +301,8 @@ int startLlvmpipe() {
                               0};
     gl.context = OSMesaCreateContextAttribs(attributes, nullptr);
     if (!gl.context) return 0;
-    matchFrameSize();
+    // A first size; every frame drawn matches the frame of its own scene.
+    matchFrameSize(RenderContext{});
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     // The viewer draws the triangles whose corners run counter-clockwise on screen.
@@ -326,21 +324,22 @@ const char* llvmpipeRenderer() {
 
 void drawLlvmpipeFrame(int scene, ViewerState& state, int style, double now) {
     if (!gl.context) return;
-    matchFrameSize();
+    RenderContext& rc = state.render;
+    matchFrameSize(rc);
     std::vector<GlMesh>& meshes = gl.scenes[scene];
     if (meshes.empty())
         for (int i = 0; i < state.meshCount; ++i) meshes.push_back(buildMesh(state.meshes[i]));
 
     setClearColour(state);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    setProjection();
-    updateLightDirectionView(state.camera.cameraMatrix);
-    setStyle(style);
+    setProjection(rc);
+    updateLightDirectionView(rc, state.camera.cameraMatrix);
+    setStyle(rc, style);
     const int count = std::min(state.meshCount, static_cast<int>(meshes.size()));
     for (int i = 0; i < count; ++i) {
         Mesh& mesh = state.meshes[i];
         if (mesh.visible == 0) continue;
-        transformMesh(mesh, state.camera, now);
+        transformMesh(rc, mesh, state.camera, now);
         if (mesh.onScreen == 0) continue;
         GlMesh& g = meshes[static_cast<size_t>(i)];
         if (!g.skinning.empty()) skinMesh(mesh, g);
@@ -363,7 +362,7 @@ void drawLlvmpipeFrame(int scene, ViewerState& state, int style, double now) {
 
 void clearLlvmpipeFrame(ViewerState& state) {
     if (!gl.context) return;
-    matchFrameSize();
+    matchFrameSize(state.render);
     setClearColour(state);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFinish();

@@ -30,6 +30,11 @@
 
 namespace {
 
+// The target's own render state, export and frame, made once for the process.
+RenderContext gContext;
+SvgWriter gWriter;
+FrameTarget gFrame;
+
 constexpr int kFrameWidth = 320;
 constexpr int kFrameHeight = 240;
 
@@ -51,7 +56,8 @@ std::string writeModel(const uint8_t* data, size_t size) {
 
 // Start-up as the viewer does it, for a scene with one light and a 60 degree view.
 void setUpViewer() {
-    allocateFrameBuffer(kFrameWidth, kFrameHeight);
+    gContext.writer = &gWriter;
+    allocateFrameBuffer(gContext, gFrame, kFrameWidth, kFrameHeight);
     createTextureCache();
     Scene scene{};
     const float light[3] = {10.0f, 20.0f, -10.0f};
@@ -63,17 +69,17 @@ void setUpViewer() {
         scene.shadowCol[k] = 0.3f;
     }
     scene.fov = 60.0f;
-    setupLighting(scene);
-    setProjection(10.0f, 3350.0f, scene.fov);
+    setupLighting(gContext, gFrame, scene);
+    setProjection(gContext, 10.0f, 3350.0f, scene.fov);
     initCamera(gCamera, 0, 0, 0, 0, 0, 0);
-    updateLightDirectionView(gCamera.cameraMatrix);
-    gClearDepth.assign(size_t(renderContext.pixelCount), -100000.0f);
+    updateLightDirectionView(gContext, gCamera.cameraMatrix);
+    gClearDepth.assign(size_t(gContext.pixelCount), -100000.0f);
 }
 
 // The frame black and the depth buffer as every frame starts. Copied as whole blocks: the
 // viewer's own clearing loops are instrumented here and would cost more than the drawing.
 void clearBuffers() {
-    RenderContext& rc = renderContext;
+    RenderContext& rc = gContext;
     const size_t n = size_t(rc.pixelCount);
     std::memset(rc.frameBuffer, 0, n * sizeof *rc.frameBuffer);
     std::memcpy(rc.depthBuffer, gClearDepth.data(), n * sizeof *rc.depthBuffer);
@@ -102,7 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::startTarget("render", "render");
     if (chdir(fuzz::scratchDir().c_str()) != 0) std::abort();
     setUpViewer();
-    initSvgWriter(svgWriter, "render.txt");
+    initSvgWriter(gWriter, "render.txt");
     return 0;
 }
 
@@ -127,22 +133,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int loaded = loadMesh(mesh, "", path.c_str(), object, 0xFF4D4D4Du);
     if (loaded) {
         fuzz::requireDrawableMesh(mesh);
-        RenderContext& rc = renderContext;
+        RenderContext& rc = gContext;
         double now = 1000.0;
         for (int mode = kFirstKeyMode; mode <= kLastKeyMode; ++mode) {
             clearBuffers();
             rc.hiddenMeshBits = 0;
-            svgWriter.frontFaces = mode % 3 == 0 ? 0 : 1; // back faces only in some modes,
-            svgWriter.twoSided = mode % 4 == 0 ? 1 : 0;   // both sides in others
-            buildExportPath(svgWriter.sceneName.c_str(), 0);
-            svgWriter.exportState = static_cast<uint8_t>(openExportFile() ? (mode % 2 ? 1 : 3) : 0);
-            fuzz::require(svgWriter.exportState != 0, "export not opened");
+            gWriter.frontFaces = mode % 3 == 0 ? 0 : 1; // back faces only in some modes,
+            gWriter.twoSided = mode % 4 == 0 ? 1 : 0;   // both sides in others
+            buildExportPath(gWriter.sceneName.c_str(), 0);
+            gWriter.exportState = static_cast<uint8_t>(openExportFile() ? (mode % 2 ? 1 : 3) : 0);
+            fuzz::require(gWriter.exportState != 0, "export not opened");
             mesh.renderMode = mode;
             drawMeshes(state, now);
             fuzz::require(mesh.renderMode == mode, "render mode not restored");
-            fuzz::require(svgWriter.pointCount >= 0 && svgWriter.pointCount <= 12,
+            fuzz::require(gWriter.pointCount >= 0 && gWriter.pointCount <= 12,
                           "polygon beyond the writer's points");
-            finishExport(svgWriter);
+            finishExport(gWriter);
             // Exports never replace a file: the next mode's takes the same name again.
             removeExports();
             now += 450.0;

@@ -27,6 +27,11 @@
 
 namespace {
 
+// The target's own render state, export and frame, made once for the process.
+RenderContext gContext;
+SvgWriter gWriter;
+FrameTarget gFrame;
+
 constexpr char kCubeObj[] = "v 1 1 1\nv -1 1 1\nv -1 -1 1\nv 1 -1 1\n"
                             "v 1 1 -1\nv -1 1 -1\nv -1 -1 -1\nv 1 -1 -1\n"
                             "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 4 3 7 8\nf 1 4 8 5\nf 2 6 7 3\n";
@@ -58,7 +63,7 @@ void checkScene(const Scene& scene) {
 // The frame black and the depth buffer as every frame starts. Copied as whole blocks: the
 // viewer's own clearing loops are instrumented here and would cost more than the drawing.
 void clearBuffers() {
-    RenderContext& rc = renderContext;
+    RenderContext& rc = gContext;
     const size_t n = size_t(rc.pixelCount);
     std::memset(rc.frameBuffer, 0, n * sizeof *rc.frameBuffer);
     std::memcpy(rc.depthBuffer, gClearDepth.data(), n * sizeof *rc.depthBuffer);
@@ -67,12 +72,12 @@ void clearBuffers() {
 // Start-up in the viewer's order from the scene on, then two frames of the cube placed as
 // the scene's first object (or, without objects, as a zero-filled one).
 void drawScene(const Scene& scene) {
-    RenderContext& rc = renderContext;
-    setupLighting(scene);
-    setProjection(10.0f, 3350.0f, scene.fov);
+    RenderContext& rc = gContext;
+    setupLighting(gContext, gFrame, scene);
+    setProjection(gContext, 10.0f, 3350.0f, scene.fov);
     Camera camera;
     initCamera(camera, 0, 0, 0, scene.origin[0], scene.origin[1], scene.origin[2]);
-    updateLightDirectionView(camera.cameraMatrix);
+    updateLightDirectionView(gContext, camera.cameraMatrix);
     const uint32_t shadowColour = 0xFF000000u | colourChannel(scene.shadowCol[0]) << 16 |
                                   colourChannel(scene.shadowCol[1]) << 8 |
                                   colourChannel(scene.shadowCol[2]);
@@ -87,11 +92,11 @@ void drawScene(const Scene& scene) {
     for (double now : times) {
         clearBuffers();
         rc.hiddenMeshBits = 0;
-        svgWriter.frontFaces = 1;
-        svgWriter.twoSided = 0;
-        setShadowFill(mesh.shadowColour);
-        transformMesh(mesh, camera, now);
-        renderMesh(mesh, rc.frameBuffer);
+        gWriter.frontFaces = 1;
+        gWriter.twoSided = 0;
+        setShadowFill(gContext, mesh.shadowColour);
+        transformMesh(gContext, mesh, camera, now);
+        renderMesh(gContext, mesh, rc.frameBuffer);
         rotateMeshDegrees(mesh, 1, 70.0f);
     }
 }
@@ -103,8 +108,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!fuzz::writeInput(fuzz::scratchDir() + "/cube.obj", kCubeObj, sizeof kCubeObj - 1))
         std::abort();
     // The smallest frame the viewer opens; the cube draws with a built-in map.
-    allocateFrameBuffer(320, 240);
-    gClearDepth.assign(size_t(renderContext.pixelCount), -100000.0f);
+    gContext.writer = &gWriter;
+    allocateFrameBuffer(gContext, gFrame, 320, 240);
+    gClearDepth.assign(size_t(gContext.pixelCount), -100000.0f);
     createTextureCache();
     return 0;
 }

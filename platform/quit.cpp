@@ -7,28 +7,32 @@
 
 namespace {
 
-void (*quitHook)() = nullptr;
-void (*statsHook)() = nullptr;
+void (*quitHook)(void*) = nullptr;
+void* quitUser = nullptr;
+void (*statsHook)(void*) = nullptr;
+void* statsUser = nullptr;
 
 } // namespace
 
-void setQuitHook(void (*hook)()) {
+void setQuitHook(void (*hook)(void* user), void* user) {
     quitHook = hook;
+    quitUser = user;
 }
 
-void setStatsHook(void (*hook)()) {
+void setStatsHook(void (*hook)(void* user), void* user) {
     statsHook = hook;
+    statsUser = user;
 }
 
 void runStatsHook() {
-    if (statsHook) statsHook();
+    if (statsHook) statsHook(statsUser);
 }
 
 void quitProcess(int status) {
     // The hook runs once, even if something it calls ends the process again.
-    void (*hook)() = quitHook;
+    void (*hook)(void*) = quitHook;
     quitHook = nullptr;
-    if (hook) hook();
+    if (hook) hook(quitUser);
     shutdownWindow();
     std::fflush(stdout);
     std::exit(status);

@@ -10,10 +10,11 @@
 // status to end with at once (the scripted layer refuses a bad script with 2).
 int platformStart(int argc, char** argv);
 
-// Run just before the process ends on a quit (close box, Esc, typed x, end of script).
-void setQuitHook(void (*hook)());
+// Run with user just before the process ends on a quit (close box, Esc, typed x, end of
+// script).
+void setQuitHook(void (*hook)(void* user), void* user);
 // Prints the mesh records for the scripted layer's `stats` command.
-void setStatsHook(void (*hook)());
+void setStatsHook(void (*hook)(void* user), void* user);
 void runStatsHook();
 
 // Milliseconds since the process started (virtual in the scripted layer).

@@ -7,11 +7,10 @@
 
 #include "raster/clip_stage.h"
 
-int clipShadowPolygon(int cornerCount, const float* planeNormal, float planeDistance,
-                      const float* viewVertices, const uint32_t* vertexIndex,
+int clipShadowPolygon(RenderContext& rc, int cornerCount, const float* planeNormal,
+                      float planeDistance, const float* viewVertices, const uint32_t* vertexIndex,
                       const float (*frustumPlanes)[4], const ProjectedVertices& projected) {
-    if (takeProjectedCorners(cornerCount, vertexIndex, projected)) return cornerCount;
-    RenderContext& rc = renderContext;
+    if (takeProjectedCorners(rc, cornerCount, vertexIndex, projected)) return cornerCount;
     for (int i = 0; i < cornerCount; ++i) {
         const float* p = viewVertices + 3 * static_cast<size_t>(vertexIndex[i]);
         float point[3];
@@ -22,5 +21,5 @@ int clipShadowPolygon(int cornerCount, const float* planeNormal, float planeDist
         rc.clipY[i] = point[1];
         rc.clipZ[i] = point[2];
     }
-    return clipToFrustum<kClipPositionOnly>(cornerCount, frustumPlanes);
+    return clipToFrustum<kClipPositionOnly>(rc, cornerCount, frustumPlanes);
 }

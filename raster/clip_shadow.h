@@ -2,6 +2,8 @@
 // shadow plane, then clipped to the frustum (the shadow pass and the SVG shadow renderer).
 #pragma once
 
+#include "raster/render_context.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -31,6 +33,6 @@ inline bool shadowPoint(const float* p, const float* n, float d, const float* li
 // light direction and clips it; returns the vertex count (below 3: no shadow to draw). A light
 // parallel to the plane casts no shadow. With the pass's projection of the vertices' shadows
 // (projectShadowVertices), a shadow wholly inside the frustum keeps its corners' projections.
-int clipShadowPolygon(int cornerCount, const float* planeNormal, float planeDistance,
-                      const float* viewVertices, const uint32_t* vertexIndex,
+int clipShadowPolygon(RenderContext& rc, int cornerCount, const float* planeNormal,
+                      float planeDistance, const float* viewVertices, const uint32_t* vertexIndex,
                       const float (*frustumPlanes)[4], const ProjectedVertices& projected = {});

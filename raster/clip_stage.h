@@ -71,8 +71,7 @@ inline void appendCut(WorkPolygon<Attrs>& w, int o, const RenderContext& rc, int
 // first answer the cases where the polygon lies wholly on one side. With cutFromZ the near
 // cut is (a - zi) / (zj - zi) instead of di / (di - dj).
 template <unsigned Attrs, ClipPlane Kind, bool CutFromZ = false>
-int clipStage(int count, const float* plane) {
-    RenderContext& rc = renderContext;
+int clipStage(RenderContext& rc, int count, const float* plane) {
     const float d = plane[3];
     if (Kind == ClipPlane::Near || Kind == ClipPlane::Far) {
         bool allOut = true, allIn = true;
@@ -100,7 +99,7 @@ int clipStage(int count, const float* plane) {
     // the polygon as it is. Most faces of a mesh in view take this way through every plane.
     if (allInside) return count;
 
-    static clipdetail::WorkPolygon<Attrs> work;
+    clipdetail::WorkPolygon<Attrs> work;
     int out = 0;
     for (int i = 0; i < count && out < kMaxClippedVertices; ++i) {
         const int j = i + 1 < count ? i + 1 : 0;
@@ -129,19 +128,18 @@ int clipStage(int count, const float* plane) {
 // The gathered polygon against the six frustum planes in their order (near, far, left,
 // right, bottom, top), stopping as soon as two vertices or fewer are left.
 template <unsigned Attrs, bool NearCutFromZ = false>
-int clipToFrustum(int count, const float (*planes)[4]) {
-    count = clipStage<Attrs, ClipPlane::Near, NearCutFromZ>(count, planes[0]);
+int clipToFrustum(RenderContext& rc, int count, const float (*planes)[4]) {
+    count = clipStage<Attrs, ClipPlane::Near, NearCutFromZ>(rc, count, planes[0]);
     if (count <= 2) return count;
-    count = clipStage<Attrs, ClipPlane::Far>(count, planes[1]);
+    count = clipStage<Attrs, ClipPlane::Far>(rc, count, planes[1]);
     for (int p = 2; p < 6 && count > 2; ++p)
-        count = clipStage<Attrs, ClipPlane::Side>(count, planes[p]);
+        count = clipStage<Attrs, ClipPlane::Side>(rc, count, planes[p]);
     return count;
 }
 
 // The view-space positions of the face's corners into the clip arrays.
-inline void gatherPositions(int cornerCount, const float* viewVertices,
+inline void gatherPositions(RenderContext& rc, int cornerCount, const float* viewVertices,
                             const uint32_t* vertexIndex) {
-    RenderContext& rc = renderContext;
     for (int i = 0; i < cornerCount; ++i) {
         const float* v = viewVertices + 3 * static_cast<size_t>(vertexIndex[i]);
         rc.clipX[i] = v[0];
@@ -154,9 +152,8 @@ inline void gatherPositions(int cornerCount, const float* viewVertices,
 // is (every stage appends each vertex in order and cuts nothing), so it is not run through
 // them: its corners' projections are taken from the mesh pass instead, and its positions are
 // not needed. Returns whether that is so.
-inline bool takeProjectedCorners(int cornerCount, const uint32_t* vertexIndex,
+inline bool takeProjectedCorners(RenderContext& rc, int cornerCount, const uint32_t* vertexIndex,
                                  const ProjectedVertices& projected) {
-    RenderContext& rc = renderContext;
     rc.clipProjected = false;
     if (!projected.inside) return false;
     for (int i = 0; i < cornerCount; ++i)

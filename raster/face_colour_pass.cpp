@@ -19,14 +19,14 @@ struct FaceColourAccumulator {
 };
 
 // Samples every pixel of rows r + 1 .. rEnd, hidden or not: no depth test.
-void measureTexturedSpans(int r, int rEnd, FaceColourAccumulator& acc, const uint32_t* texels) {
-    const RenderContext& rc = renderContext;
-    if (!enterFrameRows<kAttrs>(r, rEnd)) return;
+void measureTexturedSpans(RenderContext& rc, int r, int rEnd, FaceColourAccumulator& acc,
+                          const uint32_t* texels) {
+    if (!enterFrameRows<kAttrs>(rc, r, rEnd)) return;
     const int mask = rc.texMask, shift = rc.texShift;
     const float diz = rc.invZStepX, duz = rc.uOverZStepX, dvz = rc.vOverZStepX, dsz = rc.shadeStepX;
     for (; r < rEnd; ++r) {
         int a, b;
-        spanColumns(rc.screenWidth - 1, a, b);
+        spanColumns(rc, rc.screenWidth - 1, a, b);
         const float px = prestep(Prestep::Row, rc.leftX, a);
         float iz = rc.leftInvZ + px * diz;
         float uz = rc.leftUOverZ + px * duz;
@@ -42,13 +42,13 @@ void measureTexturedSpans(int r, int rEnd, FaceColourAccumulator& acc, const uin
             acc.texSum[1] += (texel >> 8) & 0xFF;
             acc.texSum[2] += texel & 0xFF;
             acc.pixelsSeen += 1;
-            for (int ch = 0; ch < 3; ++ch) acc.lightSum[ch] += pixelLight(ch, shade);
+            for (int ch = 0; ch < 3; ++ch) acc.lightSum[ch] += pixelLight(rc, ch, shade);
             iz += diz;
             uz += duz;
             vz += dvz;
             sz += dsz;
         }
-        advanceEdges<kAttrs>();
+        advanceEdges<kAttrs>(rc);
     }
 }
 
@@ -65,18 +65,19 @@ uint32_t faceColour(const FaceColourAccumulator& acc, int clampLight) {
 
 } // namespace
 
-void measureFaceColour(const FaceInputs& face, uint32_t& outColour, int clampLight) {
-    RenderContext& rc = renderContext;
+void measureFaceColour(RenderContext& rc, const FaceInputs& face, uint32_t& outColour,
+                       int clampLight) {
     FaceColourAccumulator acc{{0, 0, 0}, 1, {0, 0, 0}};
-    const int n = clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
-                                    face.vertexIndex, face.s, face.t, rc.frustumPlanes,
-                                    face.projected, face.cornerShades);
+    const int n = clipShadedPolygon(rc, face.k, face.cornerCount, face.viewVertices,
+                                    face.worldNormals, face.vertexIndex, face.s, face.t,
+                                    rc.frustumPlanes, face.projected, face.cornerShades);
     if (n < 3) return;
-    selectTextureSize(face.sizeClass);
-    const bool facing =
-        drawFan<kAttrs>(n, setTexturedShadedAttributes, [&](int, const TriangleSetup& setup) {
-            walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
-                measureTexturedSpans(first, last, acc, face.texels);
+    selectTextureSize(rc, face.sizeClass);
+    const bool facing = drawFan<kAttrs>(
+        rc, n, [&](int i, TriangleCorner* c) { setTexturedShadedAttributes(rc, i, c); },
+        [&](int, const TriangleSetup& setup) {
+            walkTriangle<kAttrs>(rc, setup, Prestep::Row, [&](int first, int last) {
+                measureTexturedSpans(rc, first, last, acc, face.texels);
             });
         });
     // A face that turns away gets no colour, even when part of it was measured.

@@ -10,15 +10,15 @@ namespace {
 constexpr unsigned kAttrs = kSpanDepthOnly;
 }
 
-void fillFlatSpans(Prestep form, int r, int rEnd, uint32_t colour, uint32_t* frameBuffer) {
-    RenderContext& rc = renderContext;
-    if (!enterFrameRows<kAttrs>(r, rEnd)) return;
+void fillFlatSpans(RenderContext& rc, Prestep form, int r, int rEnd, uint32_t colour,
+                   uint32_t* frameBuffer) {
+    if (!enterFrameRows<kAttrs>(rc, r, rEnd)) return;
     const int width = rc.screenWidth;
     float* depth = rc.depthBuffer;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
         int a, b;
-        spanColumns(width, a, b);
+        spanColumns(rc, width, a, b);
         const float dw = rc.invZStepX;
         float w = rc.leftInvZ + prestep(form, rc.leftX, a) * dw;
         for (int p = line * width + a, end = line * width + b; p < end; ++p) {
@@ -29,25 +29,24 @@ void fillFlatSpans(Prestep form, int r, int rEnd, uint32_t colour, uint32_t* fra
             }
             w += dw;
         }
-        advanceEdges<kAttrs>();
+        advanceEdges<kAttrs>(rc);
     }
 }
 
-void drawFlatFace(const FaceInputs& face, uint32_t colour) {
-    RenderContext& rc = renderContext;
-    const int n = clipTexturedPolygon(face.cornerCount, face.viewVertices, face.vertexIndex, face.s,
-                                      face.t, rc.frustumPlanes, face.projected);
+void drawFlatFace(RenderContext& rc, const FaceInputs& face, uint32_t colour) {
+    const int n = clipTexturedPolygon(rc, face.cornerCount, face.viewVertices, face.vertexIndex,
+                                      face.s, face.t, rc.frustumPlanes, face.projected);
     if (n < 3) return;
-    svgWriter.pointCount = n;
+    rc.writer->pointCount = n;
     const bool facing = drawFan<kAttrs>(
-        n, [](int i, TriangleCorner* c) { storeFanPoints(i, c); },
+        rc, n, [&](int i, TriangleCorner* c) { storeFanPoints(rc, i, c); },
         [&](int, const TriangleSetup& setup) {
-            walkTriangle<kAttrs>(setup, Prestep::Fraction, [&](int first, int last) {
-                fillFlatSpans(Prestep::Fraction, first, last, colour, face.frameBuffer);
+            walkTriangle<kAttrs>(rc, setup, Prestep::Fraction, [&](int first, int last) {
+                fillFlatSpans(rc, Prestep::Fraction, first, last, colour, face.frameBuffer);
             });
         });
     // A face that turns away is neither drawn on nor written.
     if (!facing) return;
-    svgWriter.colour = colour;
-    writePolygon(svgWriter, 1, 1);
+    rc.writer->colour = colour;
+    writePolygon(*rc.writer, 1, 1);
 }

@@ -25,32 +25,30 @@ struct LightAccumulator {
 };
 
 // Sums the light of every pixel of rows r + 1 .. rEnd, hidden or not: no depth test.
-void measureLitSpans(int r, int rEnd, LightAccumulator& acc) {
-    const RenderContext& rc = renderContext;
-    if (!enterFrameRows<kAttrs>(r, rEnd)) return;
+void measureLitSpans(RenderContext& rc, int r, int rEnd, LightAccumulator& acc) {
+    if (!enterFrameRows<kAttrs>(rc, r, rEnd)) return;
     const float diz = rc.invZStepX, dsz = rc.shadeStepX;
     for (; r < rEnd; ++r) {
         int a, b;
-        spanColumns(rc.screenWidth - 1, a, b);
+        spanColumns(rc, rc.screenWidth - 1, a, b);
         const float px = prestep(Prestep::Row, rc.leftX, a);
         float iz = rc.leftInvZ + px * diz;
         float sz = rc.leftShade + px * dsz;
         for (int x = a; x < b; ++x) {
             const int shade = truncToInt(sz / iz);
             acc.pixelsSeen += 1;
-            for (int ch = 0; ch < 3; ++ch) acc.sum[ch] += pixelLight(ch, shade);
+            for (int ch = 0; ch < 3; ++ch) acc.sum[ch] += pixelLight(rc, ch, shade);
             iz += diz;
             sz += dsz;
         }
-        advanceEdges<kAttrs>();
+        advanceEdges<kAttrs>(rc);
     }
 }
 
 // The centre texel in texture space of fan triangle (0, i, i + 1), in the clip arrays' own
 // corner order. Sums are 64-bit so that wild texture coordinates cannot overflow them; the
 // mask keeps the texel inside the map.
-uint32_t centreTexel(int i, const uint32_t* texels) {
-    const RenderContext& rc = renderContext;
+uint32_t centreTexel(RenderContext& rc, int i, const uint32_t* texels) {
     const int fan[3] = {0, i, i + 1};
     int64_t rows = 0, columns = 0;
     for (int j = 0; j < 3; ++j) {
@@ -74,39 +72,39 @@ uint32_t triangleColour(const LightAccumulator& acc, int clampLight) {
 
 } // namespace
 
-void renderLitFace(const FaceInputs& face, int clampLight) {
-    RenderContext& rc = renderContext;
-    const int n = clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
-                                    face.vertexIndex, face.s, face.t, rc.frustumPlanes,
-                                    face.projected, face.cornerShades);
+void renderLitFace(RenderContext& rc, const FaceInputs& face, int clampLight) {
+    const int n = clipShadedPolygon(rc, face.k, face.cornerCount, face.viewVertices,
+                                    face.worldNormals, face.vertexIndex, face.s, face.t,
+                                    rc.frustumPlanes, face.projected, face.cornerShades);
     if (n < 3) return;
-    svgWriter.pointCount = n;
-    selectTextureSize(face.sizeClass);
+    rc.writer->pointCount = n;
+    selectTextureSize(rc, face.sizeClass);
     // The polygon takes the colour of its last fan triangle, 0 when that one was skipped.
     uint32_t faceColour = 0;
     const bool facing = drawFan<kAttrs>(
-        n,
+        rc, n,
         [&](int i, TriangleCorner* c) {
             faceColour = 0;
-            storeFanPoints(i, c);
-            setShadeAttribute(i, c);
+            storeFanPoints(rc, i, c);
+            setShadeAttribute(rc, i, c);
         },
         [&](int i, const TriangleSetup& setup) {
             LightAccumulator acc{{0, 0, 0}, 1, {0, 0, 0}};
-            const uint32_t texel = centreTexel(i, face.texels);
+            const uint32_t texel = centreTexel(rc, i, face.texels);
             acc.texel[0] = static_cast<int32_t>((texel >> 16) & 0xFF);
             acc.texel[1] = static_cast<int32_t>((texel >> 8) & 0xFF);
             acc.texel[2] = static_cast<int32_t>(texel & 0xFF);
-            walkTriangle<kAttrs>(setup, Prestep::Row,
-                                 [&](int first, int last) { measureLitSpans(first, last, acc); });
+            walkTriangle<kAttrs>(rc, setup, Prestep::Row, [&](int first, int last) {
+                measureLitSpans(rc, first, last, acc);
+            });
             const uint32_t colour = triangleColour(acc, clampLight);
-            walkTriangle<kSpanDepthOnly>(setup, Prestep::Row, [&](int first, int last) {
-                fillFlatSpans(Prestep::Row, first, last, colour, face.frameBuffer);
+            walkTriangle<kSpanDepthOnly>(rc, setup, Prestep::Row, [&](int first, int last) {
+                fillFlatSpans(rc, Prestep::Row, first, last, colour, face.frameBuffer);
             });
             faceColour = colour;
         });
     // A face that turns away is not drawn on further, and not written.
     if (!facing) return;
-    svgWriter.colour = faceColour;
-    writePolygon(svgWriter, 1, 1);
+    rc.writer->colour = faceColour;
+    writePolygon(*rc.writer, 1, 1);
 }

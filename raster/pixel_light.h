@@ -18,8 +18,7 @@ inline int boundShade(int shade) {
 
 // ((lightColour * shade) >> 8) + ambient in channel ch (0 red, 1 green, 2 blue); the shift
 // is arithmetic.
-inline int64_t pixelLight(int ch, int shade) {
-    const RenderContext& rc = renderContext;
+inline int64_t pixelLight(const RenderContext& rc, int ch, int shade) {
     return ((static_cast<int64_t>(rc.lightColour[ch]) * boundShade(shade)) >> 8) +
            rc.ambientColour[ch];
 }

@@ -1,5 +1,5 @@
-// render_context.cpp: the one render context, its buffers and per-frame clearing, and the
-// texture-size, facing and shadow-fill operations every renderer shares.
+// render_context.cpp: a render state's buffers and per-frame clearing, and the shadow
+// operations every renderer shares.
 #include "raster/render_context.h"
 
 #include <cstring>
@@ -8,21 +8,19 @@
 #include "raster/pixel_light.h"
 #include "svg/svg_writer.h"
 
-RenderContext renderContext;
-
-void allocateFrameBuffer(int width, int height) {
-    RenderContext& rc = renderContext;
+void allocateFrameBuffer(RenderContext& rc, FrameTarget& target, int width, int height) {
     rc.screenWidth = width;
     rc.screenHeight = height;
     rc.pixelCount = width * height;
-    rc.frameStorage.assign(static_cast<size_t>(rc.pixelCount), 0u);
-    rc.frameBuffer = rc.frameStorage.data();
+    target.width = width;
+    target.height = height;
+    target.frame.assign(static_cast<size_t>(rc.pixelCount), 0u);
+    rc.frameBuffer = target.frame.data();
 }
 
-void allocateDepthBuffer() {
-    RenderContext& rc = renderContext;
-    rc.depthStorage.assign(static_cast<size_t>(rc.pixelCount), -100000.0f);
-    rc.depthBuffer = rc.depthStorage.data();
+void allocateDepthBuffer(RenderContext& rc, FrameTarget& target) {
+    target.depth.assign(static_cast<size_t>(rc.pixelCount), -100000.0f);
+    rc.depthBuffer = target.depth.data();
 }
 
 namespace {
@@ -44,14 +42,13 @@ void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end) {
     fillWords(pixels, colour, start, end);
 }
 
-void clearDepth(float value, int start, int end) {
+void clearDepth(RenderContext& rc, float value, int start, int end) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    fillWords(renderContext.depthBuffer, bits, start, end);
+    fillWords(rc.depthBuffer, bits, start, end);
 }
 
-uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour) {
-    const RenderContext& rc = renderContext;
+uint32_t shadowedPixel(const RenderContext& rc, uint32_t pixel, uint32_t shadowColour) {
     uint32_t out = 0xFF000000u;
     for (int ch = 0; ch < 3; ++ch) {
         const int s = 16 - 8 * ch;
@@ -63,9 +60,9 @@ uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour) {
     return out;
 }
 
-void setShadowFill(uint32_t shadowColour) {
-    const int* b = renderContext.backgroundColour;
+void setShadowFill(RenderContext& rc, uint32_t shadowColour) {
+    const int* b = rc.backgroundColour;
     const uint32_t background =
         static_cast<uint32_t>((b[0] & 0xFF) << 16 | (b[1] & 0xFF) << 8 | (b[2] & 0xFF));
-    svgWriter.colour = shadowedPixel(background, shadowColour);
+    rc.writer->colour = shadowedPixel(rc, background, shadowColour);
 }

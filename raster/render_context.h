@@ -1,6 +1,6 @@
-// render_context.h: the process-wide render state shared by the transform stage, the
-// clippers and every renderer, with the frame and depth buffers and the small operations
-// all renderers use alike (texture size, projection, facing test, shadow fill).
+// render_context.h: the render state handed to the transform stage, the clippers and every
+// renderer, the frame target it draws into and the small operations all renderers use alike
+// (texture size, projection, facing test, shadow fill).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,21 @@
 // so ten is the most a clip can leave; the arrays are sized to the stage work polygon.
 constexpr int kClipCapacity = 16;
 
+// The frame and depth buffers a render state draws into, owned by whoever shows or keeps the
+// frame and sized once.
+struct FrameTarget {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> frame;
+    std::vector<float> depth;
+};
+
 struct RenderContext {
-    // Screen and buffers
+    // The export the renderers of the SVG modes write to and whose facing flags every facing
+    // test follows; set by the owner of the export before anything is drawn.
+    SvgWriter* writer = nullptr;
+
+    // Screen and buffers (those of the frame target bound to it)
     int32_t screenWidth = 640;
     int32_t screenHeight = 480;
     int32_t pixelCount = 640 * 480;
@@ -55,10 +68,6 @@ struct RenderContext {
     float invZStepY, uOverZStepY, vOverZStepY, shadeStepY;
     float leftInvZStep, leftUOverZStep, leftVOverZStep, leftShadeStep;
 
-    // Storage behind the two buffers, sized once at start-up.
-    std::vector<uint32_t> frameStorage;
-    std::vector<float> depthStorage;
-
     // The vertex projection of the mesh being drawn (projectMeshVertices), sized to the
     // largest mesh drawn so far.
     std::vector<uint8_t> vertexInside;
@@ -71,21 +80,19 @@ struct RenderContext {
 // hiddenMeshBits has room for the groups of this many meshes; later ones go unreported.
 constexpr int kReportedHiddenMeshes = 8;
 
-extern RenderContext renderContext;
-
-// Sets the screen size and allocates the frame buffer of pixelCount pixels.
-void allocateFrameBuffer(int width, int height);
-// Allocates the depth buffer of pixelCount floats.
-void allocateDepthBuffer();
+// Sizes the target's frame buffer to width x height and makes it the render state's, with the
+// screen size.
+void allocateFrameBuffer(RenderContext& rc, FrameTarget& target, int width, int height);
+// Sizes the target's depth buffer to the screen's pixel count and makes it the render state's.
+void allocateDepthBuffer(RenderContext& rc, FrameTarget& target);
 
 void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end);
-void clearDepth(float value, int start, int end);
-inline void selectTextureSize(int sizeClass) {
+void clearDepth(RenderContext& rc, float value, int start, int end);
+inline void selectTextureSize(RenderContext& rc, int sizeClass) {
     // Size classes outside the table cannot come from the texture cache; hold them to it so
     // that a texel address can never leave the map.
     if (sizeClass < 0) sizeClass = 0;
     if (sizeClass > 11) sizeClass = 11;
-    RenderContext& rc = renderContext;
     rc.texShift = sizeClass + 1;
     rc.texSize = 1 << rc.texShift;
     rc.texMask = rc.texSize - 1;
@@ -99,22 +106,23 @@ inline void projectPoint(float w2, float h2, float scale, float x, float y, floa
     sx = w2 * (1.0f - x / (scale * z));
     sy = h2 + w2 * (y / (scale * z));
 }
-inline void projectToScreen(float x, float y, float z, float& sx, float& sy) {
-    const RenderContext& rc = renderContext;
+inline void projectToScreen(const RenderContext& rc, float x, float y, float z, float& sx,
+                            float& sy) {
     projectPoint(static_cast<float>(rc.screenWidth >> 1), static_cast<float>(rc.screenHeight >> 1),
                  rc.projectionScale, x, y, z, sx, sy);
 }
 
 // Whether a triangle with these screen corners is drawn, under the writer's facing flags.
-inline bool facingTest(float x0, float y0, float x1, float y1, float x2, float y2) {
+inline bool facingTest(const RenderContext& rc, float x0, float y0, float x1, float y1, float x2,
+                       float y2) {
     // Twice the signed area: counter-clockwise corners as seen by the camera give S <= 0.
     const float s = (x0 - x1) * (y0 + y1) + (x2 - x0) * (y0 + y2) + (x1 - x2) * (y1 + y2);
-    const bool front = svgWriter.frontFaces != 0;
-    if (svgWriter.twoSided != 0) return s > 0 ? front : true;
+    const bool front = rc.writer->frontFaces != 0;
+    if (rc.writer->twoSided != 0) return s > 0 ? front : true;
     return s > 0 ? !front : front;
 }
 // A pixel (0x00RRGGBB, any top byte) under a shadow of shadowColour: each channel times
 // (shadow + ambient) / 256, limited to 0 .. 255, with the top byte set.
-uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour);
+uint32_t shadowedPixel(const RenderContext& rc, uint32_t pixel, uint32_t shadowColour);
 // The SVG shadow fill: the shadow as it falls on the background.
-void setShadowFill(uint32_t shadowColour);
+void setShadowFill(RenderContext& rc, uint32_t shadowColour);

@@ -68,8 +68,8 @@ const uint32_t* cornersAhead(const Mesh& mesh, int k) {
                               : mesh.faces[static_cast<size_t>(index)].vertexIndex;
 }
 
-void prefetchFaces(const Mesh& mesh, int k, int faceCount, const ProjectedVertices& projected,
-                   const uint32_t* frameBuffer) {
+void prefetchFaces(const RenderContext& rc, const Mesh& mesh, int k, int faceCount,
+                   const ProjectedVertices& projected, const uint32_t* frameBuffer) {
     if (k + kPrefetchRecord < faceCount) {
         const int ahead = k + kPrefetchRecord;
         const int32_t index = mesh.faceOrder[static_cast<size_t>(ahead)];
@@ -89,7 +89,6 @@ void prefetchFaces(const Mesh& mesh, int k, int faceCount, const ProjectedVertic
     if (k + kPrefetchPixels < faceCount) {
         const uint32_t v = cornersAhead(mesh, k + kPrefetchPixels)[0];
         if (!projected.inside[v]) return;
-        const RenderContext& rc = renderContext;
         const float* p = projected.screen + 3 * static_cast<size_t>(v);
         // Only a hint: a corner off the frame is held to it.
         const int x =
@@ -107,22 +106,23 @@ void prefetchFaces(const Mesh& mesh, int k, int faceCount, const ProjectedVertic
 // frustum and its first fan triangle turns away from the camera: every renderer of modes 1 to
 // 10, and the shadow pass, then stops at that triangle having drawn and written nothing, so it
 // need not be called.
-bool turnsAwayInside(const MeshDrawFace& f, const ProjectedVertices& projected) {
+bool turnsAwayInside(const RenderContext& rc, const MeshDrawFace& f,
+                     const ProjectedVertices& projected) {
     if (!projected.inside || f.cornerCount < 3) return false;
     for (int c = 0; c < f.cornerCount; ++c)
         if (!projected.inside[f.vertexIndex[c]]) return false;
     const float* p0 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[0]);
     const float* p1 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[1]);
     const float* p2 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[2]);
-    return !facingTest(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
+    return !facingTest(rc, p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
 }
 
 // The shade epoch of the mesh's slots for this pass, or 0 when shades are not kept: a skinned
 // mesh's normals move with its joints. A new epoch begins when the orientation or the light
 // differs from the one the slots' shades were made under.
-uint32_t shadeEpochOf(Mesh& mesh) {
+uint32_t shadeEpochOf(const RenderContext& rc, Mesh& mesh) {
     if (meshIsSkinned(mesh)) return 0;
-    const float* light = renderContext.lightDirection;
+    const float* light = rc.lightDirection;
     if (mesh.shadeEpoch == 0 ||
         std::memcmp(mesh.shadeRotation, mesh.rotationMatrix.m, sizeof mesh.shadeRotation) != 0 ||
         std::memcmp(mesh.shadeLight, light, sizeof mesh.shadeLight) != 0) {
@@ -136,12 +136,13 @@ uint32_t shadeEpochOf(Mesh& mesh) {
 
 // The corner shades of the face drawn k-th: kept in its slot while the mesh neither turns nor
 // bends, else made from its world-oriented normals as the shaded clip would make them.
-const float* cornerShadesOf(Mesh& mesh, int k, MeshDrawFace& slot, uint32_t epoch) {
+const float* cornerShadesOf(RenderContext& rc, Mesh& mesh, int k, MeshDrawFace& slot,
+                            uint32_t epoch) {
     if (epoch != 0 && slot.shadeEpoch == epoch) return slot.shades;
     computeWorldNormals(mesh, static_cast<size_t>(k), slot.vertexIndex, slot.normals,
                         slot.cornerCount);
     for (int c = 0; c < slot.cornerCount; ++c)
-        slot.shades[c] = cornerShade(k, c, mesh.worldNormals.data());
+        slot.shades[c] = cornerShade(rc, k, c, mesh.worldNormals.data());
     slot.shadeEpoch = epoch;
     return slot.shades;
 }
@@ -149,13 +150,14 @@ const float* cornerShadesOf(Mesh& mesh, int k, MeshDrawFace& slot, uint32_t epoc
 // The faces far to near, each through draw and then, where the mode casts one, the shadow
 // pass. The renderer is chosen once for the mesh, outside this loop.
 template <class Draw>
-void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& projected,
-               bool castsShadow, bool lightsCorners, Draw&& draw) {
+void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
+               const ProjectedVertices& projected, bool castsShadow, bool lightsCorners,
+               Draw&& draw) {
     // The vertices' shadows, projected once for the pass like the vertices themselves.
     const ShadowInputs shadow{
         mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp, mesh.shadowPlaneDistance,
         castsShadow && projected.inside
-            ? projectShadowVertices(mesh.viewVertices.data(), mesh.viewVertices.size() / 3,
+            ? projectShadowVertices(rc, mesh.viewVertices.data(), mesh.viewVertices.size() / 3,
                                     mesh.viewUp, mesh.shadowPlaneDistance)
             : ProjectedVertices{}};
     const float* view = mesh.viewVertices.data();
@@ -166,33 +168,33 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
         mesh.drawFaces.assign(mesh.faceOrder.size(), MeshDrawFace{});
         for (MeshDrawFace& slot : mesh.drawFaces) slot.face = -1;
     }
-    const uint32_t epoch = lightsCorners ? shadeEpochOf(mesh) : 0;
+    const uint32_t epoch = lightsCorners ? shadeEpochOf(rc, mesh) : 0;
     for (int k = 0; k < faceCount; ++k) {
-        prefetchFaces(mesh, k, faceCount, projected, frameBuffer);
+        prefetchFaces(rc, mesh, k, faceCount, projected, frameBuffer);
         MeshDrawFace& f = drawFaceAt(mesh, k);
-        const bool drawn = !turnsAwayInside(f, projected);
+        const bool drawn = !turnsAwayInside(rc, f, projected);
         // The shadow pass stops at the same facing test, made on the face's shadow.
-        const bool shadowed = castsShadow && !turnsAwayInside(f, shadow.projected);
+        const bool shadowed = castsShadow && !turnsAwayInside(rc, f, shadow.projected);
         if (!drawn && !shadowed) continue;
         FaceInputs face{k,           f.cornerCount, view,        normals,  f.s, f.t, f.vertexIndex,
                         f.sizeClass, f.texels,      frameBuffer, projected};
         if (drawn) {
             // Corners are lit only where a face is drawn.
-            if (lightsCorners) face.cornerShades = cornerShadesOf(mesh, k, f, epoch);
+            if (lightsCorners) face.cornerShades = cornerShadesOf(rc, mesh, k, f, epoch);
             draw(face);
         }
-        if (shadowed) renderShadowFace(face, shadow);
+        if (shadowed) renderShadowFace(rc, face, shadow);
     }
 }
 
 } // namespace
 
-void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
+void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
     if (mesh.onScreen == 0) return;
     const int mode = mesh.renderMode;
 
     if (mode == kModeSvgShadow) {
-        if (svgWriter.exportState == 0) {
+        if (rc.writer->exportState == 0) {
             // Without an export the pass writes nothing; what it leaves for the next frame is
             // the face order, sorted once more over the same depths.
             reorderFaces(mesh);
@@ -202,29 +204,29 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
         // The shadow polygons are points of their own: no vertex projection, no shadow pass.
         const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                                   mesh.shadowPlaneDistance};
-        drawFaces(mesh, frameBuffer, ProjectedVertices{}, false, false,
-                  [&](const FaceInputs& face) { writeShadowFace(face, shadow); });
+        drawFaces(rc, mesh, frameBuffer, ProjectedVertices{}, false, false,
+                  [&](const FaceInputs& face) { writeShadowFace(rc, face, shadow); });
         return;
     }
     prepareMeshGeometry(mesh, false);
     const ProjectedVertices projected =
-        projectMeshVertices(mesh.viewVertices.data(), mesh.viewVertices.size() / 3);
+        projectMeshVertices(rc, mesh.viewVertices.data(), mesh.viewVertices.size() / 3);
     const bool shadows = modeCastsShadow(mode);
     const bool lit = modeUsesNormals(mode);
     switch (mode) {
     case kModeTextured:
-        drawFaces(mesh, frameBuffer, projected, shadows, lit,
-                  [](const FaceInputs& face) { drawTexturedFace(face); });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+                  [&rc](const FaceInputs& face) { drawTexturedFace(rc, face); });
         break;
     case kModeLitClamped:
     case kModeLitClampedShadowed:
-        drawFaces(mesh, frameBuffer, projected, shadows, lit,
-                  [](const FaceInputs& face) { renderLitFace(face, 1); });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+                  [&rc](const FaceInputs& face) { renderLitFace(rc, face, 1); });
         break;
     case kModeLit:
     case kModeLitShadowed:
-        drawFaces(mesh, frameBuffer, projected, shadows, lit,
-                  [](const FaceInputs& face) { renderLitFace(face, 0); });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+                  [&rc](const FaceInputs& face) { renderLitFace(rc, face, 0); });
         break;
     case kModeFaceColourClamped:
     case kModeFaceColour:
@@ -232,17 +234,19 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
     case kModeFaceColourShadowed: {
         const int clampLight =
             (mode == kModeFaceColourClamped || mode == kModeFaceColourClampedShadowed) ? 1 : 0;
-        drawFaces(mesh, frameBuffer, projected, shadows, lit, [clampLight](const FaceInputs& face) {
-            // The first pass leaves the colour it measured; 0 when it gave up on the face.
-            uint32_t colour = 0;
-            measureFaceColour(face, colour, clampLight);
-            drawFlatFace(face, colour);
-        });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+                  [&rc, clampLight](const FaceInputs& face) {
+                      // The first pass leaves the colour it measured; 0 when it gave up on the
+                      // face.
+                      uint32_t colour = 0;
+                      measureFaceColour(rc, face, colour, clampLight);
+                      drawFlatFace(rc, face, colour);
+                  });
         break;
     }
     case kModeTexturedLit:
-        drawFaces(mesh, frameBuffer, projected, shadows, lit,
-                  [](const FaceInputs& face) { renderTexturedLitFace(face); });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+                  [&rc](const FaceInputs& face) { renderTexturedLitFace(rc, face); });
         break;
     default:
         break;

@@ -9,16 +9,15 @@ namespace {
 
 constexpr unsigned kAttrs = kSpanDepthOnly;
 
-void shadowSpans(int r, int rEnd, uint32_t shadowColour, uint32_t* frameBuffer) {
-    const RenderContext& rc = renderContext;
-    if (!enterFrameRows<kAttrs>(r, rEnd)) return;
+void shadowSpans(RenderContext& rc, int r, int rEnd, uint32_t shadowColour, uint32_t* frameBuffer) {
+    if (!enterFrameRows<kAttrs>(rc, r, rEnd)) return;
     const int width = rc.screenWidth;
     float* depth = rc.depthBuffer;
     const float diz = rc.invZStepX;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
         int a, b;
-        spanColumns(width - 1, a, b);
+        spanColumns(rc, width - 1, a, b);
         float iz = rc.leftInvZ + prestep(Prestep::Row, rc.leftX, a) * diz;
         for (int p = line * width + a, end = line * width + b; p < end; ++p) {
             const float z = 1.0f / iz;
@@ -26,28 +25,27 @@ void shadowSpans(int r, int rEnd, uint32_t shadowColour, uint32_t* frameBuffer) 
             // plane finds the pixel already darkened and passes it by.
             if (z > depth[p] + kShadowDepthMargin) {
                 depth[p] = z;
-                frameBuffer[p] = shadowedPixel(frameBuffer[p], shadowColour);
+                frameBuffer[p] = shadowedPixel(rc, frameBuffer[p], shadowColour);
             }
             iz += diz;
         }
-        advanceEdges<kAttrs>();
+        advanceEdges<kAttrs>(rc);
     }
 }
 
 } // namespace
 
-void renderShadowFace(const FaceInputs& face, const ShadowInputs& shadow) {
-    const RenderContext& rc = renderContext;
+void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInputs& shadow) {
     const int n =
-        clipShadowPolygon(face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
+        clipShadowPolygon(rc, face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
                           face.viewVertices, face.vertexIndex, rc.frustumPlanes, shadow.projected);
     if (n < 3) return;
     // Every face casts a shadow; which of its triangles are drawn is the facing test's.
     drawFan<kAttrs>(
-        n, [](int, TriangleCorner*) {},
+        rc, n, [](int, TriangleCorner*) {},
         [&](int, const TriangleSetup& setup) {
-            walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
-                shadowSpans(first, last, shadow.shadowColour, face.frameBuffer);
+            walkTriangle<kAttrs>(rc, setup, Prestep::Row, [&](int first, int last) {
+                shadowSpans(rc, first, last, shadow.shadowColour, face.frameBuffer);
             });
         });
 }

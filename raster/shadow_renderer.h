@@ -1,6 +1,8 @@
 // shadow_renderer.h: the planar shadow of a face, darkening the frame (modes 6 to 10).
 #pragma once
 
+#include "raster/render_context.h"
+
 #include "raster/face_inputs.h"
 
 // Depth by which a shadow must lie nearer than what it darkens: a shadow in the very surface
@@ -9,4 +11,4 @@ constexpr float kShadowDepthMargin = 0.0001f;
 
 // Darkens the frame where the face's shadow on the mesh's shadow plane is the nearest
 // surface; face.sizeClass and face.texels are not used.
-void renderShadowFace(const FaceInputs& face, const ShadowInputs& shadow);
+void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInputs& shadow);

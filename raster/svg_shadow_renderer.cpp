@@ -7,18 +7,17 @@
 #include "raster/triangle.h"
 #include "svg/svg_writer.h"
 
-void writeShadowFace(const FaceInputs& face, const ShadowInputs& shadow) {
-    const RenderContext& rc = renderContext;
+void writeShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInputs& shadow) {
     const int n =
-        clipShadowPolygon(face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
+        clipShadowPolygon(rc, face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
                           face.viewVertices, face.vertexIndex, rc.frustumPlanes, shadow.projected);
     if (n < 3) return;
-    svgWriter.pointCount = n;
+    rc.writer->pointCount = n;
     for (int i = 1; i <= n - 2; ++i) {
         TriangleCorner c[3];
-        if (!projectFanTriangle(i, c)) return;
-        storeFanPoints(i, c);
+        if (!projectFanTriangle(rc, i, c)) return;
+        storeFanPoints(rc, i, c);
     }
     // The fill and stroke come from the shadow group; the writer's colour stays the group's.
-    writePolygon(svgWriter, 0, 0);
+    writePolygon(*rc.writer, 0, 0);
 }

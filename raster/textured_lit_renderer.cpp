@@ -10,9 +10,9 @@ namespace {
 
 constexpr unsigned kAttrs = kSpanTexture | kSpanShade;
 
-void texturedLitSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameBuffer) {
-    const RenderContext& rc = renderContext;
-    if (!enterFrameRows<kAttrs>(r, rEnd)) return;
+void texturedLitSpans(RenderContext& rc, int r, int rEnd, const uint32_t* texels,
+                      uint32_t* frameBuffer) {
+    if (!enterFrameRows<kAttrs>(rc, r, rEnd)) return;
     const int width = rc.screenWidth;
     float* depth = rc.depthBuffer;
     const int mask = rc.texMask, shift = rc.texShift;
@@ -20,7 +20,7 @@ void texturedLitSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameBu
     for (; r < rEnd; ++r) {
         const int line = r + 1;
         int a, b;
-        spanColumns(width - 1, a, b);
+        spanColumns(rc, width - 1, a, b);
         const float px = prestep(Prestep::Row, rc.leftX, a);
         float iz = rc.leftInvZ + px * diz;
         float uz = rc.leftUOverZ + px * duz;
@@ -37,7 +37,7 @@ void texturedLitSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameBu
                 uint32_t pixel = frameBuffer[p] & 0xFF000000u;
                 for (int ch = 0; ch < 3; ++ch) {
                     const int s = 16 - 8 * ch;
-                    int64_t light = pixelLight(ch, shade);
+                    int64_t light = pixelLight(rc, ch, shade);
                     if (light > 255) light = 255;
                     const int64_t texelChannel = (texel >> s) & 0xFF;
                     pixel |= channelByte((light * texelChannel) >> 8) << s;
@@ -49,22 +49,23 @@ void texturedLitSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameBu
             vz += dvz;
             sz += dsz;
         }
-        advanceEdges<kAttrs>();
+        advanceEdges<kAttrs>(rc);
     }
 }
 
 } // namespace
 
-void renderTexturedLitFace(const FaceInputs& face) {
-    RenderContext& rc = renderContext;
-    const int n = clipShadedPolygon(face.k, face.cornerCount, face.viewVertices, face.worldNormals,
-                                    face.vertexIndex, face.s, face.t, rc.frustumPlanes,
-                                    face.projected, face.cornerShades);
+void renderTexturedLitFace(RenderContext& rc, const FaceInputs& face) {
+    const int n = clipShadedPolygon(rc, face.k, face.cornerCount, face.viewVertices,
+                                    face.worldNormals, face.vertexIndex, face.s, face.t,
+                                    rc.frustumPlanes, face.projected, face.cornerShades);
     if (n < 3) return;
-    selectTextureSize(face.sizeClass);
-    drawFan<kAttrs>(n, setTexturedShadedAttributes, [&](int, const TriangleSetup& setup) {
-        walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
-            texturedLitSpans(first, last, face.texels, face.frameBuffer);
+    selectTextureSize(rc, face.sizeClass);
+    drawFan<kAttrs>(
+        rc, n, [&](int i, TriangleCorner* c) { setTexturedShadedAttributes(rc, i, c); },
+        [&](int, const TriangleSetup& setup) {
+            walkTriangle<kAttrs>(rc, setup, Prestep::Row, [&](int first, int last) {
+                texturedLitSpans(rc, first, last, face.texels, face.frameBuffer);
+            });
         });
-    });
 }

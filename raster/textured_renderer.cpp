@@ -9,16 +9,16 @@ namespace {
 constexpr unsigned kAttrs = kSpanTexture;
 }
 
-void fillTexturedSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameBuffer) {
-    RenderContext& rc = renderContext;
-    if (!enterFrameRows<kAttrs>(r, rEnd)) return;
+void fillTexturedSpans(RenderContext& rc, int r, int rEnd, const uint32_t* texels,
+                       uint32_t* frameBuffer) {
+    if (!enterFrameRows<kAttrs>(rc, r, rEnd)) return;
     const int width = rc.screenWidth;
     float* depth = rc.depthBuffer;
     const int mask = rc.texMask, shift = rc.texShift;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
         int a, b;
-        spanColumns(width, a, b);
+        spanColumns(rc, width, a, b);
         int p = line * width + a;
         // The values used for pixel x are those at x + 1 on the edge's line.
         const float g = prestep(Prestep::Fraction, rc.leftX, a);
@@ -38,23 +38,22 @@ void fillTexturedSpans(int r, int rEnd, const uint32_t* texels, uint32_t* frameB
             u += du;
             v += dv;
         }
-        advanceEdges<kAttrs>();
+        advanceEdges<kAttrs>(rc);
     }
 }
 
-void drawTexturedFace(const FaceInputs& face) {
-    RenderContext& rc = renderContext;
-    const int n = clipTexturedPolygon(face.cornerCount, face.viewVertices, face.vertexIndex, face.s,
-                                      face.t, rc.frustumPlanes, face.projected);
+void drawTexturedFace(RenderContext& rc, const FaceInputs& face) {
+    const int n = clipTexturedPolygon(rc, face.cornerCount, face.viewVertices, face.vertexIndex,
+                                      face.s, face.t, rc.frustumPlanes, face.projected);
     if (n < 3) return;
-    selectTextureSize(face.sizeClass);
+    selectTextureSize(rc, face.sizeClass);
     // The rest of the fan faces the same way; a face that fails the facing test is not drawn
     // on.
     drawFan<kAttrs>(
-        n, [](int i, TriangleCorner* c) { setTextureAttributes(i, c); },
+        rc, n, [&](int i, TriangleCorner* c) { setTextureAttributes(rc, i, c); },
         [&](int, const TriangleSetup& setup) {
-            walkTriangle<kAttrs>(setup, Prestep::Fraction, [&](int first, int last) {
-                fillTexturedSpans(first, last, face.texels, face.frameBuffer);
+            walkTriangle<kAttrs>(rc, setup, Prestep::Fraction, [&](int first, int last) {
+                fillTexturedSpans(rc, first, last, face.texels, face.frameBuffer);
             });
         });
 }

@@ -54,11 +54,10 @@ inline float prestep(Prestep form, float y, int row) {
     return form == Prestep::Fraction ? 1.0f - (y - r) : (r + 1.0f) - y;
 }
 
-// Projects fan triangle (0, i, i + 1) of the clipped polygon in the render context and applies
+// Projects fan triangle (0, i, i + 1) of the clipped polygon in the render state and applies
 // the facing test. When it passes, the corners hold their screen positions shifted by half a
 // pixel and 1/z; false means the face is not drawn on.
-inline bool projectFanTriangle(int i, TriangleCorner* c) {
-    const RenderContext& rc = renderContext;
+inline bool projectFanTriangle(const RenderContext& rc, int i, TriangleCorner* c) {
     const int fan[3] = {0, i, i + 1};
     if (rc.clipProjected) {
         for (int j = 0; j < 3; ++j) {
@@ -68,11 +67,12 @@ inline bool projectFanTriangle(int i, TriangleCorner* c) {
         }
     } else {
         for (int j = 0; j < 3; ++j) {
-            projectToScreen(rc.clipX[fan[j]], rc.clipY[fan[j]], rc.clipZ[fan[j]], c[j].x, c[j].y);
+            projectToScreen(rc, rc.clipX[fan[j]], rc.clipY[fan[j]], rc.clipZ[fan[j]], c[j].x,
+                            c[j].y);
             c[j].invZ = 1.0f / rc.clipZ[fan[j]];
         }
     }
-    if (!facingTest(c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y)) return false;
+    if (!facingTest(rc, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y)) return false;
     for (int j = 0; j < 3; ++j) {
         c[j].x += 0.5f;
         c[j].y += 0.5f;
@@ -84,8 +84,7 @@ inline bool projectFanTriangle(int i, TriangleCorner* c) {
 // The texture attributes of fan triangle (0, i, i + 1)'s corners: the clipped texture
 // coordinates scaled to the texture selected by selectTextureSize, divided by z; t runs
 // upwards, rows downwards.
-inline void setTextureAttributes(int i, TriangleCorner* c) {
-    const RenderContext& rc = renderContext;
+inline void setTextureAttributes(const RenderContext& rc, int i, TriangleCorner* c) {
     const int fan[3] = {0, i, i + 1};
     for (int j = 0; j < 3; ++j) {
         c[j].uOverZ = rc.clipU[fan[j]] * rc.texMaxCoord * c[j].invZ;
@@ -94,16 +93,15 @@ inline void setTextureAttributes(int i, TriangleCorner* c) {
 }
 
 // The corners' clipped shades divided by z.
-inline void setShadeAttribute(int i, TriangleCorner* c) {
-    const RenderContext& rc = renderContext;
+inline void setShadeAttribute(const RenderContext& rc, int i, TriangleCorner* c) {
     const int fan[3] = {0, i, i + 1};
     for (int j = 0; j < 3; ++j) c[j].shade = rc.clipShade[fan[j]] * c[j].invZ;
 }
 
 // Both, for the renderers that light a texture.
-inline void setTexturedShadedAttributes(int i, TriangleCorner* c) {
-    setTextureAttributes(i, c);
-    setShadeAttribute(i, c);
+inline void setTexturedShadedAttributes(const RenderContext& rc, int i, TriangleCorner* c) {
+    setTextureAttributes(rc, i, c);
+    setShadeAttribute(rc, i, c);
 }
 
 struct TriangleSetup {
@@ -116,7 +114,8 @@ struct TriangleSetup {
 // Sorts and tests the triangle and writes the per-pixel and per-row steps of its attributes
 // into the render context. Returns false when the triangle covers no row or column or is
 // degenerate.
-template <unsigned Attrs> bool setupTriangle(const TriangleCorner* in, TriangleSetup& t) {
+template <unsigned Attrs>
+bool setupTriangle(RenderContext& rc, const TriangleCorner* in, TriangleSetup& t) {
     TriangleCorner* c = t.c;
     c[0] = in[0];
     c[1] = in[1];
@@ -135,7 +134,6 @@ template <unsigned Attrs> bool setupTriangle(const TriangleCorner* in, TriangleS
     const float det = dx2 * dy1 - dx1 * dy2;
     if (det == 0.0f) return false;
 
-    RenderContext& rc = renderContext;
     auto gradient = [&](float a0, float a1, float a2, float& stepX, float& stepY) {
         const float d1 = a1 - a0, d2 = a2 - a0;
         stepX = (d2 * dy1 - d1 * dy2) / det;
@@ -166,8 +164,8 @@ template <unsigned Attrs> bool setupTriangle(const TriangleCorner* in, TriangleS
 namespace triangledetail {
 
 // The left edge starts at corner k with the given slope, carrying every attribute.
-template <unsigned Attrs> void startLeftEdge(const TriangleCorner& k, float slope, float pre) {
-    RenderContext& rc = renderContext;
+template <unsigned Attrs>
+void startLeftEdge(RenderContext& rc, const TriangleCorner& k, float slope, float pre) {
     rc.leftSlope = slope;
     rc.leftX = k.x + pre * slope;
     rc.leftInvZStep = slope * rc.invZStepX + rc.invZStepY;
@@ -184,8 +182,7 @@ template <unsigned Attrs> void startLeftEdge(const TriangleCorner& k, float slop
     }
 }
 
-inline void startRightEdge(const TriangleCorner& k, float slope, float pre) {
-    RenderContext& rc = renderContext;
+inline void startRightEdge(RenderContext& rc, const TriangleCorner& k, float slope, float pre) {
     rc.rightSlope = slope;
     rc.rightX = k.x + pre * slope;
 }
@@ -197,29 +194,29 @@ inline void startRightEdge(const TriangleCorner& k, float slope, float pre) {
 // lastRow. The long edge carries on across both halves with the values the first call left in
 // the span state.
 template <unsigned Attrs, class Span>
-void walkTriangle(const TriangleSetup& t, Prestep form, Span&& span) {
+void walkTriangle(RenderContext& rc, const TriangleSetup& t, Prestep form, Span&& span) {
     using namespace triangledetail;
     const TriangleCorner* c = t.c;
     const float pre0 = prestep(form, c[0].y, t.row[0]);
     const float pre1 = prestep(form, c[1].y, t.row[1]);
     if (!t.longEdgeRight) {
-        startLeftEdge<Attrs>(c[0], t.s02, pre0);
+        startLeftEdge<Attrs>(rc, c[0], t.s02, pre0);
         if (t.row[0] < t.row[1]) {
-            startRightEdge(c[0], t.s01, pre0);
+            startRightEdge(rc, c[0], t.s01, pre0);
             span(t.row[0], t.row[1]);
         }
         if (t.row[1] < t.row[2]) {
-            startRightEdge(c[1], t.s12, pre1);
+            startRightEdge(rc, c[1], t.s12, pre1);
             span(t.row[1], t.row[2]);
         }
     } else {
-        startRightEdge(c[0], t.s02, pre0);
+        startRightEdge(rc, c[0], t.s02, pre0);
         if (t.row[0] < t.row[1]) {
-            startLeftEdge<Attrs>(c[0], t.s01, pre0);
+            startLeftEdge<Attrs>(rc, c[0], t.s01, pre0);
             span(t.row[0], t.row[1]);
         }
         if (t.row[1] < t.row[2]) {
-            startLeftEdge<Attrs>(c[1], t.s12, pre1);
+            startLeftEdge<Attrs>(rc, c[1], t.s12, pre1);
             span(t.row[1], t.row[2]);
         }
     }
@@ -231,21 +228,20 @@ void walkTriangle(const TriangleSetup& t, Prestep form, Span&& span) {
 // and nothing more of it is drawn; then false is returned. Degenerate triangles are passed
 // over.
 template <unsigned Attrs, class Corners, class Draw>
-bool drawFan(int n, Corners&& corners, Draw&& draw) {
+bool drawFan(RenderContext& rc, int n, Corners&& corners, Draw&& draw) {
     for (int i = 1; i <= n - 2; ++i) {
         TriangleCorner c[3];
-        if (!projectFanTriangle(i, c)) return false;
+        if (!projectFanTriangle(rc, i, c)) return false;
         corners(i, c);
         TriangleSetup setup;
-        if (!setupTriangle<Attrs>(c, setup)) continue;
+        if (!setupTriangle<Attrs>(rc, c, setup)) continue;
         draw(i, setup);
     }
     return true;
 }
 
 // Advances both edges and the left-edge attributes the renderer interpolates by one row.
-template <unsigned Attrs> void advanceEdges() {
-    RenderContext& rc = renderContext;
+template <unsigned Attrs> void advanceEdges(RenderContext& rc) {
     rc.leftX += rc.leftSlope;
     rc.rightX += rc.rightSlope;
     rc.leftInvZ += rc.leftInvZStep;
@@ -264,19 +260,18 @@ template <unsigned Attrs> void advanceEdges() {
 // reaching implausibly far above the frame can only come from degenerate coordinates and is
 // not drawn; returns false then.
 constexpr int kMaxRowsSkipped = 1 << 20;
-template <unsigned Attrs> bool enterFrameRows(int& r, int& rEnd) {
-    if (rEnd >= renderContext.screenHeight) rEnd = renderContext.screenHeight - 1;
+template <unsigned Attrs> bool enterFrameRows(RenderContext& rc, int& r, int& rEnd) {
+    if (rEnd >= rc.screenHeight) rEnd = rc.screenHeight - 1;
     if (r < -1 && static_cast<long long>(-1) - r > kMaxRowsSkipped) return false;
     while (r < -1 && r < rEnd) {
-        advanceEdges<Attrs>();
+        advanceEdges<Attrs>(rc);
         ++r;
     }
     return true;
 }
 
 // The columns of one line: a = trunc(leftX), b = trunc(rightX), each held to 0 .. limit.
-inline void spanColumns(int limit, int& a, int& b) {
-    const RenderContext& rc = renderContext;
+inline void spanColumns(const RenderContext& rc, int limit, int& a, int& b) {
     a = truncToInt(rc.leftX);
     b = truncToInt(rc.rightX);
     a = a <= 0 ? 0 : (a >= limit ? limit : a);

@@ -17,8 +17,7 @@ struct PointProjection {
     float planes[6][4];
     float w2, h2, scale;
 
-    PointProjection() {
-        const RenderContext& rc = renderContext;
+    explicit PointProjection(const RenderContext& rc) {
         for (int p = 0; p < 6; ++p)
             for (int c = 0; c < 4; ++c) planes[p][c] = rc.frustumPlanes[p][c];
         w2 = static_cast<float>(rc.screenWidth >> 1);
@@ -52,10 +51,9 @@ void reserve(std::vector<uint8_t>& inside, std::vector<float>& screen, size_t co
 
 } // namespace
 
-ProjectedVertices projectMeshVertices(const float* viewVertices, size_t count) {
-    RenderContext& rc = renderContext;
+ProjectedVertices projectMeshVertices(RenderContext& rc, const float* viewVertices, size_t count) {
     reserve(rc.vertexInside, rc.vertexScreen, count);
-    const PointProjection projection;
+    const PointProjection projection(rc);
     uint8_t* inside = rc.vertexInside.data();
     float* screen = rc.vertexScreen.data();
     for (size_t i = 0; i < count; ++i) {
@@ -65,11 +63,10 @@ ProjectedVertices projectMeshVertices(const float* viewVertices, size_t count) {
     return ProjectedVertices{inside, screen};
 }
 
-ProjectedVertices projectShadowVertices(const float* viewVertices, size_t count,
+ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVertices, size_t count,
                                         const float* planeNormal, float planeDistance) {
-    RenderContext& rc = renderContext;
     reserve(rc.shadowVertexInside, rc.shadowVertexScreen, count);
-    const PointProjection projection;
+    const PointProjection projection(rc);
     const float light[3] = {rc.lightDirectionView[0], rc.lightDirectionView[1],
                             rc.lightDirectionView[2]};
     const float normal[3] = {planeNormal[0], planeNormal[1], planeNormal[2]};

@@ -2,6 +2,8 @@
 // projected once for the pass rather than once for every face that shares them.
 #pragma once
 
+#include "raster/render_context.h"
+
 #include <cstddef>
 
 #include "raster/face_inputs.h"
@@ -9,10 +11,10 @@
 // Fills the render context's vertex projection for count view-space vertices (3 floats each):
 // whether each lies inside all six frustum planes by the clip stages' own distances, and for
 // those the screen position and 1/z the renderers would compute from it.
-ProjectedVertices projectMeshVertices(const float* viewVertices, size_t count);
+ProjectedVertices projectMeshVertices(RenderContext& rc, const float* viewVertices, size_t count);
 
 // The same for the shadows of the vertices on the plane { q : planeNormal . q =
 // planeDistance }, cast along the view-space light: inside where the shadow point exists
 // and lies inside the frustum, with that point's screen position and 1/z.
-ProjectedVertices projectShadowVertices(const float* viewVertices, size_t count,
+ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVertices, size_t count,
                                         const float* planeNormal, float planeDistance);

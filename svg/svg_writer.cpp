@@ -14,8 +14,6 @@
 #include "platform/file_io.h"
 #include "platform/report.h"
 
-SvgWriter svgWriter;
-
 namespace {
 
 // The export under way (its file descriptor), or none (-1). The document is gathered in the
@@ -231,9 +229,9 @@ void writeSvgHeader(SvgWriter& writer, int width, int height) {
     put("px\" xml:space=\"preserve\">\r\n");
 }
 
-void setGroupId(const char* fileName, int isMs3d) {
-    char* id = svgWriter.groupId;
-    const size_t limit = sizeof svgWriter.groupId - 1; // 32 characters
+void setGroupId(SvgWriter& writer, const char* fileName, int isMs3d) {
+    char* id = writer.groupId;
+    const size_t limit = sizeof writer.groupId - 1; // 32 characters
     size_t n = 0;
     if (fileName) {
         while (n < limit) {

@@ -16,9 +16,6 @@ struct SvgWriter {
     int32_t twoSided = 0;
 };
 
-// The one writer of the process; the renderers' facing test reads its flags.
-extern SvgWriter svgWriter;
-
 // Sets up the writer as start-up does: state 0, the scene name, facing flags 1 and 0, and
 // the path of export number 0.
 void initSvgWriter(SvgWriter& writer, const char* sceneName);
@@ -47,7 +44,7 @@ int openExportFile();
 // failure was met at, and the failure is reported on standard error.
 int openNextExportFile(const char* sceneName, int& number);
 void writeSvgHeader(SvgWriter& writer, int width, int height);
-void setGroupId(const char* fileName, int isMs3d);
+void setGroupId(SvgWriter& writer, const char* fileName, int isMs3d);
 void openMeshGroup(SvgWriter& writer);
 void openShadowGroup(SvgWriter& writer);
 void endGroup(SvgWriter& writer);

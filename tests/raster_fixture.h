@@ -18,26 +18,27 @@
 #include "raster/render_context.h"
 #include "svg/svg_writer.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace rastertest {
 
 // A cleared frame of width x height (black, depth -100000) with the frustum of the field of
 // view, the default facing flags, no light and no ambient.
 inline RenderContext& setUpScreen(int width, int height, float fovDegrees = 90.0f) {
-    allocateFrameBuffer(width, height);
-    allocateDepthBuffer();
-    RenderContext& rc = renderContext;
-    setProjection(10.0f, 3350.0f, fovDegrees);
+    allocateFrameBuffer(testContext, testFrame, width, height);
+    allocateDepthBuffer(testContext, testFrame);
+    RenderContext& rc = testContext;
+    setProjection(testContext, 10.0f, 3350.0f, fovDegrees);
     for (int k = 0; k < 3; ++k) {
         rc.lightColour[k] = 0;
         rc.ambientColour[k] = 0;
         rc.lightDirection[k] = 0.0f;
         rc.lightDirectionView[k] = 0.0f;
     }
-    svgWriter.frontFaces = 1;
-    svgWriter.twoSided = 0;
+    testWriter.frontFaces = 1;
+    testWriter.twoSided = 0;
     clearFrame(rc.frameBuffer, 0, 0, 0, 0, rc.pixelCount);
-    clearDepth(-100000.0f, 0, rc.pixelCount);
+    clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
     return rc;
 }
 
@@ -60,7 +61,7 @@ struct Face {
 
     FaceInputs inputs(int sizeClass, const uint32_t* texels) const {
         return FaceInputs{0, corners,      view.data(), normals.data(), s,
-                          t, index.data(), sizeClass,   texels,         renderContext.frameBuffer};
+                          t, index.data(), sizeClass,   texels,         testContext.frameBuffer};
     }
 };
 
@@ -80,16 +81,16 @@ inline Face makeFace(std::initializer_list<std::array<float, 5>> corners) {
 
 // The frame pixel at (x, y).
 inline uint32_t pixel(int x, int y) {
-    return renderContext.frameBuffer[static_cast<size_t>(y) * renderContext.screenWidth + x];
+    return testContext.frameBuffer[static_cast<size_t>(y) * testContext.screenWidth + x];
 }
 inline float depthAt(int x, int y) {
-    return renderContext.depthBuffer[static_cast<size_t>(y) * renderContext.screenWidth + x];
+    return testContext.depthBuffer[static_cast<size_t>(y) * testContext.screenWidth + x];
 }
 
 // The pixels of the frame that differ from colour.
 inline int countPixelsNot(uint32_t colour) {
     int n = 0;
-    for (int i = 0; i < renderContext.pixelCount; ++i) n += renderContext.frameBuffer[i] != colour;
+    for (int i = 0; i < testContext.pixelCount; ++i) n += testContext.frameBuffer[i] != colour;
     return n;
 }
 
@@ -106,13 +107,13 @@ struct ExportCapture {
         ASSERT_EQ(chdir(dir.c_str()), 0);
         buildExportPath("capture.txt", 0);
         ASSERT_EQ(openExportFile(), 1);
-        svgWriter.exportState = state;
+        testWriter.exportState = state;
     }
 
     // What was written between begin() and end(): begin() writes no header and the footer
     // end() completes the document with is left out.
     std::string end() {
-        finishExport(svgWriter);
+        finishExport(testWriter);
         std::string text;
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.path().extension() == ".svg") text = testutil::readFile(entry.path());

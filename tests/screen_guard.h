@@ -5,20 +5,21 @@
 #include <cstdint>
 
 #include "raster/render_context.h"
+#include "tests/viewer_fixture.h"
 
 struct ScreenGuard {
-    int32_t width = renderContext.screenWidth;
-    int32_t height = renderContext.screenHeight;
-    int32_t pixelCount = renderContext.pixelCount;
+    int32_t width = testContext.screenWidth;
+    int32_t height = testContext.screenHeight;
+    int32_t pixelCount = testContext.pixelCount;
 
     ~ScreenGuard() {
-        renderContext.screenWidth = width;
-        renderContext.screenHeight = height;
-        renderContext.pixelCount = pixelCount;
+        testContext.screenWidth = width;
+        testContext.screenHeight = height;
+        testContext.pixelCount = pixelCount;
     }
     static void use(int w, int h) {
-        renderContext.screenWidth = w;
-        renderContext.screenHeight = h;
-        renderContext.pixelCount = w * h;
+        testContext.screenWidth = w;
+        testContext.screenHeight = h;
+        testContext.pixelCount = w * h;
     }
 };

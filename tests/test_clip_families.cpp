@@ -7,6 +7,7 @@
 #include "raster/clip_shaded.h"
 #include "raster/clip_shadow.h"
 #include "raster_fixture.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ using rastertest::makeFace;
 using rastertest::setUpScreen;
 
 int clipShaded(const Face& f) {
-    return clipShadedPolygon(0, f.corners, f.view.data(), f.normals.data(), f.index.data(), f.s,
-                             f.t, renderContext.frustumPlanes);
+    return clipShadedPolygon(testContext, 0, f.corners, f.view.data(), f.normals.data(),
+                             f.index.data(), f.s, f.t, testContext.frustumPlanes);
 }
 
 TEST(CornerShade, FromTheNormalAndTheLightOfLength099) {
@@ -35,7 +36,7 @@ TEST(CornerShade, FromTheNormalAndTheLightOfLength099) {
     for (const auto& c : cases) {
         Face f = makeFace({{{0, 0, -20, 0, 0}}, {{1, 0, -20, 0, 0}}, {{0, 1, -20, 0, 0}}});
         f.setNormals(c.nx, c.ny, c.nz);
-        const float shade = cornerShade(0, 2, f.normals.data());
+        const float shade = cornerShade(testContext, 0, 2, f.normals.data());
         if (c.nx == 1 && c.ny == 1)
             EXPECT_NEAR(shade, 252.45f / std::sqrt(2.0f), 1e-3f);
         else
@@ -98,8 +99,8 @@ TEST(ClipShaded, CornerOnTheNearPlaneComesBackThreeTimes) {
 }
 
 int clipShadow(const Face& f, const float* normal, float distance) {
-    return clipShadowPolygon(f.corners, normal, distance, f.view.data(), f.index.data(),
-                             renderContext.frustumPlanes);
+    return clipShadowPolygon(testContext, f.corners, normal, distance, f.view.data(),
+                             f.index.data(), testContext.frustumPlanes);
 }
 
 TEST(ClipShadow, ProjectionOntoThePlaneAlongTheLight) {

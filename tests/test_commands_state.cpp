@@ -12,24 +12,25 @@
 #include "raster/render_context.h"
 #include "svg/svg_writer.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
 // The viewer with `meshes` loaded records of `faces` faces each, at 50 frames per second,
 // the key timer well past every gate, and the script layer running `script`.
 void start(int meshes, int faces, const std::string& script = "frames 1000\n") {
-    resetViewerState(viewer);
-    viewer.meshCount = meshes;
+    resetViewerState(testViewer);
+    testViewer.meshCount = meshes;
     for (int i = 0; i < kMaxMeshes; ++i) {
-        Mesh& m = viewer.meshes[i];
+        Mesh& m = testViewer.meshes[i];
         m.faceCount = static_cast<uint32_t>(faces);
         m.rotation[0] = m.rotation[1] = m.rotation[2] = 0;
         m.visible = 1;
-        viewer.meshLoaded[i] = 1;
+        testViewer.meshLoaded[i] = 1;
         m.renderMode = 1;
     }
-    viewer.fps = 50.0f;
-    viewer.keyTimer = 1.0f;
+    testViewer.fps = 50.0f;
+    testViewer.keyTimer = 1.0f;
     Script s;
     std::string error;
     ASSERT_EQ(parseScript("state.txt", script, s, error), 1) << error;
@@ -38,13 +39,13 @@ void start(int meshes, int faces, const std::string& script = "frames 1000\n") {
 }
 
 void frame() {
-    viewer.fps = 50.0f;
-    applyCommands();
-    presentFrame(renderContext.frameBuffer);
+    testViewer.fps = 50.0f;
+    applyCommands(testViewer);
+    presentFrame(testContext.frameBuffer);
 }
 
 void tap(int key, bool shift = false) {
-    viewer.keyTimer = 1.0f;
+    testViewer.keyTimer = 1.0f;
     if (shift) scriptPressKey(kVkShift);
     scriptPressKey(key);
     frame();
@@ -55,45 +56,45 @@ void tap(int key, bool shift = false) {
 TEST(CommandState, FaceCounterWithTwelveFaces) {
     start(1, 12);
     tap('T', true);
-    EXPECT_EQ(viewer.currentFace, 12); // SHIFT+T from 0 wraps to the face count
-    EXPECT_EQ(viewer.status.showFaceLine, 1);
-    EXPECT_EQ(viewer.statusTimer, 5.0f);
-    viewer.currentFace = 10;
+    EXPECT_EQ(testViewer.currentFace, 12); // SHIFT+T from 0 wraps to the face count
+    EXPECT_EQ(testViewer.status.showFaceLine, 1);
+    EXPECT_EQ(testViewer.statusTimer, 5.0f);
+    testViewer.currentFace = 10;
     tap('T');
-    EXPECT_EQ(viewer.currentFace, 11);
+    EXPECT_EQ(testViewer.currentFace, 11);
     tap('T');
-    EXPECT_EQ(viewer.currentFace, 0);
+    EXPECT_EQ(testViewer.currentFace, 0);
     // Gated by 0.2 s: held, it steps again only once the timer has passed 0.2.
     scriptPressKey('T');
-    viewer.keyTimer = 0.15f;
+    testViewer.keyTimer = 0.15f;
     frame();
-    EXPECT_EQ(viewer.currentFace, 0);
-    viewer.keyTimer = 0.25f;
+    EXPECT_EQ(testViewer.currentFace, 0);
+    testViewer.keyTimer = 0.25f;
     frame();
-    EXPECT_EQ(viewer.currentFace, 1);
+    EXPECT_EQ(testViewer.currentFace, 1);
     scriptReleaseKey('T');
 }
 
 TEST(CommandState, AnimationRateLimits) {
     start(2, 4);
-    viewer.animFpsSetting = 59.95f;
+    testViewer.animFpsSetting = 59.95f;
     tap(kVkRightBracket);
-    EXPECT_NEAR(viewer.animFpsSetting, 60.05f, 1e-4f); // once more, past 60
+    EXPECT_NEAR(testViewer.animFpsSetting, 60.05f, 1e-4f); // once more, past 60
     tap(kVkRightBracket);
-    EXPECT_NEAR(viewer.animFpsSetting, 60.05f, 1e-4f); // then it stops
-    EXPECT_EQ(viewer.meshes[0].animFps, viewer.animFpsSetting);
+    EXPECT_NEAR(testViewer.animFpsSetting, 60.05f, 1e-4f); // then it stops
+    EXPECT_EQ(testViewer.meshes[0].animFps, testViewer.animFpsSetting);
     tap(kVkRightBracket, true);
-    EXPECT_EQ(viewer.animFpsSetting, 12.0f);
+    EXPECT_EQ(testViewer.animFpsSetting, 12.0f);
     tap(kVkLeftBracket, true);
-    EXPECT_EQ(viewer.animFpsSetting, 0.0f);
-    viewer.animFpsSetting = 0.1f;
+    EXPECT_EQ(testViewer.animFpsSetting, 0.0f);
+    testViewer.animFpsSetting = 0.1f;
     tap(kVkLeftBracket);
-    EXPECT_EQ(viewer.animFpsSetting, 0.1f);
+    EXPECT_EQ(testViewer.animFpsSetting, 0.1f);
     // Only the current mesh takes the rate.
-    viewer.meshes[1].animFps = 12.0f;
+    testViewer.meshes[1].animFps = 12.0f;
     tap(kVkRightBracket, true);
-    EXPECT_EQ(viewer.meshes[1].animFps, 12.0f);
-    EXPECT_EQ(viewer.status.showAnimFpsLine, 1);
+    EXPECT_EQ(testViewer.meshes[1].animFps, 12.0f);
+    EXPECT_EQ(testViewer.status.showAnimFpsLine, 1);
 }
 
 TEST(CommandState, ShiftCapsLockDragTurnsTheMeshAboutZ) {
@@ -104,80 +105,80 @@ TEST(CommandState, ShiftCapsLockDragTurnsTheMeshAboutZ) {
     frame();
     frame();
     // dx = 10 at moveStep 30 / 50 = 0.6: 10 * 0.6 * 0.5 = 3 degrees about z.
-    EXPECT_EQ(viewer.rotationAxis, 2);
-    EXPECT_FLOAT_EQ(getMeshRotationDegrees(viewer.meshes[0], 2), 3.0f);
-    EXPECT_EQ(viewer.meshes[0].rotation[1], 0.0f);
-    EXPECT_EQ(viewer.meshes[1].rotation[2], 0.0f);
-    EXPECT_EQ(viewer.status.showRotationLine, 1);
-    EXPECT_EQ(viewer.statusTimer, 5.0f);
-    EXPECT_EQ(viewer.lastMouseX, 110);
+    EXPECT_EQ(testViewer.rotationAxis, 2);
+    EXPECT_FLOAT_EQ(getMeshRotationDegrees(testViewer.meshes[0], 2), 3.0f);
+    EXPECT_EQ(testViewer.meshes[0].rotation[1], 0.0f);
+    EXPECT_EQ(testViewer.meshes[1].rotation[2], 0.0f);
+    EXPECT_EQ(testViewer.status.showRotationLine, 1);
+    EXPECT_EQ(testViewer.statusTimer, 5.0f);
+    EXPECT_EQ(testViewer.lastMouseX, 110);
     scriptReleaseKey(kVkShift);
     scriptReleaseKey(kVkCapital);
 }
 
 TEST(CommandState, FMovesEveryMeshWithoutStatusLinesAndHKeepsFailedRecordsHidden) {
     start(3, 4);
-    viewer.meshLoaded[2] = 0;
-    viewer.meshes[2].visible = 0;
+    testViewer.meshLoaded[2] = 0;
+    testViewer.meshes[2].visible = 0;
     scriptPressKey('F');
     scriptPressKey(kVkControl);
     tap(kVkLeft);
     // CTRL: a tenth of 30 / 50.
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(getMeshPosition(viewer.meshes[i], 0), -0.06f);
-    EXPECT_EQ(viewer.status.showXLine, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(getMeshPosition(testViewer.meshes[i], 0), -0.06f);
+    EXPECT_EQ(testViewer.status.showXLine, 0);
     tap('H');
-    EXPECT_EQ(viewer.meshes[0].visible, 0);
-    EXPECT_EQ(viewer.meshes[2].visible, 0);
+    EXPECT_EQ(testViewer.meshes[0].visible, 0);
+    EXPECT_EQ(testViewer.meshes[2].visible, 0);
     tap('H');
-    EXPECT_EQ(viewer.meshes[0].visible, 1);
-    EXPECT_EQ(viewer.meshes[2].visible, 0);
+    EXPECT_EQ(testViewer.meshes[0].visible, 1);
+    EXPECT_EQ(testViewer.meshes[2].visible, 0);
     scriptReleaseKey('F');
     scriptReleaseKey(kVkControl);
 }
 
 TEST(CommandState, ResetAndExportWarningWithoutMeshes) {
     start(1, 4);
-    viewer.scene.objects[0].position[2] = 5;
-    viewer.scene.objects[0].rotation[1] = 90;
-    moveMesh(viewer.meshes[0], 0, 7);
+    testViewer.scene.objects[0].position[2] = 5;
+    testViewer.scene.objects[0].rotation[1] = 90;
+    moveMesh(testViewer.meshes[0], 0, 7);
     tap('R');
-    EXPECT_EQ(getMeshPosition(viewer.meshes[0], 0), 0.0f);
-    EXPECT_EQ(getMeshPosition(viewer.meshes[0], 2), -5.0f);
-    EXPECT_EQ(viewer.meshes[0].rotation[1], 90 * 0.017453292f);
-    EXPECT_EQ(viewer.status.showZLine, 1);
+    EXPECT_EQ(getMeshPosition(testViewer.meshes[0], 0), 0.0f);
+    EXPECT_EQ(getMeshPosition(testViewer.meshes[0], 2), -5.0f);
+    EXPECT_EQ(testViewer.meshes[0].rotation[1], 90 * 0.017453292f);
+    EXPECT_EQ(testViewer.status.showZLine, 1);
 
     start(0, 0);
     tap(kVkF12);
-    EXPECT_EQ(viewer.currentMesh, 0);
+    EXPECT_EQ(testViewer.currentMesh, 0);
     tap('V');
-    EXPECT_EQ(viewer.status.showExportWarning, 1);
-    EXPECT_EQ(viewer.exportNumber, 0);
-    EXPECT_EQ(viewer.statusTimer, 0.0f);
+    EXPECT_EQ(testViewer.status.showExportWarning, 1);
+    EXPECT_EQ(testViewer.exportNumber, 0);
+    EXPECT_EQ(testViewer.statusTimer, 0.0f);
 }
 
 // A v whose file cannot be created, within the message time of an export that was written:
 // the message, which would name the number just spent, goes.
 TEST(CommandState, AFailedExportEndsTheExportMessage) {
     start(1, 4);
-    viewer.meshes[0].renderMode = 7;
+    testViewer.meshes[0].renderMode = 7;
     const std::string dir = testutil::makeTempDir();
-    svgWriter.sceneName = dir + "/scene.txt";
+    testWriter.sceneName = dir + "/scene.txt";
     tap('V');
-    finishExport(svgWriter);
-    EXPECT_EQ(viewer.status.showExportLine, 1);
-    EXPECT_EQ(viewer.exportNumber, 1);
+    finishExport(testWriter);
+    EXPECT_EQ(testViewer.status.showExportLine, 1);
+    EXPECT_EQ(testViewer.exportNumber, 1);
     EXPECT_TRUE(testutil::fileExists(dir + "/scene0000.svg"));
 
-    svgWriter.sceneName = dir + "/missing/scene.txt";
+    testWriter.sceneName = dir + "/missing/scene.txt";
     testing::internal::CaptureStderr();
     tap('V');
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(viewer.status.showExportLine, 0);
-    EXPECT_EQ(viewer.exportNumber, 2);
+    EXPECT_EQ(testViewer.status.showExportLine, 0);
+    EXPECT_EQ(testViewer.exportNumber, 2);
     EXPECT_NE(err.find("/missing/scene0001.svg: No such file or directory (no export)"),
               std::string::npos)
         << err;
-    svgWriter.sceneName.clear();
+    testWriter.sceneName.clear();
 }
 
 } // namespace

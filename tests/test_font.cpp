@@ -10,6 +10,7 @@
 #include "platform/resources.h"
 #include "raster/render_context.h"
 #include "screen_guard.h"
+#include "tests/viewer_fixture.h"
 #include "text/font.h"
 #include "text/glyph_metrics.h"
 
@@ -67,11 +68,11 @@ class FontTest : public ::testing::Test {
     std::vector<uint32_t> drawn(const char* text, int x, int y, int32_t flags, int& ret,
                                 int maxChars = 100, uint32_t colour = 0x6E6E6E) {
         std::vector<uint32_t> f(frame.size(), 0);
-        ret = drawText(text, x, y, maxChars, colour, flags, f.data());
+        ret = drawText(testContext, text, x, y, maxChars, colour, flags, f.data());
         return f;
     }
     uint32_t at(const std::vector<uint32_t>& f, int x, int y) const {
-        return f[static_cast<size_t>(y) * renderContext.screenWidth + x];
+        return f[static_cast<size_t>(y) * testContext.screenWidth + x];
     }
     static bool blank(const std::vector<uint32_t>& f) {
         for (uint32_t p : f)
@@ -284,7 +285,7 @@ TEST_F(FontTest, BottomLineAndFrameEdges) {
 
     // The reference: the glyph whole, at the top-left corner.
     std::vector<uint32_t> whole(frame.size(), 0);
-    drawGlyph('W', 0, 0, 0xFFFFFF, whole.data());
+    drawGlyph(testContext, 'W', 0, 0, 0xFFFFFF, whole.data());
     struct Case {
         int x, y;
         int firstRow, rows, cols; // the part of the glyph that shows, from its top-left
@@ -299,7 +300,7 @@ TEST_F(FontTest, BottomLineAndFrameEdges) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.x) + ", " + std::to_string(k.y));
         std::vector<uint32_t> f(frame.size(), 0);
-        drawGlyph('W', k.x, k.y, 0xFFFFFF, f.data());
+        drawGlyph(testContext, 'W', k.x, k.y, 0xFFFFFF, f.data());
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 64; ++x) {
                 const int i = y - k.y, j = x - k.x;
@@ -311,9 +312,9 @@ TEST_F(FontTest, BottomLineAndFrameEdges) {
     }
     // Codes without a glyph draw nothing.
     std::vector<uint32_t> f(frame.size(), 0);
-    drawGlyph(31, 0, 0, 0xFFFFFF, f.data());
-    drawGlyph(128, 0, 0, 0xFFFFFF, f.data());
-    drawGlyph('~', 0, 0, 0xFFFFFF, f.data());
+    drawGlyph(testContext, 31, 0, 0, 0xFFFFFF, f.data());
+    drawGlyph(testContext, 128, 0, 0, 0xFFFFFF, f.data());
+    drawGlyph(testContext, '~', 0, 0, 0xFFFFFF, f.data());
     EXPECT_TRUE(blank(f));
 }
 
@@ -356,7 +357,7 @@ TEST_F(FontTest, CoverageBlend) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.expected);
         std::vector<uint32_t> f(frame.size(), k.background);
-        drawGlyph(k.spot.c, 20, 30, k.colour, f.data());
+        drawGlyph(testContext, k.spot.c, 20, 30, k.colour, f.data());
         EXPECT_EQ(at(f, 20 + k.spot.j, 30 + k.spot.i), k.expected);
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ void runFrames(const FrameCase& row, int frames) {
     for (int i = 0; i < frames; ++i) {
         if (row.withExport) {
             // V acts again once the key timer has passed its gate.
-            viewer.keyTimer = 1.0f;
+            testViewer.keyTimer = 1.0f;
             scriptPressKey('V');
         }
-        runFrame(viewer);
+        runFrame(testViewer);
         if (row.withExport) scriptReleaseKey('V');
     }
 }
@@ -89,12 +90,12 @@ TEST(FrameAllocation, NoneAfterTheFirstFrames) {
     std::string error;
     ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
     installScript(script);
-    ASSERT_EQ(startViewer(), 1);
-    ASSERT_EQ(viewer.meshCount, 5);
+    ASSERT_EQ(startViewer(testViewer), 1);
+    ASSERT_EQ(testViewer.meshCount, 5);
     int withJoints = 0;
-    for (int i = 0; i < viewer.meshCount; ++i) {
-        ASSERT_EQ(viewer.meshLoaded[i], 1) << i;
-        if (viewer.meshes[i].jointCount > 0) ++withJoints;
+    for (int i = 0; i < testViewer.meshCount; ++i) {
+        ASSERT_EQ(testViewer.meshLoaded[i], 1) << i;
+        if (testViewer.meshes[i].jointCount > 0) ++withJoints;
     }
     ASSERT_EQ(withJoints, 1); // the robot arm: posed and skinned every frame
 
@@ -109,7 +110,7 @@ TEST(FrameAllocation, NoneAfterTheFirstFrames) {
     };
     for (const FrameCase& row : rows) {
         const int exportsBefore = exportsWritten();
-        for (int i = 0; i < viewer.meshCount; ++i) viewer.meshes[i].renderMode = row.mode;
+        for (int i = 0; i < testViewer.meshCount; ++i) testViewer.meshes[i].renderMode = row.mode;
         runFrames(row, kWarmUpFrames);
         ASSERT_EQ(startCountingAllocations(), 1);
         runFrames(row, kCountedFrames);

@@ -23,6 +23,7 @@
 #include "screen_guard.h"
 #include "svg/svg_writer.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 #include "text/font.h"
 
 namespace {
@@ -111,18 +112,18 @@ TEST(FullDisk, TheWritersFailureBecomesTheOverlaysWarning) {
     NEED_MOUNT(disk);
     disk.fill(0);
     ScreenGuard screen;
-    const std::string savedScene = svgWriter.sceneName;
+    const std::string savedScene = testWriter.sceneName;
     // An absolute scene name puts the export beside it, on the full disk.
-    initSvgWriter(svgWriter, (disk.dir + "/scene.txt").c_str());
+    initSvgWriter(testWriter, (disk.dir + "/scene.txt").c_str());
     char* text = nullptr;
     size_t size = 0;
     FILE* messages = open_memstream(&text, &size);
     setReportStream(messages);
     ASSERT_EQ(openExportFile(), 1); // a new name takes no room, only its content does
-    svgWriter.exportState = 1;
-    writeSvgHeader(svgWriter, 320, 240);
-    writeSvgFooter(svgWriter);
-    closeExportFile(svgWriter);
+    testWriter.exportState = 1;
+    writeSvgHeader(testWriter, 320, 240);
+    writeSvgFooter(testWriter);
+    closeExportFile(testWriter);
     setReportStream(nullptr);
     std::fclose(messages);
     const std::string said(text, size);
@@ -136,23 +137,23 @@ TEST(FullDisk, TheWritersFailureBecomesTheOverlaysWarning) {
     // The export line of number 0 gives way to the warning, in the same place.
     ASSERT_EQ(loadFont("font4.bmp"), 1);
     ScreenGuard::use(640, 480);
-    resetViewerState(viewer);
-    viewer.logo = Image{};
-    viewer.meshCount = 0;
-    renderContext.hiddenMeshBits = 0;
-    svgWriter.sceneName = "scene.txt";
-    viewer.exportNumber = 1;
-    viewer.status.showExportLine = 1;
+    resetViewerState(testViewer);
+    testViewer.logo = Image{};
+    testViewer.meshCount = 0;
+    testContext.hiddenMeshBits = 0;
+    testWriter.sceneName = "scene.txt";
+    testViewer.exportNumber = 1;
+    testViewer.status.showExportLine = 1;
     std::vector<uint32_t> drawn(640 * 480, 0), expected(640 * 480, 0);
-    viewer.statusText[0] = '\0';
-    drawOverlay(drawn.data());
+    testViewer.statusText[0] = '\0';
+    drawOverlay(testViewer, drawn.data());
     const std::string warning = "WARNING: scene0000.svg not written: " + kNoSpace;
-    drawText(warning.c_str(), 0, 14, 100, 0x6E6E6E, kAlignCentre, expected.data());
+    drawText(testContext, warning.c_str(), 0, 14, 100, 0x6E6E6E, kAlignCentre, expected.data());
     EXPECT_TRUE(drawn == expected);
 
     // A whole export afterwards is told as before.
-    svgWriter.sceneName = savedScene;
-    initSvgWriter(svgWriter, savedScene.c_str());
+    testWriter.sceneName = savedScene;
+    initSvgWriter(testWriter, savedScene.c_str());
 }
 
 TEST(FullDisk, AShotThatFailsLeavesNoPicture) {

@@ -8,6 +8,7 @@
 #include "anim/lighting.h"
 #include "anim/transform.h"
 #include "raster/render_context.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int insideCount(const float p[3], const float* plane) {
 }
 
 void expectPlane(int index, float nx, float ny, float nz, float d) {
-    const float* p = renderContext.frustumPlanes[index];
+    const float* p = testContext.frustumPlanes[index];
     EXPECT_NEAR(p[0], nx, 1e-6f) << "plane " << index;
     EXPECT_NEAR(p[1], ny, 1e-6f) << "plane " << index;
     EXPECT_NEAR(p[2], nz, 1e-6f) << "plane " << index;
@@ -41,7 +42,7 @@ const float kHalfRoot2 = 0.70710678f;
 
 class LightingTest : public ::testing::Test {
   protected:
-    void SetUp() override { allocateFrameBuffer(640, 480); }
+    void SetUp() override { allocateFrameBuffer(testContext, testFrame, 640, 480); }
 };
 
 } // namespace
@@ -63,9 +64,9 @@ TEST_F(LightingTest, LightDirectionTowardsTheLightWithLength099) {
     for (const Case& c : cases) {
         Scene scene = plainScene();
         std::memcpy(scene.lightPos, c.lightPos, sizeof c.lightPos);
-        setupLighting(scene);
+        setupLighting(testContext, testFrame, scene);
         for (int a = 0; a < 3; ++a) {
-            EXPECT_NEAR(renderContext.lightDirection[a], c.direction[a], 1e-6f)
+            EXPECT_NEAR(testContext.lightDirection[a], c.direction[a], 1e-6f)
                 << c.lightPos[0] << " " << c.lightPos[1] << " " << c.lightPos[2] << " axis " << a;
         }
     }
@@ -96,11 +97,11 @@ TEST_F(LightingTest, ColourChannels) {
         std::memcpy(scene.lightCol, c.lightCol, sizeof c.lightCol);
         std::memcpy(scene.ambcol, c.ambcol, sizeof c.ambcol);
         std::memcpy(scene.backCol, c.backCol, sizeof c.backCol);
-        setupLighting(scene);
+        setupLighting(testContext, testFrame, scene);
         for (int ch = 0; ch < 3; ++ch) {
-            EXPECT_EQ(renderContext.lightColour[ch], c.light[ch]) << ch;
-            EXPECT_EQ(renderContext.ambientColour[ch], c.ambient[ch]) << ch;
-            EXPECT_EQ(renderContext.backgroundColour[ch], c.background[ch]) << ch;
+            EXPECT_EQ(testContext.lightColour[ch], c.light[ch]) << ch;
+            EXPECT_EQ(testContext.ambientColour[ch], c.ambient[ch]) << ch;
+            EXPECT_EQ(testContext.backgroundColour[ch], c.background[ch]) << ch;
         }
     }
 }
@@ -112,21 +113,21 @@ TEST_F(LightingTest, HugeNegativeLightStaysAnInteger) {
     scene.lightCol[0] = -1e30f;
     scene.lightCol[1] = std::nanf("");
     scene.ambcol[0] = std::nanf("");
-    setupLighting(scene);
-    EXPECT_LE(renderContext.lightColour[0], -25);
-    EXPECT_LE(static_cast<long long>(renderContext.lightColour[0]) * -255, 2147483647LL);
-    EXPECT_EQ(renderContext.lightColour[1], 0);
-    EXPECT_EQ(renderContext.ambientColour[0], 0);
+    setupLighting(testContext, testFrame, scene);
+    EXPECT_LE(testContext.lightColour[0], -25);
+    EXPECT_LE(static_cast<long long>(testContext.lightColour[0]) * -255, 2147483647LL);
+    EXPECT_EQ(testContext.lightColour[1], 0);
+    EXPECT_EQ(testContext.ambientColour[0], 0);
 }
 
 TEST_F(LightingTest, SetupAllocatesDepthAndBuildsTheProvisionalProjection) {
-    allocateFrameBuffer(320, 240);
-    setupLighting(plainScene());
-    ASSERT_NE(renderContext.depthBuffer, nullptr);
-    EXPECT_EQ(renderContext.depthStorage.size(), 320u * 240u);
-    EXPECT_EQ(renderContext.nearDistance, 10.0f);
-    EXPECT_EQ(renderContext.farDistance, 250.0f);
-    EXPECT_EQ(renderContext.projectionScale, 1.0f);
+    allocateFrameBuffer(testContext, testFrame, 320, 240);
+    setupLighting(testContext, testFrame, plainScene());
+    ASSERT_NE(testContext.depthBuffer, nullptr);
+    EXPECT_EQ(testFrame.depth.size(), 320u * 240u);
+    EXPECT_EQ(testContext.nearDistance, 10.0f);
+    EXPECT_EQ(testContext.farDistance, 250.0f);
+    EXPECT_EQ(testContext.projectionScale, 1.0f);
     expectPlane(0, 0, 0, 1, -10.0f);
     expectPlane(1, 0, 0, -1, 250.0f);
     expectPlane(2, -kHalfRoot2, 0, kHalfRoot2, 0);
@@ -139,15 +140,15 @@ TEST_F(LightingTest, ProjectionScaleFromTheFieldOfView) {
     };
     const Case cases[] = {{90, 1.0f}, {0, 0.01f}, {45, 0.5f}, {60, 0.6666667f}, {180, 2.0f}};
     for (const Case& c : cases) {
-        setProjection(10.0f, 3350.0f, c.fov);
-        EXPECT_FLOAT_EQ(renderContext.projectionScale, c.scale) << c.fov;
-        EXPECT_EQ(renderContext.nearDistance, 10.0f);
-        EXPECT_EQ(renderContext.farDistance, 3350.0f);
+        setProjection(testContext, 10.0f, 3350.0f, c.fov);
+        EXPECT_FLOAT_EQ(testContext.projectionScale, c.scale) << c.fov;
+        EXPECT_EQ(testContext.nearDistance, 10.0f);
+        EXPECT_EQ(testContext.farDistance, 3350.0f);
     }
 }
 
 TEST_F(LightingTest, FrustumPlanesAt90Degrees) {
-    setProjection(10.0f, 3350.0f, 90.0f);
+    setProjection(testContext, 10.0f, 3350.0f, 90.0f);
     expectPlane(0, 0, 0, 1, -10.0f);
     expectPlane(1, 0, 0, -1, 3350.0f);
     // Side planes at 45 degrees; with r = 480 / 640 = 0.75 the bottom and top normals are
@@ -156,7 +157,7 @@ TEST_F(LightingTest, FrustumPlanesAt90Degrees) {
     expectPlane(3, kHalfRoot2, 0, kHalfRoot2, 0);
     expectPlane(4, 0, -0.8f, 0.6f, 0);
     expectPlane(5, 0, 0.8f, 0.6f, 0);
-    for (const auto& p : renderContext.frustumPlanes)
+    for (const auto& p : testContext.frustumPlanes)
         EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1.0f, 1e-6f);
 
     struct Point {
@@ -174,17 +175,17 @@ TEST_F(LightingTest, FrustumPlanesAt90Degrees) {
         {{0, 0, -3351}, 1, false},
     };
     for (const Point& pt : points) {
-        EXPECT_EQ(insideCount(pt.p, renderContext.frustumPlanes[pt.plane]), pt.inside ? 8 : 0)
+        EXPECT_EQ(insideCount(pt.p, testContext.frustumPlanes[pt.plane]), pt.inside ? 8 : 0)
             << pt.p[0] << " " << pt.p[1] << " " << pt.p[2];
     }
-    const float* top = renderContext.frustumPlanes[5];
+    const float* top = testContext.frustumPlanes[5];
     const float onTop[3] = {0, 75, -100};
     EXPECT_NEAR(top[3] - (top[0] * onTop[0] + top[1] * onTop[1] + top[2] * onTop[2]), 0.0f, 1e-4f);
 }
 
 TEST_F(LightingTest, FrustumPlanesAtZeroDegrees) {
-    setProjection(10.0f, 3350.0f, 0.0f);
-    EXPECT_EQ(renderContext.projectionScale, 0.01f);
+    setProjection(testContext, 10.0f, 3350.0f, 0.0f);
+    EXPECT_EQ(testContext.projectionScale, 0.01f);
     expectPlane(2, -1, 0, 0, 0);
     expectPlane(3, 1, 0, 0, 0);
     expectPlane(4, 0, -1, 0, 0);
@@ -207,20 +208,21 @@ TEST_F(LightingTest, FrustumPlanesAtZeroDegrees) {
             corners[c][1] = (c & 1) ? b.hi[1] : b.lo[1];
             corners[c][2] = (c & 4) ? b.hi[2] : b.lo[2];
         }
-        EXPECT_EQ(isBoxOutsideFrustum(corners), b.outside) << b.lo[0] << " " << b.lo[1];
+        EXPECT_EQ(isBoxOutsideFrustum(testContext, corners), b.outside)
+            << b.lo[0] << " " << b.lo[1];
     }
 }
 
 TEST_F(LightingTest, FrustumPlanesFollowTheFrameShape) {
     // 800 x 600 keeps r = 0.75; a square frame gives r = 1 and top and bottom at 45 degrees.
-    allocateFrameBuffer(800, 600);
-    setProjection(10.0f, 3350.0f, 90.0f);
+    allocateFrameBuffer(testContext, testFrame, 800, 600);
+    setProjection(testContext, 10.0f, 3350.0f, 90.0f);
     expectPlane(5, 0, 0.8f, 0.6f, 0);
-    allocateFrameBuffer(480, 480);
-    setProjection(10.0f, 3350.0f, 90.0f);
+    allocateFrameBuffer(testContext, testFrame, 480, 480);
+    setProjection(testContext, 10.0f, 3350.0f, 90.0f);
     expectPlane(4, 0, -kHalfRoot2, kHalfRoot2, 0);
     expectPlane(5, 0, kHalfRoot2, kHalfRoot2, 0);
     // At 60 degrees the left normal is (-90, 0, 60) / sqrt(11700).
-    setProjection(10.0f, 3350.0f, 60.0f);
+    setProjection(testContext, 10.0f, 3350.0f, 60.0f);
     expectPlane(2, -0.83205029f, 0, 0.55470020f, 0);
 }

@@ -10,6 +10,7 @@
 #include "raster/lit_renderer.h"
 #include "raster/textured_lit_renderer.h"
 #include "raster_fixture.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(LitRenderer, TriangleColourFromTheAveragedLight) {
         const Face f = rightTriangle(18, 11);
         ExportCapture capture;
         capture.begin();
-        renderLitFace(f.inputs(0, texels.data()), c.clampLight);
+        renderLitFace(testContext, f.inputs(0, texels.data()), c.clampLight);
         const std::string svg = capture.end();
 
         int drawn = 0;
@@ -105,14 +106,14 @@ TEST(LitRenderer, ALightDarkerThanNoneGivesBlackNotAWrappedSum) {
     rc.lightColour[0] = -25;
     const std::vector<uint32_t> texels = uniformTexture(0, 0x00C8C8C8u);
     const Face f = rightTriangle(18, 11);
-    renderLitFace(f.inputs(0, texels.data()), 1);
+    renderLitFace(testContext, f.inputs(0, texels.data()), 1);
     // Green and blue: 251 a pixel, averaging 251 * 99 / 100 = 248: (200 * 248) >> 8 = 193.
     EXPECT_EQ(pixel(161, 122), 0xFF00C1C1u);
     uint32_t colour = 1;
-    measureFaceColour(f.inputs(0, texels.data()), colour, 0);
+    measureFaceColour(testContext, f.inputs(0, texels.data()), colour, 0);
     EXPECT_EQ(colour & 0xFF0000u, 0u);
-    clearDepth(-100000.0f, 0, rc.pixelCount);
-    renderTexturedLitFace(f.inputs(0, texels.data()));
+    clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
+    renderTexturedLitFace(testContext, f.inputs(0, texels.data()));
     EXPECT_EQ(pixel(161, 122), 0xFF00C4C4u); // unaveraged: (200 * 251) >> 8 = 196
 }
 
@@ -123,7 +124,7 @@ TEST(LitRenderer, PixelsSeenStartsAtOne) {
     RenderContext& rc = setUpScreen();
     rc.ambientColour[0] = 200;
     const std::vector<uint32_t> texels = uniformTexture(0, 0x00FFFFFFu);
-    renderLitFace(rightTriangle(2, 3).inputs(0, texels.data()), 1);
+    renderLitFace(testContext, rightTriangle(2, 3).inputs(0, texels.data()), 1);
     EXPECT_EQ(pixel(160, 121), 0xFF950000u);
     EXPECT_EQ(pixel(161, 121), 0xFF950000u);
     EXPECT_EQ(pixel(160, 122), 0xFF950000u);
@@ -144,7 +145,7 @@ TEST(LitRenderer, FacingAndDegenerateTrianglesOfAQuad) {
                                 {{-20, -5, -160, 0, 0}}});
     ExportCapture none;
     none.begin();
-    renderLitFace(away.inputs(0, texels.data()), 1);
+    renderLitFace(testContext, away.inputs(0, texels.data()), 1);
     EXPECT_EQ(none.end(), "");
     EXPECT_EQ(countPixelsNot(0u), 0);
 
@@ -157,7 +158,7 @@ TEST(LitRenderer, FacingAndDegenerateTrianglesOfAQuad) {
                                 {{5, 0.2f, -160, 0, 0}}});
     ExportCapture capture;
     capture.begin();
-    renderLitFace(kite.inputs(0, texels.data()), 1);
+    renderLitFace(testContext, kite.inputs(0, texels.data()), 1);
     EXPECT_EQ(capture.end(), "<polygon fill=\"#000000\" stroke=\"#000000\" points=\"160.5,120.5 "
                              "165.5,130.5 170.5,120.7 165.5,120.3\" />\r\n");
     EXPECT_EQ(pixel(165, 125), 0xFFFEFEFEu); // (255 * 255) >> 8 in the first triangle
@@ -174,7 +175,7 @@ TEST(LitRenderer, MeasuringSkipsTheLastColumnFillingDoesNot) {
     const std::vector<uint32_t> texels = uniformTexture(0, 0x00FFFFFFu);
     const Face f =
         makeFace({{{158, 0, -160, 0, 0}}, {{158, -3, -160, 0, 0}}, {{160, 0, -160, 0, 0}}});
-    renderLitFace(f.inputs(0, texels.data()), 1);
+    renderLitFace(testContext, f.inputs(0, texels.data()), 1);
     EXPECT_EQ(pixel(318, 121), 0xFF000041u);
     EXPECT_EQ(pixel(319, 121), 0xFF000041u);
     EXPECT_EQ(pixel(318, 122), 0xFF000041u);
@@ -208,13 +209,13 @@ TEST(FaceColourModes, AveragesOverTheWholeFace) {
         const std::vector<uint32_t> texels = uniformTexture(3, 0x00FFFFFFu);
         const Face f = rectangle();
         uint32_t colour = 0;
-        measureFaceColour(f.inputs(3, texels.data()), colour, c.clampLight);
+        measureFaceColour(testContext, f.inputs(3, texels.data()), colour, c.clampLight);
         EXPECT_EQ(colour, c.colour);
         EXPECT_EQ(countPixelsNot(0u), 0); // the first pass draws nothing
 
         ExportCapture capture;
         capture.begin();
-        drawFlatFace(f.inputs(3, nullptr), colour);
+        drawFlatFace(testContext, f.inputs(3, nullptr), colour);
         char expected[160];
         std::snprintf(expected, sizeof expected,
                       "<polygon fill=\"#%06x\" stroke=\"#%06x\" points=\"160.5,120.5 160.5,131.5 "
@@ -235,7 +236,7 @@ TEST(FaceColourModes, TexelAndLightAverages) {
     for (int k = 0; k < 3; ++k) rc.ambientColour[k] = 255;
     const std::vector<uint32_t> texels = uniformTexture(2, 0x00C86400u);
     uint32_t colour = 0;
-    measureFaceColour(rightTriangle(2, 3).inputs(2, texels.data()), colour, 1);
+    measureFaceColour(testContext, rightTriangle(2, 3).inputs(2, texels.data()), colour, 1);
     EXPECT_EQ(colour, 0x006F3700u);
 }
 
@@ -252,11 +253,11 @@ TEST(FaceColourModes, AFaceTurningAwayHalfwayGetsNoColour) {
                                 {{9, -11, -160, 0, 0}},
                                 {{-10, -5, -160, 0, 0}}});
     uint32_t colour = 0;
-    measureFaceColour(bent.inputs(0, texels.data()), colour, 1);
+    measureFaceColour(testContext, bent.inputs(0, texels.data()), colour, 1);
     EXPECT_EQ(colour, 0u);
     ExportCapture capture;
     capture.begin();
-    drawFlatFace(bent.inputs(0, nullptr), colour);
+    drawFlatFace(testContext, bent.inputs(0, nullptr), colour);
     EXPECT_EQ(capture.end(), "");
     EXPECT_EQ(pixel(161, 130), 0u);          // inside the first triangle
     EXPECT_EQ(pixel(150, 126), 0x00010203u); // near corner 3, outside it
@@ -274,7 +275,7 @@ TEST(TexturedLitRenderer, LightCappedThenTexelScaledByteByByte) {
         clearFrame(rc.frameBuffer, 0, 0, 0, 0, rc.pixelCount);
         for (int i = 0; i < rc.pixelCount; ++i) rc.frameBuffer[i] = c.before;
         const std::vector<uint32_t> texels = uniformTexture(0, 0x00FFFFFFu);
-        renderTexturedLitFace(rightTriangle(18, 11).inputs(0, texels.data()));
+        renderTexturedLitFace(testContext, rightTriangle(18, 11).inputs(0, texels.data()));
         int drawn = 0;
         for (int y = 115; y < 140; ++y)
             for (int x = 155; x < 185; ++x) {
@@ -299,7 +300,7 @@ TEST(TexturedLitRenderer, AmbientOnlyWhereTheLightDoesNotReach) {
         Face f = rightTriangle(18, 11);
         f.setNormals(0, -1, 0);
         const std::vector<uint32_t> texels = uniformTexture(0, 0x00C8C8C8u);
-        renderTexturedLitFace(f.inputs(0, texels.data()));
+        renderTexturedLitFace(testContext, f.inputs(0, texels.data()));
         EXPECT_EQ(pixel(161, 122), c.colour);
     }
 }
@@ -310,7 +311,7 @@ TEST(TexturedLitRenderer, NeverDrawsTheLastColumn) {
     const std::vector<uint32_t> texels = uniformTexture(0, 0x00FFFFFFu);
     const Face f =
         makeFace({{{140, 0, -160, 0, 0}}, {{140, -4, -160, 0, 0}}, {{180, 0, -160, 0, 0}}});
-    renderTexturedLitFace(f.inputs(0, texels.data()));
+    renderTexturedLitFace(testContext, f.inputs(0, texels.data()));
     EXPECT_EQ(pixel(318, 121), 0x00FEFEFEu);
     EXPECT_EQ(pixel(319, 121), 0u);
 }

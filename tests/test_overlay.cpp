@@ -14,6 +14,7 @@
 #include "raster/render_context.h"
 #include "screen_guard.h"
 #include "svg/svg_writer.h"
+#include "tests/viewer_fixture.h"
 #include "text/font.h"
 
 namespace {
@@ -35,41 +36,42 @@ struct Line {
 class OverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedScene = svgWriter.sceneName;
+        savedScene = testWriter.sceneName;
         ASSERT_EQ(loadFont("font4.bmp"), 1);
         useScreen(640, 480);
-        resetViewerState(viewer);
-        viewer.logo = Image{};
-        viewer.meshCount = 1;
-        viewer.meshes[0].fileName = "box.obj";
-        for (float& p : viewer.meshes[0].position) p = 0;
-        for (float& r : viewer.meshes[0].rotation) r = 0;
-        svgWriter.sceneName = "scene.txt";
-        renderContext.hiddenMeshBits = 0;
+        resetViewerState(testViewer);
+        testViewer.logo = Image{};
+        testViewer.meshCount = 1;
+        testViewer.meshes[0].fileName = "box.obj";
+        for (float& p : testViewer.meshes[0].position) p = 0;
+        for (float& r : testViewer.meshes[0].rotation) r = 0;
+        testWriter.sceneName = "scene.txt";
+        testContext.hiddenMeshBits = 0;
     }
     void TearDown() override {
-        renderContext.hiddenMeshBits = 0;
-        svgWriter.sceneName = savedScene;
+        testContext.hiddenMeshBits = 0;
+        testWriter.sceneName = savedScene;
     }
     static void useScreen(int w, int h) { ScreenGuard::use(w, h); }
     std::vector<uint32_t> blankFrame() const {
         return std::vector<uint32_t>(
-            static_cast<size_t>(renderContext.screenWidth) * renderContext.screenHeight, 0);
+            static_cast<size_t>(testContext.screenWidth) * testContext.screenHeight, 0);
     }
     // One frame's overlay over black; the frame-rate line is formatted anew each frame, as
     // the frame loop does before it draws anything.
     std::vector<uint32_t> overlay() {
         std::vector<uint32_t> f = blankFrame();
-        std::snprintf(viewer.statusText, sizeof viewer.statusText, "%s", fpsLine.c_str());
-        drawOverlay(f.data());
+        std::snprintf(testViewer.statusText, sizeof testViewer.statusText, "%s", fpsLine.c_str());
+        drawOverlay(testViewer, f.data());
         return f;
     }
     // The frame-rate line followed by the given lines, drawn on their own.
     std::vector<uint32_t> expected(const std::vector<Line>& lines) const {
         std::vector<uint32_t> f = blankFrame();
-        drawText(fpsLine.c_str(), 0, 0, 100, kGrey, kAlignCentre, f.data());
+        drawText(testContext, fpsLine.c_str(), 0, 0, 100, kGrey, kAlignCentre, f.data());
         for (const Line& l : lines)
-            drawText(l.text.c_str(), l.x, l.y, 100, l.colour, l.x ? 0 : kAlignCentre, f.data());
+            drawText(testContext, l.text.c_str(), l.x, l.y, 100, l.colour, l.x ? 0 : kAlignCentre,
+                     f.data());
         return f;
     }
 
@@ -92,16 +94,16 @@ TEST_F(OverlayTest, LogoCentredAQuarterDownThenTheHintOverIt) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.w);
         useScreen(k.w, k.h);
-        viewer.logo = logo;
-        viewer.startupOverlay = 1;
+        testViewer.logo = logo;
+        testViewer.startupOverlay = 1;
         fpsLine = ""; // no frame-rate line: only the logo and the hint
         std::vector<uint32_t> want = blankFrame();
         for (int y = k.top; y < k.top + 212; ++y)
             for (int x = k.left; x < k.left + 236; ++x) want[y * k.w + x] = 0xFFFE0000u;
         // At 320 x 240 the hint's row crosses the logo: it is drawn over it.
-        drawText("F1: key commands", 2, 0, 100, kGrey, 0, want.data());
+        drawText(testContext, "F1: key commands", 2, 0, 100, kGrey, 0, want.data());
         EXPECT_TRUE(overlay() == want);
-        EXPECT_EQ(viewer.startupOverlay, 1);
+        EXPECT_EQ(testViewer.startupOverlay, 1);
     }
 }
 
@@ -118,14 +120,14 @@ TEST_F(OverlayTest, StatusLinesInTheirOrderRowsAndFormats) {
         return f;
     };
     using F = StatusFlags;
-    viewer.currentFace = 7;
-    viewer.exportNumber = 4; // the number the next export gets: the last one was 3
-    viewer.meshes[0].position[0] = 12.5f;
-    viewer.meshes[0].position[1] = -3.25f;
-    viewer.meshes[0].position[2] = -100.0f; // stored negated: the scene file's z is 100
-    viewer.meshes[0].rotation[1] = 0.5f;    // radians: 0.5 * 57.29578 = 28.64789 degrees
-    viewer.rotationAxis = 1;
-    viewer.meshCount = 4;
+    testViewer.currentFace = 7;
+    testViewer.exportNumber = 4; // the number the next export gets: the last one was 3
+    testViewer.meshes[0].position[0] = 12.5f;
+    testViewer.meshes[0].position[1] = -3.25f;
+    testViewer.meshes[0].position[2] = -100.0f; // stored negated: the scene file's z is 100
+    testViewer.meshes[0].rotation[1] = 0.5f;    // radians: 0.5 * 57.29578 = 28.64789 degrees
+    testViewer.rotationAxis = 1;
+    testViewer.meshCount = 4;
     const Case cases[] = {
         {"mesh and z lines",
          flags({&F::showMeshLine, &F::showZLine}),
@@ -165,10 +167,10 @@ TEST_F(OverlayTest, StatusLinesInTheirOrderRowsAndFormats) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        viewer.status = k.flags;
-        renderContext.hiddenMeshBits = k.hiddenBits;
+        testViewer.status = k.flags;
+        testContext.hiddenMeshBits = k.hiddenBits;
         EXPECT_TRUE(overlay() == expected(k.lines));
-        EXPECT_EQ(renderContext.hiddenMeshBits, 0u); // reported once, then forgotten
+        EXPECT_EQ(testContext.hiddenMeshBits, 0u); // reported once, then forgotten
     }
 }
 
@@ -189,17 +191,17 @@ TEST_F(OverlayTest, ExportNamesAndHiddenMeshesBeyondEight) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.scene);
-        svgWriter.sceneName = k.scene;
-        viewer.exportNumber = k.nextNumber;
-        viewer.status = StatusFlags{};
-        viewer.status.showExportLine = 1;
+        testWriter.sceneName = k.scene;
+        testViewer.exportNumber = k.nextNumber;
+        testViewer.status = StatusFlags{};
+        testViewer.status.showExportLine = 1;
         EXPECT_TRUE(overlay() == expected({{k.message, 14}}));
     }
 
     // Sixteen meshes, every bit set: only the eight groups a 32-bit word holds are reported.
-    viewer.status = StatusFlags{};
-    viewer.meshCount = 16;
-    renderContext.hiddenMeshBits = 0xFFFFFFFFu;
+    testViewer.status = StatusFlags{};
+    testViewer.meshCount = 16;
+    testContext.hiddenMeshBits = 0xFFFFFFFFu;
     std::vector<Line> lines;
     for (int j = 0; j < 8; ++j)
         lines.push_back({"not drawing mesh[" + std::to_string(j) + "]", 14 + 14 * j, kBrown});
@@ -228,38 +230,38 @@ TEST_F(OverlayTest, LinesEndAfterTheFrameTheirTimeRunsOut) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        viewer.status = StatusFlags{};
-        viewer.status.*k.flag = 1;
-        viewer.keyTimer = k.keyTimer;
-        viewer.statusTimer = k.statusTimer;
+        testViewer.status = StatusFlags{};
+        testViewer.status.*k.flag = 1;
+        testViewer.keyTimer = k.keyTimer;
+        testViewer.statusTimer = k.statusTimer;
         const std::vector<uint32_t> drawn = overlay();
         EXPECT_FALSE(drawn == expected({})) << "nothing drawn for the line";
-        EXPECT_EQ(viewer.status.*k.flag, k.flagAfter);
+        EXPECT_EQ(testViewer.status.*k.flag, k.flagAfter);
     }
 
     // The hint and the logo end together, after the frame in which the timer passed 2.5 s.
-    viewer.status = StatusFlags{};
-    viewer.startupOverlay = 1;
-    viewer.statusTimer = 2.5f;
+    testViewer.status = StatusFlags{};
+    testViewer.startupOverlay = 1;
+    testViewer.statusTimer = 2.5f;
     const std::vector<Line> hint = {{"F1: key commands", 0, kGrey, 2}};
     EXPECT_TRUE(overlay() == expected(hint));
-    EXPECT_EQ(viewer.startupOverlay, 1);
-    viewer.statusTimer = 2.51f;
+    EXPECT_EQ(testViewer.startupOverlay, 1);
+    testViewer.statusTimer = 2.51f;
     EXPECT_TRUE(overlay() == expected(hint));
-    EXPECT_EQ(viewer.startupOverlay, 0);
+    EXPECT_EQ(testViewer.startupOverlay, 0);
     EXPECT_TRUE(overlay() == expected({}));
 }
 
 TEST_F(OverlayTest, HelpScreenBelowTheHintThenAtTheTop) {
     fpsLine = "";
-    viewer.startupOverlay = 1;
-    viewer.statusTimer = 3.0f; // the hint shows this frame for the last time
-    viewer.status.helpRequested = 1;
+    testViewer.startupOverlay = 1;
+    testViewer.statusTimer = 3.0f; // the hint shows this frame for the last time
+    testViewer.status.helpRequested = 1;
     const std::vector<uint32_t> below = overlay();
-    ASSERT_EQ(viewer.startupOverlay, 0);
-    viewer.status.helpRequested = 1;
+    ASSERT_EQ(testViewer.startupOverlay, 0);
+    testViewer.status.helpRequested = 1;
     const std::vector<uint32_t> top = overlay();
-    EXPECT_EQ(viewer.status.helpRequested, 0);
+    EXPECT_EQ(testViewer.status.helpRequested, 0);
 
     // 33 lines 14 rows apart, from y 2: the last ends at row 2 + 14 * 32 + 15 = 465, so the
     // same screen from y 16 ends on the last row of the frame, 479.
@@ -274,13 +276,13 @@ TEST_F(OverlayTest, HelpScreenBelowTheHintThenAtTheTop) {
             if (y + 14 < 480) shifted[(y + 14) * w + x] = p;
         }
     }
-    drawText("F1: key commands", 2, 0, 100, kGrey, 0, shifted.data());
+    drawText(testContext, "F1: key commands", 2, 0, 100, kGrey, 0, shifted.data());
     EXPECT_TRUE(below == shifted);
 
     // The first and last lines, in the rows no neighbouring line reaches (2 to 13 of each).
     std::vector<uint32_t> first = blankFrame(), last = blankFrame();
-    drawText("Quillmoor 3D to SVG", 6, 2, 100, kGrey, 0, first.data());
-    drawText("[}]: set fps default", 6, 2 + 14 * 32, 100, kGrey, 0, last.data());
+    drawText(testContext, "Quillmoor 3D to SVG", 6, 2, 100, kGrey, 0, first.data());
+    drawText(testContext, "[}]: set fps default", 6, 2 + 14 * 32, 100, kGrey, 0, last.data());
     for (int y = 2; y < 14; ++y)
         for (int x = 0; x < w; ++x) ASSERT_EQ(top[y * w + x], first[y * w + x]);
     for (int y = 2 + 14 * 32 + 2; y < 2 + 14 * 32 + 14; ++y)
@@ -289,8 +291,8 @@ TEST_F(OverlayTest, HelpScreenBelowTheHintThenAtTheTop) {
 
 TEST_F(OverlayTest, LongMeshNameIsCutToTheStatusText) {
     // The line is formatted into the 64-character status text: 63 characters and its end.
-    viewer.meshes[0].fileName = std::string(200, 'n') + ".obj";
-    viewer.status.showMeshLine = 1;
+    testViewer.meshes[0].fileName = std::string(200, 'n') + ".obj";
+    testViewer.status.showMeshLine = 1;
     const std::string line = "current mesh : 0, " + std::string(200, 'n');
     EXPECT_TRUE(overlay() == expected({{line.substr(0, 63), 14}}));
 }

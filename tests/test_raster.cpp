@@ -13,6 +13,7 @@
 #include "raster/textured_renderer.h"
 #include "raster_fixture.h"
 #include "svg/svg_writer.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(RenderBuffers, ClearFrameAndDepth) {
     EXPECT_EQ(rc.frameBuffer[rc.pixelCount - 1], 0x000A141Eu);
     clearFrame(rc.frameBuffer, 1, 2, 3, 5, 5); // an empty range writes nothing
     EXPECT_EQ(rc.frameBuffer[5], 0x000A141Eu);
-    clearDepth(-100000.0f, 0, rc.pixelCount);
+    clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
     EXPECT_EQ(rc.depthBuffer[123], -100000.0f);
 }
 
@@ -38,7 +39,7 @@ TEST(Projection, ExamplePointsOnA640By480Frame) {
     } cases[] = {{0, 0, -100, 320, 240}, {100, 0, -100, 640, 240}, {0, 100, -100, 320, -80}};
     for (const auto& c : cases) {
         float sx, sy;
-        projectToScreen(c.x, c.y, c.z, sx, sy);
+        projectToScreen(testContext, c.x, c.y, c.z, sx, sy);
         EXPECT_FLOAT_EQ(sx, c.sx);
         EXPECT_FLOAT_EQ(sy, c.sy);
     }
@@ -51,26 +52,26 @@ TEST(FacingTest, OrientationUnderTheWritersFlags) {
         bool drawnPositive, drawnNegative;
     } cases[] = {{1, 0, false, true}, {0, 0, true, false}, {1, 1, true, true}, {0, 1, false, true}};
     for (const auto& c : cases) {
-        svgWriter.frontFaces = c.front;
-        svgWriter.twoSided = c.twoSided;
-        EXPECT_EQ(facingTest(0, 0, 10, 0, 0, 10), c.drawnPositive);
-        EXPECT_EQ(facingTest(0, 0, 0, 10, 10, 0), c.drawnNegative);
+        testWriter.frontFaces = c.front;
+        testWriter.twoSided = c.twoSided;
+        EXPECT_EQ(facingTest(testContext, 0, 0, 10, 0, 0, 10), c.drawnPositive);
+        EXPECT_EQ(facingTest(testContext, 0, 0, 0, 10, 10, 0), c.drawnNegative);
     }
-    svgWriter.frontFaces = 1;
-    svgWriter.twoSided = 0;
+    testWriter.frontFaces = 1;
+    testWriter.twoSided = 0;
 }
 
 TEST(ShadowFill, ChannelsFromShadowAmbientAndBackground) {
-    RenderContext& rc = renderContext;
+    RenderContext& rc = testContext;
     for (int k = 0; k < 3; ++k) {
         rc.ambientColour[k] = 64;
         rc.backgroundColour[k] = 255;
     }
-    setShadowFill(0xFF808080u); // (128 + 64) * 255 >> 8 = 191
-    EXPECT_EQ(svgWriter.colour, 0xFFBFBFBFu);
+    setShadowFill(testContext, 0xFF808080u); // (128 + 64) * 255 >> 8 = 191
+    EXPECT_EQ(testWriter.colour, 0xFFBFBFBFu);
     rc.ambientColour[0] = 255;
-    setShadowFill(0xFFFF0000u); // (255 + 255) * 255 >> 8 = 508: held at 255
-    EXPECT_EQ(svgWriter.colour, 0xFFFF3F3Fu);
+    setShadowFill(testContext, 0xFFFF0000u); // (255 + 255) * 255 >> 8 = 508: held at 255
+    EXPECT_EQ(testWriter.colour, 0xFFFF3F3Fu);
 }
 
 TEST(TextureSize, TableAndWrap) {
@@ -78,22 +79,23 @@ TEST(TextureSize, TableAndWrap) {
         int sizeClass, size, shift;
     } cases[] = {{0, 2, 1}, {5, 64, 6}, {6, 128, 7}, {11, 4096, 12}};
     for (const auto& c : cases) {
-        selectTextureSize(c.sizeClass);
-        EXPECT_EQ(renderContext.texSize, c.size);
-        EXPECT_EQ(renderContext.texShift, c.shift);
-        EXPECT_EQ(renderContext.texMask, c.size - 1);
-        EXPECT_EQ(renderContext.texMaxCoord, static_cast<float>(c.size - 1));
+        selectTextureSize(testContext, c.sizeClass);
+        EXPECT_EQ(testContext.texSize, c.size);
+        EXPECT_EQ(testContext.texShift, c.shift);
+        EXPECT_EQ(testContext.texMask, c.size - 1);
+        EXPECT_EQ(testContext.texMaxCoord, static_cast<float>(c.size - 1));
     }
     // Size class 5 at scaled (65.7, -0.5): column 65 & 63 = 1, row 0.
-    selectTextureSize(5);
-    const RenderContext& rc = renderContext;
+    selectTextureSize(testContext, 5);
+    const RenderContext& rc = testContext;
     EXPECT_EQ(((static_cast<int>(-0.5f) & rc.texMask) << rc.texShift) +
                   (static_cast<int>(65.7f) & rc.texMask),
               1);
 }
 
 int clip(const Face& f, const float (*planes)[4]) {
-    return clipTexturedPolygon(f.corners, f.view.data(), f.index.data(), f.s, f.t, planes);
+    return clipTexturedPolygon(testContext, f.corners, f.view.data(), f.index.data(), f.s, f.t,
+                               planes);
 }
 
 TEST(ClipTextured, FrustumCases) {
@@ -158,7 +160,7 @@ std::vector<uint32_t> numberedTexture(int side) {
 }
 
 void drawFace(const Face& f, int sizeClass, const uint32_t* texels) {
-    drawTexturedFace(f.inputs(sizeClass, texels));
+    drawTexturedFace(testContext, f.inputs(sizeClass, texels));
 }
 
 // At z = -128 on a 320 x 240 frame with fov 90, x / z is exact and a view x (or y) of 4
@@ -166,7 +168,7 @@ void drawFace(const Face& f, int sizeClass, const uint32_t* texels) {
 TEST(TexturedRenderer, CoverageOfAHandCheckedTriangle) {
     RenderContext& rc = setUpScreen(320, 240);
     clearFrame(rc.frameBuffer, 0, 0, 0, 0, rc.pixelCount);
-    clearDepth(-100000.0f, 0, rc.pixelCount);
+    clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
     const std::vector<uint32_t> texels(4, 0x00ABCDEFu); // size class 0: 2 x 2
     // Screen corners (160,120), (160,130), (168,120) before the half-pixel shift.
     const Face f = makeFace({{{0, 0, -128, 0, 0}}, {{0, -8, -128, 0, 1}}, {{8, 0, -128, 1, 0}}});
@@ -196,7 +198,7 @@ TEST(TexturedRenderer, CoverageOfAHandCheckedTriangle) {
     EXPECT_EQ(rc.depthBuffer[121 * 320 + 160], -64.0f);
 
     // Corners in the other order face away from the camera and draw nothing.
-    clearDepth(-100000.0f, 0, rc.pixelCount);
+    clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
     clearFrame(rc.frameBuffer, 0, 0, 0, 0, rc.pixelCount);
     const Face away = makeFace({{{0, 0, -128, 0, 0}}, {{8, 0, -128, 1, 0}}, {{0, -8, -128, 0, 1}}});
     drawFace(away, 0, texels.data());
@@ -215,7 +217,7 @@ TEST(TexturedRenderer, TexelAddressingWrapsOn64Texels) {
         {0.0f, 0.5f, 31, 0}, // (1 - 0.5) * 63 = 31.5 -> 31
     };
     for (const auto& c : cases) {
-        clearDepth(-100000.0f, 0, rc.pixelCount);
+        clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
         clearFrame(rc.frameBuffer, 0xFF, 0xFF, 0xFF, 0, rc.pixelCount);
         const Face f = makeFace(
             {{{0, 0, -128, c.u, c.v}}, {{0, -8, -128, c.u, c.v}}, {{8, 0, -128, c.u, c.v}}});
@@ -227,7 +229,7 @@ TEST(TexturedRenderer, TexelAddressingWrapsOn64Texels) {
 
 TEST(TexturedRenderer, QuadIsTwoFanTrianglesAndHugeCoordinatesStayInTheFrame) {
     RenderContext& rc = setUpScreen(320, 240);
-    clearDepth(-100000.0f, 0, rc.pixelCount);
+    clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
     clearFrame(rc.frameBuffer, 0, 0, 0, 0, rc.pixelCount);
     const std::vector<uint32_t> texels(4, 0x00FF0000u);
     // A square covering screen (160..170) x (120..130): both fan triangles are drawn.

@@ -17,6 +17,7 @@
 #include "raster/render_mode.h"
 #include "raster_fixture.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -62,13 +63,13 @@ Mesh loadSphere(const std::string& path) {
 }
 
 std::vector<uint32_t> draw(Mesh& mesh, const Camera& camera, int mode, double now) {
-    RenderContext& rc = renderContext;
+    RenderContext& rc = testContext;
     clearFrame(rc.frameBuffer, 20, 30, 40, 0, rc.pixelCount);
-    clearDepth(-100000.0f, 0, rc.pixelCount);
-    updateLightDirectionView(camera.cameraMatrix);
+    clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
+    updateLightDirectionView(testContext, camera.cameraMatrix);
     mesh.renderMode = mode;
-    transformMesh(mesh, camera, now);
-    renderMesh(mesh, rc.frameBuffer);
+    transformMesh(testContext, mesh, camera, now);
+    renderMesh(testContext, mesh, rc.frameBuffer);
     return std::vector<uint32_t>(rc.frameBuffer, rc.frameBuffer + rc.pixelCount);
 }
 

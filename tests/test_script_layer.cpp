@@ -268,18 +268,18 @@ TEST(ScriptLayer, ButtonHeldOnlyInsideWindowRectangle) {
 }
 
 int statsCalls = 0;
-void countStats() {
+void countStats(void*) {
     ++statsCalls;
 }
 
 TEST(ScriptLayer, StatsCallsTheHookEachTime) {
     statsCalls = 0;
-    setStatsHook(countStats);
+    setStatsHook(countStats, nullptr);
     start("stats\nstats\nframes 1\nstats\nframes 1000000\n");
     EXPECT_EQ(statsCalls, 2);
     presentFrame(kBlack);
     EXPECT_EQ(statsCalls, 3);
-    setStatsHook(nullptr);
+    setStatsHook(nullptr, nullptr);
 }
 
 TEST(ScriptLayer, ShotWritesLastFrameAsRgbTopRowFirst) {

@@ -8,6 +8,7 @@
 #include "raster/shadow_renderer.h"
 #include "raster/svg_shadow_renderer.h"
 #include "raster_fixture.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(ShadowPass, DarkensByShadowPlusAmbient) {
         RenderContext& rc = setUpScreen();
         for (int k = 0; k < 3; ++k) rc.ambientColour[k] = c.ambient;
         for (int i = 0; i < rc.pixelCount; ++i) rc.frameBuffer[i] = c.ground;
-        renderShadowFace(triangle().inputs(0, nullptr), shadowOf(c.shadow));
+        renderShadowFace(testContext, triangle().inputs(0, nullptr), shadowOf(c.shadow));
         EXPECT_EQ(pixel(161, 122), c.shaded);
         EXPECT_EQ(countPixelsNot(c.ground), 99);
     }
@@ -66,16 +67,16 @@ TEST(ShadowPass, DepthMarginAndOverlaps) {
     for (int i = 0; i < rc.pixelCount; ++i) rc.depthBuffer[i] = -160.0f;
     for (int x = 0; x < rc.screenWidth; ++x) rc.depthBuffer[122 * rc.screenWidth + x] = -160.01f;
     const ShadowInputs shadow = shadowOf(0xFF808080u); // halves every channel: 200 -> 100
-    renderShadowFace(triangle().inputs(0, nullptr), shadow);
+    renderShadowFace(testContext, triangle().inputs(0, nullptr), shadow);
     EXPECT_EQ(pixel(161, 121), 0x00C8C8C8u);
     EXPECT_EQ(pixel(161, 122), 0xFF646464u);
     EXPECT_EQ(countPixelsNot(0x00C8C8C8u), 16); // line 122 of the triangle: columns 160..175
 
     // Over an empty depth buffer, a second shadow on the same place darkens nothing more.
-    clearDepth(-100000.0f, 0, rc.pixelCount);
+    clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
     clearFrame(rc.frameBuffer, 200, 200, 200, 0, rc.pixelCount);
-    renderShadowFace(triangle().inputs(0, nullptr), shadow);
-    renderShadowFace(triangle().inputs(0, nullptr), shadow);
+    renderShadowFace(testContext, triangle().inputs(0, nullptr), shadow);
+    renderShadowFace(testContext, triangle().inputs(0, nullptr), shadow);
     EXPECT_EQ(pixel(161, 122), 0xFF646464u);
     EXPECT_EQ(countPixelsNot(0x00C8C8C8u), 99);
 }
@@ -85,16 +86,16 @@ TEST(ShadowPass, FacingAwayOrLitAlongThePlaneCastsNothing) {
     clearFrame(rc.frameBuffer, 200, 200, 200, 0, rc.pixelCount);
     const Face away =
         makeFace({{{0, 0, -160, 0, 0}}, {{18, 0, -160, 0, 0}}, {{0, -11, -160, 0, 0}}});
-    renderShadowFace(away.inputs(0, nullptr), shadowOf(0xFF808080u));
+    renderShadowFace(testContext, away.inputs(0, nullptr), shadowOf(0xFF808080u));
     EXPECT_EQ(countPixelsNot(0x00C8C8C8u), 0);
     // A light parallel to the plane: the projection lines never meet it.
     rc.lightDirectionView[0] = 0.99f;
     rc.lightDirectionView[2] = 0.0f;
-    renderShadowFace(triangle().inputs(0, nullptr), shadowOf(0xFF808080u));
+    renderShadowFace(testContext, triangle().inputs(0, nullptr), shadowOf(0xFF808080u));
     EXPECT_EQ(countPixelsNot(0x00C8C8C8u), 0);
     ExportCapture capture;
     capture.begin();
-    writeShadowFace(triangle().inputs(0, nullptr), shadowOf(0xFF808080u));
+    writeShadowFace(testContext, triangle().inputs(0, nullptr), shadowOf(0xFF808080u));
     EXPECT_EQ(capture.end(), "");
 }
 
@@ -120,13 +121,13 @@ TEST(SvgShadow, PolygonsOfTheTrianglesTheShadowPassDraws) {
     for (const auto& c : cases) {
         RenderContext& rc = setUpScreen();
         clearFrame(rc.frameBuffer, 7, 7, 7, 0, rc.pixelCount);
-        svgWriter.colour = 0xFF123456u;
+        testWriter.colour = 0xFF123456u;
         ExportCapture capture;
         capture.begin();
-        writeShadowFace(c.face.inputs(0, nullptr), shadowOf(0xFF404040u));
+        writeShadowFace(testContext, c.face.inputs(0, nullptr), shadowOf(0xFF404040u));
         EXPECT_EQ(capture.end(), c.svg);
         EXPECT_EQ(countPixelsNot(0x00070707u), 0); // nothing drawn into the frame
-        EXPECT_EQ(svgWriter.colour, 0xFF123456u);  // the group's colour stays
+        EXPECT_EQ(testWriter.colour, 0xFF123456u); // the group's colour stays
     }
 }
 

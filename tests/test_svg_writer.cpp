@@ -15,6 +15,7 @@
 #include "platform/report.h"
 #include "svg/svg_writer.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class SvgWriterTest : public ::testing::Test {
         ASSERT_FALSE(wd.empty());
     }
     void TearDown() override {
-        closeExportFile(svgWriter);
+        closeExportFile(testWriter);
         if (!previous.empty()) {
             EXPECT_EQ(chdir(previous.c_str()), 0);
         }
@@ -312,12 +313,12 @@ TEST_F(SvgWriterTest, GroupIdsFromFileNames) {
         {forty.c_str(), 0, "abcdefghijklmnopqrstuvwxyz01"}, // 32 characters, less four
         {forty.c_str(), 1, "abcdefghijklmnopqrstuvwxyz0"},
     };
-    svgWriter.exportState = 0;
+    testWriter.exportState = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName);
-        std::memset(svgWriter.groupId, 'z', sizeof svgWriter.groupId);
-        setGroupId(c.fileName, c.isMs3d);
-        EXPECT_STREQ(svgWriter.groupId, c.id);
+        std::memset(testWriter.groupId, 'z', sizeof testWriter.groupId);
+        setGroupId(testWriter, c.fileName, c.isMs3d);
+        EXPECT_STREQ(testWriter.groupId, c.id);
     }
 }
 
@@ -353,10 +354,10 @@ TEST_P(SvgDocumentTest, WalkerInModeEight) {
             GTEST_SKIP() << c.numericLocale;
         ASSERT_STREQ(localeconv()->decimal_point, ",");
     }
-    SvgWriter& w = svgWriter;
+    SvgWriter& w = testWriter;
     startExport(w, "walk.txt", 3, c.state);
     writeSvgHeader(w, 640, 480);
-    setGroupId("walker.ms3d", 1);
+    setGroupId(testWriter, "walker.ms3d", 1);
     w.colour = 0xFF405060u; // the mesh's shadow fill
     openMeshGroup(w);
     setTriangle(w);
@@ -410,7 +411,7 @@ TEST_F(SvgWriterTest, NothingIsWrittenWithoutAnExport) {
     startExport(w, "quiet.txt", 0, 1);
     w.exportState = 0; // file open, but this writer has no export under way
     writeSvgHeader(w, 640, 480);
-    setGroupId("ship.obj", 0);
+    setGroupId(testWriter, "ship.obj", 0);
     openMeshGroup(w);
     setTriangle(w);
     writePolygon(w, 1, 1);
@@ -418,7 +419,7 @@ TEST_F(SvgWriterTest, NothingIsWrittenWithoutAnExport) {
     openShadowGroup(w);
     writeSvgFooter(w);
     finishExport(w);
-    EXPECT_STREQ(svgWriter.groupId, "ship"); // the id is set all the same
+    EXPECT_STREQ(testWriter.groupId, "ship"); // the id is set all the same
     w.exportState = 1;
     closeExportFile(w);
     EXPECT_EQ(w.exportState, 0);

@@ -12,6 +12,7 @@
 #include "anim/lighting.h"
 #include "anim/transform.h"
 #include "raster/render_context.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -104,9 +105,9 @@ Camera identityCamera() {
 class TransformTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        allocateFrameBuffer(640, 480);
-        setProjection(10.0f, 3350.0f, 90.0f);
-        renderContext.hiddenMeshBits = 0;
+        allocateFrameBuffer(testContext, testFrame, 640, 480);
+        setProjection(testContext, 10.0f, 3350.0f, 90.0f);
+        testContext.hiddenMeshBits = 0;
     }
 };
 
@@ -149,21 +150,21 @@ TEST_F(TransformTest, AnimationClockStartsAdvancesAndRestartsAtZero) {
     const Step steps[] = {{5000, 1.5f}, {5100, 3.9f}, {5200, 6.3f},
                           {5300, 8.7f}, {5400, 0.0f}, {5500, 2.4f}};
     for (const Step& s : steps) {
-        transformMesh(mesh, cam, s.now);
+        transformMesh(testContext, mesh, cam, s.now);
         EXPECT_NEAR(mesh.animFrame, s.frame, 1e-5f) << "at " << s.now;
         EXPECT_EQ(mesh.lastAnimTime, s.now);
     }
 
     // The restart gives exactly frame 0, not a remainder.
     mesh.animFrame = 9.0f;
-    transformMesh(mesh, cam, 5600);
+    transformMesh(testContext, mesh, cam, 5600);
     EXPECT_EQ(mesh.animFrame, 0.0f);
 
     // Without animation the frame is held at 0.
     Mesh still = makeMesh({{0, 0, -100}}, {});
     still.animFps = 24.0f;
-    transformMesh(still, cam, 1000);
-    transformMesh(still, cam, 1100);
+    transformMesh(testContext, still, cam, 1000);
+    transformMesh(testContext, still, cam, 1100);
     EXPECT_EQ(still.animFrame, 0.0f);
 }
 
@@ -172,8 +173,8 @@ TEST_F(TransformTest, RejectedMeshStillAdvancesItsClock) {
     mesh.animFps = 10.0f;
     mesh.totalFrames = 100;
     const Camera cam = identityCamera();
-    transformMesh(mesh, cam, 2000);
-    transformMesh(mesh, cam, 2500);
+    transformMesh(testContext, mesh, cam, 2000);
+    transformMesh(testContext, mesh, cam, 2500);
     EXPECT_EQ(mesh.onScreen, 0);
     EXPECT_NEAR(mesh.animFrame, 5.0f, 1e-6f);
 }
@@ -204,7 +205,7 @@ TEST_F(TransformTest, ViewTransformFollowsTheCamera) {
         setMeshPosition(mesh, c.position[0], c.position[1], c.position[2]);
         mesh.shadowPlaneOffset = 2.0f;
         const Camera cam = cameraWith(c.rows, 1, 2, 3);
-        transformMesh(mesh, cam, 100);
+        transformMesh(testContext, mesh, cam, 100);
         ASSERT_EQ(mesh.onScreen, 1);
         for (int a = 0; a < 3; ++a) {
             EXPECT_FLOAT_EQ(mesh.viewPosition[a], c.viewPosition[a]) << a;
@@ -226,7 +227,7 @@ TEST_F(TransformTest, ShadowPlaneDistanceScalesTheOffsetByTheUpLength) {
     Mesh mesh = makeMesh({{-1, -1, -1}, {1, 1, 1}}, {});
     setMeshPosition(mesh, 0, -5, -50);
     mesh.shadowPlaneOffset = 3.0f;
-    transformMesh(mesh, cameraWith(rows, 0, 0, 0), 100);
+    transformMesh(testContext, mesh, cameraWith(rows, 0, 0, 0), 100);
     ASSERT_EQ(mesh.onScreen, 1);
     EXPECT_FLOAT_EQ(mesh.shadowPlaneDistance, -8.0f);
 }
@@ -234,7 +235,7 @@ TEST_F(TransformTest, ShadowPlaneDistanceScalesTheOffsetByTheUpLength) {
 TEST_F(TransformTest, ViewCornersInBoxOrder) {
     Mesh mesh = makeMesh({{-1, -2, -3}, {1, 2, 3}}, {});
     setMeshPosition(mesh, 0, 0, -100);
-    transformMesh(mesh, identityCamera(), 100);
+    transformMesh(testContext, mesh, identityCamera(), 100);
     const float expected[8][3] = {{-1, -2, -103}, {-1, 2, -103}, {1, -2, -103}, {1, 2, -103},
                                   {-1, -2, -97},  {-1, 2, -97},  {1, -2, -97},  {1, 2, -97}};
     for (int c = 0; c < 8; ++c) {
@@ -268,13 +269,13 @@ TEST_F(TransformTest, FrustumRejectionAndHiddenMeshBits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        renderContext.hiddenMeshBits = 0;
+        testContext.hiddenMeshBits = 0;
         Mesh mesh = makeMesh({{c.lo[0], c.lo[1], c.lo[2]}, {c.hi[0], c.hi[1], c.hi[2]}}, {});
         mesh.meshIndex = c.meshIndex;
         mesh.shadowPlaneDistance = 1234.0f;
-        transformMesh(mesh, identityCamera(), 100);
+        transformMesh(testContext, mesh, identityCamera(), 100);
         EXPECT_EQ(mesh.onScreen, c.onScreen);
-        EXPECT_EQ(renderContext.hiddenMeshBits, c.bits);
+        EXPECT_EQ(testContext.hiddenMeshBits, c.bits);
         // A rejected mesh keeps its shadow plane.
         if (c.onScreen == 0) {
             EXPECT_EQ(mesh.shadowPlaneDistance, 1234.0f);
@@ -286,9 +287,9 @@ TEST_F(TransformTest, HiddenMeshBitsAccumulateOverMeshes) {
     for (int index : {0, 2, 5}) {
         Mesh mesh = makeMesh({{-1, -1, 1}, {1, 1, 2}}, {});
         mesh.meshIndex = index;
-        transformMesh(mesh, identityCamera(), 100);
+        transformMesh(testContext, mesh, identityCamera(), 100);
     }
-    EXPECT_EQ(renderContext.hiddenMeshBits, 0x00F00F0Fu);
+    EXPECT_EQ(testContext.hiddenMeshBits, 0x00F00F0Fu);
 }
 
 TEST_F(TransformTest, OnlyADrawnMeshIsPosed) {
@@ -304,7 +305,7 @@ TEST_F(TransformTest, OnlyADrawnMeshIsPosed) {
         j.rotationQuats.assign(1, Quaternion{0, 0, 0, 1});
         for (float& v : j.poseMatrix.m) v = 7.0f;
         setMeshPosition(mesh, 0, 0, drawn ? -100.0f : 100.0f);
-        transformMesh(mesh, identityCamera(), 100);
+        transformMesh(testContext, mesh, identityCamera(), 100);
         EXPECT_EQ(mesh.onScreen, drawn ? 1 : 0);
         if (drawn) {
             for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(j.poseMatrix.m[i], j.localMatrix.m[i]);
@@ -315,15 +316,15 @@ TEST_F(TransformTest, OnlyADrawnMeshIsPosed) {
 }
 
 TEST_F(TransformTest, LightDirectionTurnsWithTheCamera) {
-    renderContext.lightDirection[0] = 0.0f;
-    renderContext.lightDirection[1] = 0.0f;
-    renderContext.lightDirection[2] = -0.99f;
+    testContext.lightDirection[0] = 0.0f;
+    testContext.lightDirection[1] = 0.0f;
+    testContext.lightDirection[2] = -0.99f;
     // Looking along world +x, world -z lies to the left; the camera position plays no part.
     const Camera cam = cameraWith(kYaw90Rows, 50, 60, 70);
-    updateLightDirectionView(cam.cameraMatrix);
-    EXPECT_FLOAT_EQ(renderContext.lightDirectionView[0], -0.99f);
-    EXPECT_FLOAT_EQ(renderContext.lightDirectionView[1], 0.0f);
-    EXPECT_FLOAT_EQ(renderContext.lightDirectionView[2], 0.0f);
+    updateLightDirectionView(testContext, cam.cameraMatrix);
+    EXPECT_FLOAT_EQ(testContext.lightDirectionView[0], -0.99f);
+    EXPECT_FLOAT_EQ(testContext.lightDirectionView[1], 0.0f);
+    EXPECT_FLOAT_EQ(testContext.lightDirectionView[2], 0.0f);
 }
 
 namespace {
@@ -533,7 +534,7 @@ TEST_F(TransformTest, FacesDrawnFarToNearWithTheirNormalsInDrawingSlots) {
             mesh.faces[f].normals[j][2] = 1.0f;
         }
     }
-    transformMesh(mesh, identityCamera(), 100);
+    transformMesh(testContext, mesh, identityCamera(), 100);
     ASSERT_EQ(mesh.onScreen, 1);
     prepareMeshGeometry(mesh);
     EXPECT_FLOAT_EQ(mesh.faceDepth[0], -50.0f);
@@ -556,7 +557,7 @@ TEST_F(TransformTest, NormalsTurnWithTheMeshButNotWithTheCamera) {
     for (int j = 0; j < 3; ++j) mesh.faces[0].normals[j][1] = 1.0f;
     setMeshPosition(mesh, 100, 0, 0);
     setMeshRotationDegrees(mesh, 0, 0, 90); // x turns to y, y to -x
-    transformMesh(mesh, cameraWith(kYaw90Rows, 0, 0, 0), 100);
+    transformMesh(testContext, mesh, cameraWith(kYaw90Rows, 0, 0, 0), 100);
     ASSERT_EQ(mesh.onScreen, 1);
     prepareMeshGeometry(mesh);
     // The normal (0, 1, 0) turns to world (-1, 0, 0); the camera would have made it view
@@ -591,7 +592,7 @@ TEST_F(TransformTest, EmptyMeshesTransformAndPrepare) {
     Mesh none = makeMesh({}, {});
     Mesh pointsOnly = makeMesh({{0, 0, -50}, {1, 1, -60}}, {});
     for (Mesh* mesh : {&none, &pointsOnly}) {
-        transformMesh(*mesh, identityCamera(), 100);
+        transformMesh(testContext, *mesh, identityCamera(), 100);
         mesh->onScreen = 1;
         prepareMeshGeometry(*mesh);
         EXPECT_TRUE(mesh->faceOrder.empty());
@@ -738,7 +739,7 @@ TEST_F(TransformTest, HugeCoordinatesNeitherCrashNorHang) {
                          {{0, 1, 2}, {3, 4, 5}, {1, 2, 3}, {0, 4, 5}});
     setMeshRotationDegrees(mesh, 30, 40, 50);
     for (int frame = 0; frame < 3; ++frame) {
-        transformMesh(mesh, cameraWith(kYaw90Rows, 1e20f, 0, 0), 100.0 * frame + 1);
+        transformMesh(testContext, mesh, cameraWith(kYaw90Rows, 1e20f, 0, 0), 100.0 * frame + 1);
         mesh.onScreen = 1;
         prepareMeshGeometry(mesh);
     }

@@ -51,9 +51,9 @@ int textWidth(const char* text, int maxChars) {
     return width > INT_MAX ? INT_MAX : static_cast<int>(width);
 }
 
-void drawGlyph(int character, int x, int y, uint32_t colour, uint32_t* frame) {
+void drawGlyph(const RenderContext& rc, int character, int x, int y, uint32_t colour,
+               uint32_t* frame) {
     if (character < kFirstGlyph || character > kLastGlyph || !fontSheet || !frame) return;
-    const RenderContext& rc = renderContext;
     const int screenW = rc.screenWidth;
     if (screenW <= 0) return;
     // Rows that exist in the frame: never more than its pixel count holds.
@@ -89,9 +89,8 @@ void drawGlyph(int character, int x, int y, uint32_t colour, uint32_t* frame) {
     }
 }
 
-int drawText(const char* text, int x, int y, int maxChars, uint32_t colour, int32_t flags,
-             uint32_t* frame) {
-    const RenderContext& rc = renderContext;
+int drawText(const RenderContext& rc, const char* text, int x, int y, int maxChars, uint32_t colour,
+             int32_t flags, uint32_t* frame) {
     const int screenW = rc.screenWidth, screenH = rc.screenHeight;
     if (y > screenH || x > screenW) return -1;
 
@@ -124,7 +123,7 @@ int drawText(const char* text, int x, int y, int maxChars, uint32_t colour, int3
     for (int i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c != '~') {
-            drawGlyph(c, x, y, colour, frame);
+            drawGlyph(rc, c, x, y, colour, frame);
             x += glyphWidth(c);
         }
         if (x >= screenW) break;

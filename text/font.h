@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "raster/render_context.h"
+
 // Alignment flag groups of drawText; a group counts as set when any of its bits is 1.
 constexpr int32_t kAlignRight = 0x0000000F;
 constexpr int32_t kAlignBottom = 0x000000F0; // with y = -1: the frame's bottom line
@@ -18,10 +20,11 @@ int loadFont(const char* name);
 int textWidth(const char* text, int maxChars);
 
 // Blends one glyph in colour (0x00RRGGBB) into frame with its top-left corner at (x, y).
-void drawGlyph(int character, int x, int y, uint32_t colour, uint32_t* frame);
+void drawGlyph(const RenderContext& rc, int character, int x, int y, uint32_t colour,
+               uint32_t* frame);
 
 // Draws at most maxChars characters of text (all when -1) in one line, placed by x, y and
 // flags; returns the x after the last glyph drawn, or -1 when the start lies beyond the
 // frame.
-int drawText(const char* text, int x, int y, int maxChars, uint32_t colour, int32_t flags,
-             uint32_t* frame);
+int drawText(const RenderContext& rc, const char* text, int x, int y, int maxChars, uint32_t colour,
+             int32_t flags, uint32_t* frame);
