@@ -144,7 +144,7 @@ bool samePlace(const std::string& a, const std::string& b) {
 int outputsSpareTheModels(const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
         const std::string svg =
-            modeHasSvg(o.mode) ? frameFileName(o.output, ".svg", k, o.frames) : "";
+            !o.output.empty() ? frameFileName(o.output, ".svg", k, o.frames) : "";
         const std::string png = o.png.empty() ? "" : frameFileName(o.png, ".png", k, o.frames);
         for (const std::string& out : {svg, png}) {
             if (out.empty()) continue;
@@ -168,7 +168,7 @@ int outputsSpareTheModels(const RenderOptions& o) {
 // reason set for the first that cannot be.
 int reserveOutputs(const RenderOptions& o, std::string& name, std::string& reason) {
     for (int k = 0; k < o.frames; ++k) {
-        if (modeHasSvg(o.mode)) {
+        if (!o.output.empty()) {
             run.svgs.emplace_back();
             name = frameFileName(o.output, ".svg", k, o.frames);
             if (!reserveOutput(name, run.svgs.back(), reason)) return 0;
@@ -321,7 +321,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     for (int i = 0; i < viewer.meshCount; ++i)
         viewer.meshes[i].animFrame =
             static_cast<float>(exportFrame(k, o.every, viewer.meshes[i].totalFrames));
-    const bool svg = modeHasSvg(o.mode);
+    const bool svg = !o.output.empty();
     const int opened =
         svg && openExport(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
     // The writer's path is in the viewer's form, with '\' separators.

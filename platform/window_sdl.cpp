@@ -217,10 +217,14 @@ void setWindowIcon() {
 
 } // namespace
 
-// qmvector takes no arguments but --help; anything else is refused rather than ignored.
+// qmvector takes no arguments but --help and --version; anything else is refused rather
+// than ignored.
 int platformStart(int argc, char** argv) {
-    if (asksForHelp(argc, argv)) {
-        printHelp("Usage: qmvector\n       qmvector --help\n",
+    const char* usage = "usage: qmvector (qmvector --help tells more)";
+    int first = 0;
+    switch (readViewerOptions(argc, argv, "qmvector", usage, first)) {
+    case kViewerHelp:
+        printHelp("Usage: qmvector\n       qmvector --help | --version\n",
                   "qmVector shows a 3D scene in a window, drawn by its own software renderer,\n"
                   "and on the key v writes the frame as an SVG drawing of flat-coloured\n"
                   "polygons with their shadows.\n",
@@ -232,10 +236,17 @@ int platformStart(int argc, char** argv) {
                   "  1  start-up failed: no display, or the window could not be opened\n"
                   "  2  the command line is wrong\n");
         return 0;
+    case kViewerVersion:
+        printVersion("qmvector");
+        return 0;
+    case kViewerBadOption:
+        return 2;
+    default:
+        break;
     }
-    if (argc > 1) {
+    if (first < argc) {
         std::fprintf(stderr, "qmvector: unknown argument '%s' (qmvector --help tells more)\n",
-                     quotedText(argv[1], 60).c_str());
+                     quotedText(argv[first], 60).c_str());
         return 2;
     }
     return -1;

@@ -250,6 +250,15 @@ TEST(RenderOptionsTest, BadCommandLines) {
         {{"a.obj", "--light", "0,0,0"}, "other than 0,0,0"},
         {{"a.obj", "--light", "1,2"}, "is not a position X,Y,Z"},
         {{"a.obj", "--wireframe=yes"}, "option --wireframe takes no value"},
+        {{"a.obj", "--mode"}, "option --mode needs a value"},
+        {{"a.obj", "-m"}, "option -m needs a value"},
+        {{"a.obj", "--mode=x"}, "option --mode: 'x' is not a render mode"},
+        {{"a.obj", "-mx"}, "option -m: 'x' is not a render mode"},
+        {{"-x", "a.obj"}, "unknown option -x"},
+        {{"--bogus=3", "a.obj"}, "unknown option --bogus"},
+        {{"a.obj", "--every", "2"}, "option --every needs --frames"},
+        {{"a.obj", "-o", "-", "--png", "-"}, "only one of -o and --png"},
+        {{"a.obj", "--frames", "2", "-o", "-"}, "cannot go to standard output"},
         {{"a.obj", "--mode", "1"}, "mode 1 writes no SVG polygons"},
         {{"a.obj", "--mode", "10", "-o", "x.svg", "--png", "x.png"}, "instead of -o"},
         {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"},
@@ -260,6 +269,54 @@ TEST(RenderOptionsTest, BadCommandLines) {
         std::string error;
         EXPECT_EQ(parse(c.args, o, error), 0) << c.error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+// Every spelling GNU getopt_long accepts gives the same value; operands may stand anywhere,
+// and after "--" everything is a model.
+TEST(RenderOptionsTest, GnuSpellingsOfOneOption) {
+    const std::vector<std::vector<std::string>> spellings = {
+        {"-m7", "a.obj"},         {"-m", "7", "a.obj"},     {"--mode=7", "a.obj"},
+        {"--mode", "7", "a.obj"}, {"a.obj", "--mode", "7"}, {"--mo=7", "a.obj"},
+    };
+    for (const auto& args : spellings) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_EQ(parse({"-m", "3"}, o, error), 0); // a different value first, then reset
+        ASSERT_EQ(parse(args, o, error), 1) << args[0] << ": " << error;
+        EXPECT_EQ(o.mode, 7) << args[0];
+        EXPECT_EQ(o.models, (std::vector<std::string>{"a.obj"})) << args[0];
+    }
+    RenderOptions o;
+    std::string error;
+    ASSERT_EQ(parse({"-oout.svg", "-s640x480", "--", "--mode", "-"}, o, error), 1) << error;
+    EXPECT_EQ(o.output, "out.svg");
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.models, (std::vector<std::string>{"--mode", "-"}));
+}
+
+// Outputs: a folder given with its '/' takes the default name; --png alone writes no SVG;
+// "-" is standard output, for one of the two outputs of a single frame.
+TEST(RenderOptionsTest, OutputsFoldersAndStandardOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string output, png;
+    };
+    const Case cases[] = {
+        {{"models/house.obj", "-o", "out/"}, "out/house.svg", ""},
+        {{"walker.ms3d", "--png", "pictures/"}, "", "pictures/walker.png"},
+        {{"house.obj", "--png", "p.png"}, "", "p.png"},
+        {{"house.obj", "-o", "d.svg", "--png", "p.png"}, "d.svg", "p.png"},
+        {{"house.obj", "-o", "-"}, "-", ""},
+        {{"house.obj", "--png", "-"}, "", "-"},
+        {{"house.obj", "-m", "1", "--png", "shots/"}, "", "shots/house.png"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_EQ(parse(c.args, o, error), 1) << c.args.back() << ": " << error;
+        EXPECT_EQ(o.output, c.output) << c.args.back();
+        EXPECT_EQ(o.png, c.png) << c.args.back();
     }
 }
 

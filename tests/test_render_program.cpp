@@ -364,6 +364,23 @@ TEST(RenderProgram, StoppedBySignalLeavesNoFileBehind) {
     EXPECT_TRUE(dirs.tmpEmpty());
 }
 
+// -o DIR/ puts the default name into DIR; --png without -o writes the picture alone.
+TEST(RenderProgram, FolderOutputAndPictureAlone) {
+    RenderDirs dirs;
+    std::filesystem::create_directory(dirs.work + "/out");
+    const std::string house = kModels + "/house.obj";
+    testutil::RunResult r = dirs.run({house, "-o", "out/", "--size", "320x240"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fileExists(dirs.work + "/out/house.svg"));
+    EXPECT_EQ(dirs.files(), (std::set<std::string>{"out"}));
+    r = dirs.run({"--png=shot.png", house, "--size", "320x240"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dirs.files(), (std::set<std::string>{"out", "shot.png"}));
+    // A PNG's signature: the eight bytes every PNG starts with.
+    EXPECT_EQ(readFile(dirs.work + "/shot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_TRUE(dirs.tmpEmpty());
+}
+
 TEST(RenderProgram, HelpAndVersion) {
     RenderDirs dirs;
     const testutil::RunResult help = dirs.run({"--help"});
@@ -372,6 +389,12 @@ TEST(RenderProgram, HelpAndVersion) {
     const testutil::RunResult version = dirs.run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("qmvector-render ", 0), 0u);
+    // Operands may come before the options, as with GNU tools; -m7 is -m 7.
+    const testutil::RunResult late =
+        dirs.run({kModels + "/house.obj", "-m7", "--size=320x240", "-o", "late.svg"});
+    EXPECT_EQ(late.status, 0) << late.err;
+    EXPECT_TRUE(fileExists(dirs.work + "/late.svg"));
+    std::filesystem::remove(dirs.work + "/late.svg");
     EXPECT_TRUE(dirs.files().empty());
 }
 
