@@ -309,7 +309,7 @@ const char* renderUsage() {
 void printRenderHelp() {
     std::printf(
         "Usage: qmvector-render [options] MODEL [MODEL...]\n"
-        "       qmvector-render --help | --version\n"
+        "  or:  qmvector-render --help | --version\n"
         "\n"
         "qmvector-render draws Wavefront OBJ (with MTL) and MilkShape 3D (.ms3d) models with the\n"
         "qmVector viewer's own renderer, without a window, and writes the frame as an SVG\n"

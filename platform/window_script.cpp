@@ -411,7 +411,7 @@ int platformStart(int argc, char** argv) {
     int first = 0;
     switch (readViewerOptions(argc, argv, "qmvector-script", usage, first)) {
     case kViewerHelp:
-        printHelp("Usage: qmvector-script SCRIPT\n       qmvector-script --help | --version\n",
+        printHelp("Usage: qmvector-script SCRIPT\n  or:  qmvector-script --help | --version\n",
                   "qmvector-script runs the qmVector viewer as qmvector does, but without a\n"
                   "window: keys, mouse and a virtual clock come from SCRIPT, and any frame can\n"
                   "be written as a PNG file. Start-up, frames, standard output and SVG files\n"

@@ -224,7 +224,7 @@ int platformStart(int argc, char** argv) {
     int first = 0;
     switch (readViewerOptions(argc, argv, "qmvector", usage, first)) {
     case kViewerHelp:
-        printHelp("Usage: qmvector\n       qmvector --help | --version\n",
+        printHelp("Usage: qmvector\n  or:  qmvector --help | --version\n",
                   "qmVector shows a 3D scene in a window, drawn by its own software renderer,\n"
                   "and on the key v writes the frame as an SVG drawing of flat-coloured\n"
                   "polygons with their shadows.\n",
