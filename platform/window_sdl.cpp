@@ -274,6 +274,14 @@ int createAppWindow(const char* className, int width, int height) {
         shutdownWindow();
         return 0;
     }
+    // A frame larger than the desktop still gets the size asked for, but the user is told
+    // why part of the window, perhaps its close box, lies off the screen.
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && (width > desktop.w || height > desktop.h))
+        std::fprintf(stderr,
+                     "qmvector: the frame of %d x %d is larger than the desktop of %d x %d; "
+                     "the window opens at the size asked for and reaches past the screen\n",
+                     width, height, desktop.w, desktop.h);
     state.width = width;
     state.height = height;
     state.window = SDL_CreateWindow(className, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

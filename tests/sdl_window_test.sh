@@ -2,7 +2,7 @@
 # sdl_window_test.sh: runs qmvector ($1) under a private Xvfb and checks its quit keys: Esc
 # ends it with status 0, a typed X does not, a typed x does; with no display it fails its
 # start-up instead of running unseen; --help answers without a window, and any other
-# argument is refused; --version answers too. Exit 77 when Xvfb or xdotool is missing.
+# argument is refused; --version answers too; a frame larger than the desktop is said. Exit 77 when Xvfb or xdotool is missing.
 set -u
 
 BIN=${1:-}
@@ -50,6 +50,16 @@ start_xvfb
 # Esc ends the program with status 0.
 start_viewer
 quit_by Esc key Escape
+
+# A frame larger than the 1024 x 768 desktop is said on standard error; the window still opens.
+printf 'none.txt 1600 900' >"$WORK/config.txt"
+start_viewer
+timeout 5 xdotool getwindowgeometry "$WID" | grep -qF "Geometry: 1600x900" ||
+    fail "the window did not open at 1600 x 900"
+quit_by Esc key Escape
+grep -qF "the frame of 1600 x 900 is larger than the desktop of 1024 x 768" "$WORK/app.err" ||
+    fail "a frame larger than the desktop is not said"
+printf 'none.txt 320 240' >"$WORK/config.txt"
 
 # An upper-case X does not end it; a lower-case x does, with status 0.
 start_viewer
