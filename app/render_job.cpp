@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "app/commands.h"
 #include "app/render_framing.h"
 #include "app/render_output_files.h"
+#include "app/render_picture.h"
 #include "app/render_private_folder.h"
 #include "app/render_stop_signals.h"
 #include "app/render_svg_layers.h"
@@ -38,13 +40,8 @@
 
 namespace {
 
-// The field of view of the scene (half-width tangent 40 / 90): a gentle perspective.
-constexpr float kFov = 40.0f;
-// The framed points take at most this share of the frame's width and height.
+// The framed points take at most this share of the frame's width and height (times --zoom).
 constexpr float kFill = 0.9f;
-// Light and ambient of the scene: white light, and enough ambient that faces turned away from
-// the light keep their colour.
-constexpr float kAmbient = 0.3f;
 
 struct Run {
     const RenderOptions* options = nullptr;
@@ -238,13 +235,13 @@ std::string sceneText(const RenderOptions& o, float scale) {
     char line[256];
     std::string text = "# qmvector-render's scene: placement and camera are set after loading\n";
     text += "o 0 0 0\n";
-    std::snprintf(line, sizeof line, "f %g\n", kFov);
+    std::snprintf(line, sizeof line, "f %.9g\n", o.fov);
     text += line;
     // The scene file writes z negated; --light's Z points towards the viewer, world +z.
     std::snprintf(line, sizeof line, "c %.9g %.9g %.9g\n", o.light[0], o.light[1], -o.light[2]);
     text += line;
     text += "l 1 1 1\n";
-    std::snprintf(line, sizeof line, "a %g %g %g\n", kAmbient, kAmbient, kAmbient);
+    std::snprintf(line, sizeof line, "a %.9g %.9g %.9g\n", o.ambient, o.ambient, o.ambient);
     text += line;
     text += "b " + channels(o.background) + "\n";
     text += "k " + channels(o.shadow) + "\n";
@@ -302,17 +299,42 @@ void setUpScene(const RenderOptions& o) {
         setMeshPosition(s.meshes[i], p[0], p[1], p[2]);
         s.meshes[i].shadowPlaneOffset = placed[i].shadowPlaneOffset;
     }
-    std::vector<float> points;
-    framedPoints(boxes, placed, o.light, points);
-    const ViewShape shape{renderContext.screenWidth, renderContext.screenHeight, kFov, o.pitch,
-                          kFill};
+    // The framing holds the vertices themselves and their shadows, in every frame the exports
+    // show: a box's corners stand out beyond the model and would leave it smaller than asked.
+    std::vector<float> points, framePoints;
+    for (int i = 0; i < s.meshCount; ++i) {
+        Mesh& m = s.meshes[i];
+        Matrix34 turn;
+        eulerToMatrix(m.rotation, turn);
+        const float* at = placed[i].position;
+        // The export frames repeat after the animation's length.
+        const int shown = m.jointCount == 0 ? 1 : std::min(o.frames, std::max(1, m.totalFrames));
+        for (int k = 0; k < shown; ++k) {
+            if (m.jointCount != 0)
+                poseSkeleton(m, static_cast<float>(exportFrame(k, o.every, m.totalFrames)));
+            framePoints.clear();
+            for (const MeshVertex& v : m.vertices) {
+                float p[3], q[3];
+                if (m.jointCount != 0)
+                    skinPosition(m, v, p);
+                else
+                    std::memcpy(p, v.position, sizeof p);
+                rotateVector(p, turn, q);
+                for (int c = 0; c < 3; ++c) q[c] += at[c];
+                addPointWithShadow(q, o.light, framePoints);
+            }
+            addFramingExtremes(framePoints, o.pitch, points);
+        }
+    }
+    const ViewShape shape{renderContext.screenWidth, renderContext.screenHeight, o.fov, o.pitch,
+                          kFill * o.zoom};
     float eye[3] = {0, 0, 0};
     fitCamera(points, shape, eye);
     initCamera(s.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
     updateLightDirectionView(s.camera.cameraMatrix);
     s.facingForEveryMesh = 1;
     verbose("camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g", eye[0], eye[1],
-            eye[2], o.pitch, kFov);
+            eye[2], o.pitch, o.fov);
 }
 
 // One export frame: drawn, its SVG rewritten with the shadows first, its PNG taken. 0 with
@@ -342,7 +364,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         if (!readWholeFile(written, bytes, reason)) return 0;
         const uint32_t* background = o.backgroundGiven ? &o.background : nullptr;
         if (!putShadowsFirst(bytes, renderContext.screenWidth, renderContext.screenHeight,
-                             background, layered)) {
+                             background, layered, &o.shadow)) {
             reason = "the drawing was not written whole";
             return 0;
         }
@@ -353,12 +375,25 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         if (!writeOutput(out, layered, reason)) return 0;
         verbose("%s: %d polygons", out.given.c_str(), countPolygons(layered));
     }
-    if (!o.png.empty()) {
+    if (!o.png.empty() && o.transparent) {
+        const int* b = renderContext.backgroundColour;
+        const uint32_t background =
+            static_cast<uint32_t>((b[0] & 255) << 16 | (b[1] & 255) << 8 | (b[2] & 255));
+        path = run.pngs[k].given;
+        if (!transparentPng(renderContext.frameBuffer, renderContext.depthBuffer,
+                            renderContext.screenWidth, renderContext.screenHeight, background,
+                            bytes)) {
+            reason = "the PNG could not be encoded";
+            return 0;
+        }
+    } else if (!o.png.empty()) {
         path = run.folder + "/frame.png";
         keepPath(path, false);
         if (!writeShotFile(path.c_str(), reason) || !readWholeFile(path, bytes, reason)) return 0;
         unlink(path.c_str());
         forgetPath(path);
+    }
+    if (!o.png.empty()) {
         const OutputFile& out = run.pngs[k];
         path = out.given;
         if (!writeOutput(out, bytes, reason)) return 0;

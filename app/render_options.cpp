@@ -82,6 +82,11 @@ enum LongOnly {
     kOptLight,
     kOptVerbose,
     kOptVersion,
+    kOptView,
+    kOptFov,
+    kOptZoom,
+    kOptAmbient,
+    kOptTransparent,
 };
 
 const struct option kLongOptions[] = {
@@ -98,6 +103,11 @@ const struct option kLongOptions[] = {
     {"background", required_argument, nullptr, kOptBackground},
     {"shadow", required_argument, nullptr, kOptShadow},
     {"light", required_argument, nullptr, kOptLight},
+    {"view", required_argument, nullptr, kOptView},
+    {"fov", required_argument, nullptr, kOptFov},
+    {"zoom", required_argument, nullptr, kOptZoom},
+    {"ambient", required_argument, nullptr, kOptAmbient},
+    {"transparent", no_argument, nullptr, kOptTransparent},
     {"verbose", no_argument, nullptr, kOptVerbose},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
@@ -121,6 +131,8 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
     o = RenderOptions{};
     error.clear();
     bool outputGiven = false, everyGiven = false, framesGiven = false;
+    bool yawGiven = false, pitchGiven = false;
+    float viewYaw = o.yaw, viewPitch = o.pitch;
     // getopt_long keeps its place in globals: 0 starts it afresh, for a caller that parses
     // more than one command line.
     optind = 0;
@@ -185,10 +197,48 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         case kOptYaw:
             if (!finiteFloat(v, o.yaw) || std::fabs(o.yaw) > 36000.0f)
                 return bad("an angle in degrees");
+            yawGiven = true;
             break;
         case kOptPitch:
             if (!finiteFloat(v, o.pitch) || std::fabs(o.pitch) > kMaxPitch)
                 return bad("an angle from -89 to 89 degrees");
+            pitchGiven = true;
+            break;
+        case kOptView:
+            // Seen level from a side, or from straight above; --yaw and --pitch still
+            // override either angle. Left and right are the sides drawn on the left and
+            // on the right in the front view.
+            viewPitch = 0;
+            if (v == "front")
+                viewYaw = 0;
+            else if (v == "back")
+                viewYaw = 180;
+            else if (v == "left")
+                viewYaw = 90;
+            else if (v == "right")
+                viewYaw = -90;
+            else if (v == "top")
+                viewYaw = 0, viewPitch = kMaxPitch;
+            else
+                return bad("front, back, left, right or top");
+            break;
+        case kOptFov: {
+            float degrees = 0;
+            if (!finiteFloat(v, degrees) || degrees < kMinFovDegrees || degrees > kMaxFovDegrees)
+                return bad("a field of view from 10 to 120 degrees");
+            o.fov = fovFromDegrees(degrees);
+            break;
+        }
+        case kOptZoom:
+            if (!finiteFloat(v, o.zoom) || o.zoom < kMinZoom || o.zoom > kMaxZoom)
+                return bad("a zoom factor from 0.1 to 10");
+            break;
+        case kOptAmbient:
+            if (!finiteFloat(v, o.ambient) || o.ambient < 0 || o.ambient > 1)
+                return bad("an ambient level from 0 to 1");
+            break;
+        case kOptTransparent:
+            o.transparent = true;
             break;
         case kOptWireframe:
             o.wireframe = true;
@@ -228,6 +278,8 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             break;
         }
     }
+    if (!yawGiven) o.yaw = viewYaw;
+    if (!pitchGiven) o.pitch = viewPitch;
     // GNU getopt has moved every operand behind the options, in their order.
     for (int i = optind; i < argc; ++i) o.models.push_back(argv[i]);
     if (o.models.empty()) {
@@ -240,6 +292,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
     }
     if (everyGiven && !framesGiven) {
         error = "option --every needs --frames: it spaces the frames of a series";
+        return 0;
+    }
+    if (o.transparent && o.png.empty()) {
+        error = "option --transparent needs --png: it is the PNG's background";
         return 0;
     }
     if (o.output == "-" && o.png == "-") {
@@ -273,6 +329,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         o.png += name.substr(0, name.size() - 4) + ".png";
     }
     return 1;
+}
+
+float fovFromDegrees(float degrees) {
+    return 90.0f * std::tan(degrees * 0.5f * 0.017453292f);
 }
 
 bool hasExtension(const std::string& name, const char* extension) {
@@ -331,6 +391,13 @@ void printRenderHelp() {
         "      --yaw DEG         turns every model about its vertical axis (30)\n"
         "      --pitch DEG       looks down onto the models and their ground from DEG above,\n"
         "                        -89 to 89 (20)\n"
+        "      --view WHERE      front, back, left, right (yaw 0, 180, 90, -90, seen level:\n"
+        "                        pitch 0) or top (pitch 89); --yaw and --pitch override it;\n"
+        "                        left and right are the sides drawn left and right in the\n"
+        "                        front view (none)\n"
+        "      --fov DEG         the horizontal field of view, 10 to 120 degrees (about 48)\n"
+        "      --zoom FACTOR     the models and their shadows take FACTOR times 0.9 of the\n"
+        "                        frame's tighter direction, 0.1 to 10 (1)\n"
         "      --wireframe       the SVG's polygons carry only their fill, and each model's\n"
         "                        group outlines them in the shadow colour (off)\n"
         "      --cull WHICH      the faces left out: back, none or front (back)\n"
@@ -340,10 +407,15 @@ void printRenderHelp() {
         "      --background RGB  the frame's background, hex rrggbb (ffffff); when given, the\n"
         "                        SVG gets it as a rectangle behind the drawing, otherwise the\n"
         "                        SVG's background is left transparent\n"
-        "      --shadow RGB      the shadows' colour in the SVG, hex rrggbb (7a7a86); in the\n"
-        "                        frame a shadow darkens what lies under it\n"
+        "      --shadow RGB      the shadows' colour in the SVG, exactly as given, also the\n"
+        "                        --wireframe outline, hex rrggbb (7a7a86); in the PNG a\n"
+        "                        shadow darkens what lies under it\n"
         "      --light X,Y,Z     where the light comes from: X right, Y up, Z towards the\n"
         "                        viewer; only the direction counts (-1,4,1.5)\n"
+        "      --ambient LEVEL   the light every face gets, also when turned from the light,\n"
+        "                        0 to 1 (0.3)\n"
+        "      --transparent     the PNG's background is left transparent: an RGBA picture\n"
+        "                        (off)\n"
         "      --verbose         shows the viewer's diagnostics, the messages about files it\n"
         "                        could not use, the framing and the files written\n"
         "  -h, --help            this text\n"
