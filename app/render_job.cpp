@@ -25,6 +25,7 @@
 #include "app/render_output_files.h"
 #include "app/render_picture.h"
 #include "app/render_private_folder.h"
+#include "app/render_progress.h"
 #include "app/render_stop_signals.h"
 #include "app/render_svg_layers.h"
 #include "app/viewer.h"
@@ -53,6 +54,7 @@ struct Run {
     char* heldText = nullptr;
     size_t heldSize = 0;
     FILE* held = nullptr;
+    Progress progress;
 };
 
 Run run;
@@ -84,6 +86,7 @@ void closeHeld(bool emit) {
 // alone when there is no path; nothing when there is no reason either: the held messages
 // said it), and nothing of the run left on disk.
 int fail(int status, const std::string* path, const std::string& reason) {
+    endProgress(run.progress);
     closeHeld(true);
     if (path)
         reportFile(path->c_str(), "%s", reason.c_str());
@@ -401,6 +404,25 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     return 1;
 }
 
+// A series that shows the same picture again says so: a model without animation gives the
+// same frame every time, and an animation shorter than the series starts over.
+void sayHowTheSeriesRuns(const RenderOptions& o) {
+    if (o.frames <= 1) return;
+    for (int i = 0; i < viewer.meshCount; ++i) {
+        const Mesh& m = viewer.meshes[i];
+        const char* model = o.models[i].c_str();
+        if (m.jointCount == 0 || m.totalFrames <= 1)
+            std::fprintf(stderr,
+                         "qmvector-render: %s has no animation: all %d frames are the same\n",
+                         model, o.frames);
+        else if (static_cast<long long>(o.frames - 1) * o.every >= m.totalFrames)
+            std::fprintf(stderr,
+                         "qmvector-render: %s: its animation is %d frames long; the series "
+                         "wraps round to its start after frame %d\n",
+                         model, m.totalFrames, m.totalFrames - 1);
+    }
+}
+
 // The viewer's standard output goes nowhere unless --verbose asks for it.
 void silenceStandardOutput() {
     std::fflush(stdout);
@@ -467,10 +489,14 @@ int renderModels(const RenderOptions& o) {
         if (!viewer.meshLoaded[i]) return fail(1, nullptr, "");
     setUpScene(o);
 
+    sayHowTheSeriesRuns(o);
+    startProgress(run.progress, o.frames, "frame", o.progress);
     for (int k = 0; k < o.frames; ++k) {
         stopIfAsked();
         if (!exportFrameFiles(o, k, path, reason)) return fail(3, &path, reason);
+        showProgress(run.progress, k + 1);
     }
+    endProgress(run.progress);
     stopIfAsked();
     for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
         for (OutputFile& f : *files)

@@ -87,6 +87,7 @@ enum LongOnly {
     kOptZoom,
     kOptAmbient,
     kOptTransparent,
+    kOptEach,
 };
 
 const struct option kLongOptions[] = {
@@ -108,6 +109,7 @@ const struct option kLongOptions[] = {
     {"zoom", required_argument, nullptr, kOptZoom},
     {"ambient", required_argument, nullptr, kOptAmbient},
     {"transparent", no_argument, nullptr, kOptTransparent},
+    {"each", no_argument, nullptr, kOptEach},
     {"verbose", no_argument, nullptr, kOptVerbose},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
@@ -240,6 +242,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         case kOptTransparent:
             o.transparent = true;
             break;
+        case kOptEach:
+            o.each = true;
+            break;
         case kOptWireframe:
             o.wireframe = true;
             break;
@@ -286,7 +291,7 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "no model given";
         return 0;
     }
-    if (o.models.size() > 16) {
+    if (o.models.size() > 16 && !o.each) {
         error = "at most 16 models can be drawn together";
         return 0;
     }
@@ -302,7 +307,7 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "only one of -o and --png can go to standard output";
         return 0;
     }
-    if ((o.output == "-" || o.png == "-") && o.frames > 1) {
+    if ((o.output == "-" || o.png == "-") && (o.frames > 1 || o.each)) {
         error = "a series of frames cannot go to standard output: give -o FILE";
         return 0;
     }
@@ -320,8 +325,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             return 0;
         }
     } else if (!outputGiven && o.png.empty()) {
-        o.output = defaultOutputName(o.models[0]);
+        o.output = o.each ? "." : defaultOutputName(o.models[0]);
     }
+    // With --each, -o and --png name folders; each model's own name is given there.
+    if (o.each) return 1;
     // A name ending in '/' is a folder: the default name goes into it.
     if (!o.output.empty() && o.output.back() == '/') o.output += defaultOutputName(o.models[0]);
     if (!o.png.empty() && o.png.back() == '/') {
@@ -369,6 +376,7 @@ const char* renderUsage() {
 void printRenderHelp() {
     std::printf(
         "Usage: qmvector-render [options] MODEL [MODEL...]\n"
+        "  or:  qmvector-render --each [options] MODEL... [-o DIR]\n"
         "  or:  qmvector-render --help | --version\n"
         "\n"
         "qmvector-render draws Wavefront OBJ (with MTL) and MilkShape 3D (.ms3d) models with the\n"
@@ -416,6 +424,9 @@ void printRenderHelp() {
         "                        0 to 1 (0.3)\n"
         "      --transparent     the PNG's background is left transparent: an RGBA picture\n"
         "                        (off)\n"
+        "      --each            draws every MODEL alone, framed on its own, into a file named\n"
+        "                        after it: -o and --png then name folders (the working\n"
+        "                        folder); goes on after a model that fails (off)\n"
         "      --verbose         shows the viewer's diagnostics, the messages about files it\n"
         "                        could not use, the framing and the files written\n"
         "  -h, --help            this text\n"
@@ -432,7 +443,11 @@ void printRenderHelp() {
         "  1  a model cannot be read; its path and the reason are on standard error, and no\n"
         "     file is written\n"
         "  2  the options are not valid (the usage line says so)\n"
-        "  3  an output file cannot be written; the message names it, and no file is left\n");
+        "  3  an output file cannot be written; the message names it, and no file is left\n"
+        "With --each the status is the highest of the models' runs.\n"
+        "\n"
+        "A series or batch that runs longer than a second shows its progress on standard\n"
+        "error when that is a terminal.\n");
     std::fflush(stdout);
 }
 

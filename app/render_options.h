@@ -36,6 +36,10 @@ struct RenderOptions {
     float ambient = 0.3f;     // grey level 0 to 1 that faces turned from the light keep
     bool transparent = false; // the PNG's background left transparent
     bool verbose = false;
+    // --each: every model drawn alone into its own file, named after it; output and png are
+    // then folders (empty: the working folder).
+    bool each = false;
+    bool progress = true; // a batch's own runs leave the progress line to the batch
 };
 
 // Bounds of what the options accept.

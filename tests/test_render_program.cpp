@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/render_svg_layers.h"
+#include "ms3d_builder.h"
 #include "picture.h"
 #include "test_util.h"
 
@@ -559,6 +560,114 @@ TEST(RenderProgram, AmbientLightsTheFacesTurnedAway) {
     EXPECT_EQ(f.substr(0, 2), f.substr(4, 2));
     EXPECT_GT(std::stoi(h.substr(0, 2), nullptr, 16), 0);
     EXPECT_GT(std::stoi(f.substr(0, 2), nullptr, 16), std::stoi(h.substr(0, 2), nullptr, 16));
+}
+
+// --each: one file per model, named after it, in the folder -o names, each model framed on
+// its own (filling 0.9 of the frame's tighter direction as a single run does); a model that
+// fails does not stop the others, and the status is the worst of the runs.
+TEST(RenderProgram, EachModelAloneIntoAFolder) {
+    RenderDirs dirs;
+    std::filesystem::create_directory(dirs.work + "/out");
+    const testutil::RunResult r =
+        dirs.run({"--each", kModels + "/house.obj", kModels + "/tree.obj",
+                  kModels + "/robot_arm.ms3d", "-o", "out", "-s", "640x480"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dirs.files(), (std::set<std::string>{"out"}));
+    for (const char* id : {"house", "tree", "robot_arm"}) {
+        SCOPED_TRACE(id);
+        const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/out/" + id + ".svg"));
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(groups[1].id, id);
+        const Extent e = extentOf(groups);
+        EXPECT_NEAR(std::fmax((e.right - e.left) / 640, (e.bottom - e.top) / 480), 0.9f,
+                    2.0f / 480);
+    }
+    EXPECT_TRUE(dirs.tmpEmpty());
+
+    // PNG files only, into another folder; the missing model is said, the others written.
+    std::filesystem::create_directory(dirs.work + "/shots");
+    const testutil::RunResult failed =
+        dirs.run({"--each", kModels + "/house.obj", dirs.base + "/missing.obj",
+                  kModels + "/tree.obj", "--png", "shots/", "-s", "320x240"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("missing.obj: No such file or directory"), std::string::npos)
+        << failed.err;
+    EXPECT_EQ(dirs.files(), (std::set<std::string>{"out", "shots"}));
+    EXPECT_TRUE(fileExists(dirs.work + "/shots/house.png"));
+    EXPECT_TRUE(fileExists(dirs.work + "/shots/tree.png"));
+    EXPECT_FALSE(fileExists(dirs.work + "/shots/missing.png"));
+
+    // Two models of one name would write one file: refused before anything is drawn.
+    const testutil::RunResult twice =
+        dirs.run({"--each", kModels + "/house.obj", dirs.base + "/../x/house.obj"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_NE(twice.err.find("two models would both be drawn as house.svg"), std::string::npos);
+}
+
+// A series tells when it shows the same picture again: a model without animation, or an
+// animation shorter than the series (30 frames here: frames 0, 10, 20, then 30 wraps to 0).
+TEST(RenderProgram, SeriesSaysWhenItRepeats) {
+    RenderDirs dirs;
+    ms3dtest::Model model = ms3dtest::triangleModel();
+    model.totalFrames = 30;
+    model.joints.resize(1);
+    model.joints[0].rotationKeys = {{0.0f, 0, 0, 0}, {1.0f, 0, 1.0f, 0}};
+    for (ms3dtest::Vertex& v : model.vertices) v.boneId = 0;
+    const std::string walker = dirs.base + "/walker.ms3d";
+    testutil::writeFile(walker, ms3dtest::build(model));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{walker, "--frames", "3", "--every", "10"}, ""},
+        {{walker, "--frames", "4", "--every", "10"},
+         "qmvector-render: " + walker +
+             ": its animation is 30 frames long; the series wraps round to its start after "
+             "frame 29\n"},
+        {{kModels + "/house.obj", "--frames", "2"},
+         "qmvector-render: " + kModels +
+             "/house.obj has no animation: all 2 frames are the same\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-s", "320x240", "-o", "s.svg"});
+        const testutil::RunResult r = dirs.run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// Progress: on a terminal, a series of over a second counts its frames and gives the time
+// left, and clears its line at the end; piped, the same run writes nothing.
+TEST(RenderProgram, ProgressOnlyOnATerminal) {
+    if (!testutil::haveTool("script")) GTEST_SKIP() << "script(1) is not installed";
+    RenderDirs dirs;
+    const std::string run = "'" QMV_RENDER_BINARY "' " +
+                            testutil::shellWord(kModels + "/robot_arm.ms3d") +
+                            " --frames 2500 -s 320x240 -o arm.svg";
+    // script(1) gives the program a terminal of its own and copies what it shows.
+    const std::string shown = dirs.base + "/shown.txt";
+    ASSERT_EQ(testutil::exitStatus("cd " + testutil::shellWord(dirs.work) + " && script -qec " +
+                                   testutil::shellWord(run + " 2>&1") + " /dev/null > " +
+                                   testutil::shellWord(shown)),
+              0);
+    const std::string text = readFile(shown);
+    EXPECT_NE(text.find("\rqmvector-render: frame "), std::string::npos) << text;
+    EXPECT_NE(text.find(" of 2500, about "), std::string::npos);
+    EXPECT_NE(text.find(" s left"), std::string::npos);
+    EXPECT_NE(text.find("\r\033[K"), std::string::npos); // cleared at the end
+
+    const testutil::RunResult piped = dirs.run(
+        {kModels + "/robot_arm.ms3d", "--frames", "2500", "-s", "320x240", "-o", "arm.svg"});
+    EXPECT_EQ(piped.status, 0);
+    // Only the note that the arm's animation wraps round, no progress line. The file's
+    // header says 96 frames: the int32 after the frame rate and the current time.
+    EXPECT_EQ(piped.err.find(" of 2500"), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+    EXPECT_NE(piped.err.find("its animation is 96 frames long"), std::string::npos) << piped.err;
 }
 
 TEST(RenderProgram, HelpAndVersion) {
