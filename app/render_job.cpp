@@ -284,6 +284,60 @@ Box posedBox(Mesh& mesh, const RenderOptions& o) {
     return turned;
 }
 
+// The points framing must hold (world axes): in every frame the exports show, each vertex of
+// a face the camera at eye draws (every face without eye) and its shadow on the ground.
+void addFramedPoints(const RenderOptions& o, const std::vector<Placement>& placed, const float* eye,
+                     std::vector<float>& points) {
+    std::vector<float> at, framePoints;
+    std::vector<char> drawn;
+    for (int i = 0; i < viewer.meshCount; ++i) {
+        Mesh& m = viewer.meshes[i];
+        Matrix34 turn;
+        eulerToMatrix(m.rotation, turn);
+        const float* offset = placed[i].position;
+        // The export frames repeat after the animation's length.
+        const int shown = m.jointCount == 0 ? 1 : std::min(o.frames, std::max(1, m.totalFrames));
+        for (int k = 0; k < shown; ++k) {
+            if (m.jointCount != 0)
+                poseSkeleton(m, static_cast<float>(exportFrame(k, o.every, m.totalFrames)));
+            at.assign(3 * m.vertices.size(), 0.0f);
+            for (size_t v = 0; v < m.vertices.size(); ++v) {
+                float p[3];
+                if (m.jointCount != 0)
+                    skinPosition(m, m.vertices[v], p);
+                else
+                    std::memcpy(p, m.vertices[v].position, sizeof p);
+                rotateVector(p, turn, &at[3 * v]);
+                for (int c = 0; c < 3; ++c) at[3 * v + c] += offset[c];
+            }
+            drawn.assign(m.vertices.size(), eye ? 0 : 1);
+            for (const MeshFace& f : m.faces) {
+                if (!eye) break;
+                if (f.cornerCount < 3) continue;
+                const float* a = &at[3 * f.vertexIndex[0]];
+                const float* b = &at[3 * f.vertexIndex[1]];
+                const float* c = &at[3 * f.vertexIndex[2]];
+                const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                    u[0] * w[1] - u[1] * w[0]};
+                const float towards =
+                    n[0] * (eye[0] - a[0]) + n[1] * (eye[1] - a[1]) + n[2] * (eye[2] - a[2]);
+                // The front faces are those whose corners turn counter-clockwise about the
+                // normal pointing towards the camera, as the renderers' facing test has it.
+                const bool front = towards > 0;
+                if (front != (o.cull == kCullBack)) continue;
+                for (int corner = 0; corner < f.cornerCount; ++corner)
+                    drawn[f.vertexIndex[corner]] = 1;
+            }
+            framePoints.clear();
+            for (size_t v = 0; v < m.vertices.size(); ++v)
+                if (drawn[v]) addPointWithShadow(&at[3 * v], o.light, framePoints);
+            addFramingExtremes(framePoints, o.pitch, points);
+        }
+    }
+}
+
 // Turns, places and frames the loaded models; the facing and the render mode for every one.
 void setUpScene(const RenderOptions& o) {
     ViewerState& s = viewer;
@@ -302,37 +356,21 @@ void setUpScene(const RenderOptions& o) {
         setMeshPosition(s.meshes[i], p[0], p[1], p[2]);
         s.meshes[i].shadowPlaneOffset = placed[i].shadowPlaneOffset;
     }
-    // The framing holds the vertices themselves and their shadows, in every frame the exports
-    // show: a box's corners stand out beyond the model and would leave it smaller than asked.
-    std::vector<float> points, framePoints;
-    for (int i = 0; i < s.meshCount; ++i) {
-        Mesh& m = s.meshes[i];
-        Matrix34 turn;
-        eulerToMatrix(m.rotation, turn);
-        const float* at = placed[i].position;
-        // The export frames repeat after the animation's length.
-        const int shown = m.jointCount == 0 ? 1 : std::min(o.frames, std::max(1, m.totalFrames));
-        for (int k = 0; k < shown; ++k) {
-            if (m.jointCount != 0)
-                poseSkeleton(m, static_cast<float>(exportFrame(k, o.every, m.totalFrames)));
-            framePoints.clear();
-            for (const MeshVertex& v : m.vertices) {
-                float p[3], q[3];
-                if (m.jointCount != 0)
-                    skinPosition(m, v, p);
-                else
-                    std::memcpy(p, v.position, sizeof p);
-                rotateVector(p, turn, q);
-                for (int c = 0; c < 3; ++c) q[c] += at[c];
-                addPointWithShadow(q, o.light, framePoints);
-            }
-            addFramingExtremes(framePoints, o.pitch, points);
-        }
-    }
+    // The framing holds the vertices themselves and their shadows: a box's corners stand out
+    // beyond the model and would leave it smaller than asked. Only faces the camera draws
+    // count, and only they cast shadows, which the camera's place decides: a first fit takes
+    // every face, a second the faces drawn from where the first put the camera.
     const ViewShape shape{renderContext.screenWidth, renderContext.screenHeight, o.fov, o.pitch,
                           kFill * o.zoom};
+    std::vector<float> points;
     float eye[3] = {0, 0, 0};
+    addFramedPoints(o, placed, nullptr, points);
     fitCamera(points, shape, eye);
+    if (o.cull != kCullNone) {
+        points.clear();
+        addFramedPoints(o, placed, eye, points);
+        fitCamera(points, shape, eye);
+    }
     initCamera(s.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
     updateLightDirectionView(s.camera.cameraMatrix);
     s.facingForEveryMesh = 1;

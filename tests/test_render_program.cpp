@@ -423,6 +423,11 @@ TEST(RenderProgram, RealModelsFillNineTenthsCentred) {
         cases.push_back({{data + "/ms3d/Wuson.ms3d"}, 0.9f});
         cases.push_back({{data + "/ms3d/twospheres.ms3d", "--view", "back"}, 0.9f});
         cases.push_back({{data + "/ms3d/Wuson.ms3d", "--view", "top", "--yaw", "45"}, 0.9f});
+        // Seen from behind, the tail's tip is drawn only by faces turned away: the faces the
+        // camera draws decide, not every vertex.
+        cases.push_back({{data + "/ms3d/Wuson.ms3d", "--view", "front"}, 0.9f});
+        cases.push_back({{data + "/ms3d/Wuson.ms3d", "--cull", "front"}, 0.9f});
+        cases.push_back({{data + "/ms3d/Wuson.ms3d", "--cull", "none", "--view", "back"}, 0.9f});
     }
     for (const Case& c : cases) {
         std::string trace;
