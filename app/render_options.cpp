@@ -423,7 +423,7 @@ void printRenderHelp() {
         "      --ambient LEVEL   the light every face gets, also when turned from the light,\n"
         "                        0 to 1 (0.3)\n"
         "      --transparent     the PNG's background is left transparent: an RGBA picture\n"
-        "                        (off)\n"
+        "                        in which the models and their shadows stay as drawn (off)\n"
         "      --each            draws every MODEL alone, framed on its own, into a file named\n"
         "                        after it: -o and --png then name folders (the working\n"
         "                        folder); goes on after a model that fails (off)\n"
