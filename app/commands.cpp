@@ -107,6 +107,8 @@ void applyCommands(ViewerState& s) {
             const int mode = getRenderMode(m);
             setRenderMode(m, mode >= kLastKeyMode ? kFirstKeyMode : mode + 1);
         });
+        // With F every mesh steps, and no single line can say it: F raises no status line.
+        if (!all) s.status.showModeLine = 1;
         s.keyTimer = 0;
     }
     if (held(kVkComma) && s.keyTimer > 0.5f) {
@@ -114,6 +116,7 @@ void applyCommands(ViewerState& s) {
             const int mode = getRenderMode(m);
             setRenderMode(m, mode <= kFirstKeyMode ? kLastKeyMode : mode - 1);
         });
+        if (!all) s.status.showModeLine = 1;
         s.keyTimer = 0;
     }
 

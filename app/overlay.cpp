@@ -30,10 +30,10 @@ constexpr int kHelpLeft = 6;
 constexpr int kHelpTopBelowHint = 16;
 constexpr int kHelpTop = 2;
 
-// The key list as the help screen has always shown it; the README says which key really
-// turns back-face culling off (CTRL).
+// The key list under the program's own name; the README says which key really turns
+// back-face culling off (CTRL).
 const char* const kHelpLines[] = {
-    "Quillmoor 3D to SVG",
+    "qmVector 3D to SVG",
     "[F12] : select next shape",
     "[.] : next render mode",
     "[,] : previous render mode",
@@ -76,15 +76,35 @@ __attribute__((format(printf, 2, 3))) void formatStatus(ViewerState& s, const ch
     va_end(args);
 }
 
-// "exporting NAME to file.", NAME the file the export of that number really wrote; once a
+// "exporting NAME to file.", NAME the file the export of that number really wrote, its
+// folders parted by '/' as on this system (the scene name keeps the viewer's '\'); once a
 // write of it has failed, the warning that it was not written, and why.
 void formatExportMessage(ViewerState& s, const char* sceneName, int number) {
     char name[sizeof s.statusText];
     exportFileName(name, sizeof name, sceneName, number);
+    for (char* c = name; *c; ++c)
+        if (*c == '\\') *c = '/';
     if (const char* failure = exportFailure())
         formatStatus(s, "WARNING: %s not written: %s", name, failure);
     else
         formatStatus(s, "exporting %s to file.", name);
+}
+
+// What each render mode draws, for the line after '.' or ','.
+const char* renderModeName(int mode) {
+    static const char* const kNames[] = {
+        "textured, unlit",
+        "lit flat polygons, light capped",
+        "lit flat polygons",
+        "face colours, light capped",
+        "face colours",
+        "lit flat polygons, light capped, with shadows",
+        "lit flat polygons with shadows",
+        "face colours, light capped, with shadows",
+        "face colours with shadows",
+        "lit texture with shadows",
+    };
+    return mode >= 1 && mode <= 10 ? kNames[mode - 1] : "";
 }
 
 void drawCentred(const ViewerState& s, int y, uint32_t colour, uint32_t* frame) {
@@ -119,6 +139,11 @@ void drawOverlay(ViewerState& s, uint32_t* frame) {
     if (f.showMeshLine) {
         formatStatus(s, "current mesh : %d, %s", s.currentMesh, mesh.fileName.c_str());
         keyLine(s, f.showMeshLine, y, frame);
+    }
+    if (f.showModeLine) {
+        const int mode = mesh.renderMode;
+        formatStatus(s, "mesh[%d] mode %d: %s", s.currentMesh, mode, renderModeName(mode));
+        keyLine(s, f.showModeLine, y, frame);
     }
     if (f.showFaceLine) {
         formatStatus(s, "current face : %d", s.currentFace);

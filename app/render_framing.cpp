@@ -89,6 +89,59 @@ void framedPoints(const std::vector<Box>& boxes, const std::vector<Placement>& p
     }
 }
 
+bool castsGroundShadow(const float towardsLight[3]) {
+    const float length =
+        std::sqrt(towardsLight[0] * towardsLight[0] + towardsLight[1] * towardsLight[1] +
+                  towardsLight[2] * towardsLight[2]);
+    return length > 0 && towardsLight[1] / length >= kLowestLight;
+}
+
+void addPointWithShadow(const float p[3], const float towardsLight[3], std::vector<float>& points) {
+    points.insert(points.end(), p, p + 3);
+    if (!castsGroundShadow(towardsLight)) return;
+    const float t = p[1] / towardsLight[1];
+    points.push_back(p[0] - t * towardsLight[0]);
+    points.push_back(0.0f);
+    points.push_back(p[2] - t * towardsLight[2]);
+}
+
+void addFramingExtremes(const std::vector<float>& points, float pitchDegrees,
+                        std::vector<float>& kept) {
+    const size_t n = points.size() / 3;
+    if (n == 0) return;
+    Camera camera;
+    initCamera(camera, 0, -pitchDegrees, 0, 0, 0, 0);
+    const float* r = camera.cameraMatrix.m;
+    std::vector<char> keep(n, 0);
+    // A screen edge touches the point that is furthest out along (cos a, sin a) in the plane
+    // of that screen axis and the view's depth, a the angle of the edge's ray.
+    for (int axis = 0; axis < 2; ++axis) {
+        for (int step = -16; step <= 16; ++step) {
+            const double a = step * 5.0 * 0.017453292519943295;
+            const double across = std::cos(a), along = std::sin(a);
+            for (int sign = -1; sign <= 1; sign += 2) {
+                size_t best = 0;
+                double bestValue = -1e300;
+                for (size_t i = 0; i < n; ++i) {
+                    const float* p = &points[3 * i];
+                    const double qa = double(r[4 * axis]) * p[0] + double(r[4 * axis + 1]) * p[1] +
+                                      double(r[4 * axis + 2]) * p[2];
+                    const double qz =
+                        double(r[8]) * p[0] + double(r[9]) * p[1] + double(r[10]) * p[2];
+                    const double value = sign * across * qa + along * qz;
+                    if (value > bestValue) {
+                        bestValue = value;
+                        best = i;
+                    }
+                }
+                keep[best] = 1;
+            }
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (keep[i]) kept.insert(kept.end(), &points[3 * i], &points[3 * i] + 3);
+}
+
 namespace {
 
 // The sum of the highest and the lowest projected coordinate (axis 0 or 1 of the turned

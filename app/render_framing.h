@@ -42,6 +42,18 @@ constexpr float kLowestLight = 0.1f;
 void framedPoints(const std::vector<Box>& boxes, const std::vector<Placement>& placements,
                   const float towardsLight[3], std::vector<float>& points);
 
+// Whether a light from towardsLight casts the shadows framedPoints frames: from above, with a
+// y of at least kLowestLight of its length.
+bool castsGroundShadow(const float towardsLight[3]);
+// Appends the point p (world axes, placed) and, when the light casts one, its shadow on y = 0.
+void addPointWithShadow(const float p[3], const float towardsLight[3], std::vector<float>& points);
+// Appends of points (x, y, z triples) only those that can bound the picture of a camera
+// pitched down by pitchDegrees: along each screen axis, both ways, the furthest point in each
+// of 33 directions from across the view to along it (5 degrees apart). The picture of the
+// points kept reaches as far as that of all of them, to a small part of a degree of the view.
+void addFramingExtremes(const std::vector<float>& points, float pitchDegrees,
+                        std::vector<float>& kept);
+
 // How the picture is taken: the frame, the scene's field of view (the f line's value, whose
 // half-width tangent is fov / 90), how far the camera looks down, and the share of the frame's
 // width and height the framed points may take.

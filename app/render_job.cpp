@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -26,7 +27,9 @@
 #include "app/render_framing.h"
 #include "app/render_output_checks.h"
 #include "app/render_output_files.h"
+#include "app/render_picture.h"
 #include "app/render_private_folder.h"
+#include "app/render_progress.h"
 #include "app/render_stop_signals.h"
 #include "app/render_svg_layers.h"
 #include "app/viewer.h"
@@ -42,13 +45,8 @@
 
 namespace {
 
-// The field of view of the scene (half-width tangent 40 / 90): a gentle perspective.
-constexpr float kFov = 40.0f;
-// The framed points take at most this share of the frame's width and height.
+// The framed points take at most this share of the frame's width and height (times --zoom).
 constexpr float kFill = 0.9f;
-// Light and ambient of the scene: white light, and enough ambient that faces turned away from
-// the light keep their colour.
-constexpr float kAmbient = 0.3f;
 
 struct Run {
     const RenderOptions* options = nullptr;
@@ -62,6 +60,7 @@ struct Run {
     char* heldText = nullptr;
     size_t heldSize = 0;
     FILE* held = nullptr;
+    Progress progress;
     // The viewer core's state for the run, made when the viewer starts.
     std::unique_ptr<ViewerState> viewer;
 };
@@ -95,6 +94,7 @@ void closeHeld(bool emit) {
 // alone when there is no path; nothing when there is no reason either: the held messages
 // said it), and nothing of the run left on disk.
 int fail(int status, const std::string* path, const std::string& reason) {
+    endProgress(run.progress);
     closeHeld(true);
     for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
         for (OutputFile& f : *files) discardOutput(f);
@@ -160,7 +160,7 @@ std::string outputName(const std::string& name, const char* extension, int k, in
 // or the one it writes first: refused as a bad command line.
 int outputsSpareTheModels(const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
-        const std::string svg = modeHasSvg(o.mode) ? outputName(o.output, ".svg", k, o.frames) : "";
+        const std::string svg = o.output.empty() ? "" : outputName(o.output, ".svg", k, o.frames);
         const std::string png = o.png.empty() ? "" : outputName(o.png, ".png", k, o.frames);
         for (const std::string& out : {svg, png}) {
             if (out.empty() || out == "-") continue;
@@ -190,15 +190,10 @@ int refuseOutput(const std::string& name, const std::string& why) {
 // Where every output of the run goes, before anything is made: 0 (said) for one that must
 // not be written.
 int placeOutputs(const RenderOptions& o) {
-    if (o.frames > 1 && (o.output == "-" || o.png == "-")) {
-        std::fprintf(stderr, "qmvector-render: standard output takes one frame, not %d\n%s\n",
-                     o.frames, renderUsage());
-        return 0;
-    }
     for (int k = 0; k < o.frames; ++k) {
         for (const char* extension : {".svg", ".png"}) {
             const bool svg = extension[1] == 's';
-            if (svg ? !modeHasSvg(o.mode) : o.png.empty()) continue;
+            if (svg ? o.output.empty() : o.png.empty()) continue;
             const std::string name = outputName(svg ? o.output : o.png, extension, k, o.frames);
             std::vector<OutputFile>& files = svg ? run.svgs : run.pngs;
             files.emplace_back();
@@ -299,13 +294,13 @@ std::string sceneText(const RenderOptions& o, float scale) {
     char line[256];
     std::string text = "# qmvector-render's scene: placement and camera are set after loading\n";
     text += "o 0 0 0\n";
-    std::snprintf(line, sizeof line, "f %g\n", kFov);
+    std::snprintf(line, sizeof line, "f %.9g\n", o.fov);
     text += line;
     // The scene file writes z negated; --light's Z points towards the viewer, world +z.
     std::snprintf(line, sizeof line, "c %.9g %.9g %.9g\n", o.light[0], o.light[1], -o.light[2]);
     text += line;
     text += "l 1 1 1\n";
-    std::snprintf(line, sizeof line, "a %g %g %g\n", kAmbient, kAmbient, kAmbient);
+    std::snprintf(line, sizeof line, "a %.9g %.9g %.9g\n", o.ambient, o.ambient, o.ambient);
     text += line;
     text += "b " + channels(o.background) + "\n";
     text += "k " + channels(o.shadow) + "\n";
@@ -345,6 +340,61 @@ Box posedBox(Mesh& mesh, const RenderOptions& o) {
     return turned;
 }
 
+// The points framing must hold (world axes): in every frame the exports show, each vertex of
+// a face the camera at eye draws (every face without eye) and its shadow on the ground.
+void addFramedPoints(const RenderOptions& o, const std::vector<Placement>& placed, const float* eye,
+                     std::vector<float>& points) {
+    ViewerState& viewer = *run.viewer;
+    std::vector<float> at, framePoints;
+    std::vector<char> drawn;
+    for (int i = 0; i < viewer.meshCount; ++i) {
+        Mesh& m = viewer.meshes[i];
+        Matrix34 turn;
+        eulerToMatrix(m.rotation, turn);
+        const float* offset = placed[i].position;
+        // The export frames repeat after the animation's length.
+        const int shown = m.jointCount == 0 ? 1 : std::min(o.frames, std::max(1, m.totalFrames));
+        for (int k = 0; k < shown; ++k) {
+            if (m.jointCount != 0)
+                poseSkeleton(m, static_cast<float>(exportFrame(k, o.every, m.totalFrames)));
+            at.assign(3 * m.vertices.size(), 0.0f);
+            for (size_t v = 0; v < m.vertices.size(); ++v) {
+                float p[3];
+                if (m.jointCount != 0)
+                    skinPosition(m, m.vertices[v], p);
+                else
+                    std::memcpy(p, m.vertices[v].position, sizeof p);
+                rotateVector(p, turn, &at[3 * v]);
+                for (int c = 0; c < 3; ++c) at[3 * v + c] += offset[c];
+            }
+            drawn.assign(m.vertices.size(), eye ? 0 : 1);
+            for (const MeshFace& f : m.faces) {
+                if (!eye) break;
+                if (f.cornerCount < 3) continue;
+                const float* a = &at[3 * f.vertexIndex[0]];
+                const float* b = &at[3 * f.vertexIndex[1]];
+                const float* c = &at[3 * f.vertexIndex[2]];
+                const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                    u[0] * w[1] - u[1] * w[0]};
+                const float towards =
+                    n[0] * (eye[0] - a[0]) + n[1] * (eye[1] - a[1]) + n[2] * (eye[2] - a[2]);
+                // The front faces are those whose corners turn counter-clockwise about the
+                // normal pointing towards the camera, as the renderers' facing test has it.
+                const bool front = towards > 0;
+                if (front != (o.cull == kCullBack)) continue;
+                for (int corner = 0; corner < f.cornerCount; ++corner)
+                    drawn[f.vertexIndex[corner]] = 1;
+            }
+            framePoints.clear();
+            for (size_t v = 0; v < m.vertices.size(); ++v)
+                if (drawn[v]) addPointWithShadow(&at[3 * v], o.light, framePoints);
+            addFramingExtremes(framePoints, o.pitch, points);
+        }
+    }
+}
+
 // Turns, places and frames the loaded models; the facing and the render mode for every one.
 void setUpScene(const RenderOptions& o) {
     ViewerState& s = *run.viewer;
@@ -363,16 +413,26 @@ void setUpScene(const RenderOptions& o) {
         setMeshPosition(s.meshes[i], p[0], p[1], p[2]);
         s.meshes[i].shadowPlaneOffset = placed[i].shadowPlaneOffset;
     }
+    // The framing holds the vertices themselves and their shadows: a box's corners stand out
+    // beyond the model and would leave it smaller than asked. Only faces the camera draws
+    // count, and only they cast shadows, which the camera's place decides: a first fit takes
+    // every face, a second the faces drawn from where the first put the camera.
+    const ViewShape shape{s.render.screenWidth, s.render.screenHeight, o.fov, o.pitch,
+                          kFill * o.zoom};
     std::vector<float> points;
-    framedPoints(boxes, placed, o.light, points);
-    const ViewShape shape{s.render.screenWidth, s.render.screenHeight, kFov, o.pitch, kFill};
     float eye[3] = {0, 0, 0};
+    addFramedPoints(o, placed, nullptr, points);
     fitCamera(points, shape, eye);
+    if (o.cull != kCullNone) {
+        points.clear();
+        addFramedPoints(o, placed, eye, points);
+        fitCamera(points, shape, eye);
+    }
     initCamera(s.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
     updateLightDirectionView(s.render, s.camera.cameraMatrix);
     s.facingForEveryMesh = 1;
     verbose("camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g", eye[0], eye[1],
-            eye[2], o.pitch, kFov);
+            eye[2], o.pitch, o.fov);
 }
 
 // One export frame: drawn, its SVG rewritten with the shadows first, its PNG taken. 0 with
@@ -382,7 +442,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     for (int i = 0; i < viewer.meshCount; ++i)
         viewer.meshes[i].animFrame =
             static_cast<float>(exportFrame(k, o.every, viewer.meshes[i].totalFrames));
-    const bool svg = modeHasSvg(o.mode);
+    const bool svg = !o.output.empty();
     const int opened =
         svg && openExport(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
     // The writer's path is in the viewer's form, with '\' separators.
@@ -419,7 +479,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         if (!readWholeFile(written, bytes, reason)) return 0;
         const uint32_t* background = o.backgroundGiven ? &o.background : nullptr;
         if (!putShadowsFirst(bytes, viewer.render.screenWidth, viewer.render.screenHeight,
-                             background, layered)) {
+                             background, layered, &o.shadow)) {
             reason = "the drawing was not written whole";
             return 0;
         }
@@ -430,17 +490,50 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         if (!writeOutput(out, layered, reason)) return 0;
         verbose("%s: %d polygons", out.given.c_str(), countPolygons(layered));
     }
-    if (!o.png.empty()) {
+    if (!o.png.empty() && o.transparent) {
+        const int* b = viewer.render.backgroundColour;
+        const uint32_t background =
+            static_cast<uint32_t>((b[0] & 255) << 16 | (b[1] & 255) << 8 | (b[2] & 255));
+        path = run.pngs[k].given;
+        if (!transparentPng(viewer.render.frameBuffer, viewer.render.depthBuffer,
+                            viewer.render.screenWidth, viewer.render.screenHeight, background,
+                            bytes)) {
+            reason = "the PNG could not be encoded";
+            return 0;
+        }
+    } else if (!o.png.empty()) {
         path = run.folder + "/frame.png";
         keepPath(path, false);
         if (!writeShotFile(path.c_str(), reason) || !readWholeFile(path, bytes, reason)) return 0;
         unlink(path.c_str());
         forgetPath(path);
+    }
+    if (!o.png.empty()) {
         OutputFile& out = run.pngs[k];
         path = out.given;
         if (!writeOutput(out, bytes, reason)) return 0;
     }
     return 1;
+}
+
+// A series that shows the same picture again says so: a model without animation gives the
+// same frame every time, and an animation shorter than the series starts over.
+void sayHowTheSeriesRuns(const RenderOptions& o) {
+    if (o.frames <= 1) return;
+    const ViewerState& viewer = *run.viewer;
+    for (int i = 0; i < viewer.meshCount; ++i) {
+        const Mesh& m = viewer.meshes[i];
+        const char* model = o.models[i].c_str();
+        if (m.jointCount == 0 || m.totalFrames <= 1)
+            std::fprintf(stderr,
+                         "qmvector-render: %s has no animation: all %d frames are the same\n",
+                         model, o.frames);
+        else if (static_cast<long long>(o.frames - 1) * o.every >= m.totalFrames)
+            std::fprintf(stderr,
+                         "qmvector-render: %s: its animation is %d frames long; the series "
+                         "wraps round to its start after frame %d\n",
+                         model, m.totalFrames, m.totalFrames - 1);
+    }
 }
 
 // The viewer's standard output goes nowhere unless --verbose asks for it; then, when the drawing
@@ -526,10 +619,14 @@ int renderModels(const RenderOptions& o) {
     if (!outputsSpareTheInputs()) return fail(2, nullptr, "");
     setUpScene(o);
 
+    sayHowTheSeriesRuns(o);
+    startProgress(run.progress, o.frames, "frame", o.progress);
     for (int k = 0; k < o.frames; ++k) {
         stopIfAsked();
         if (!exportFrameFiles(o, k, path, reason)) return fail(3, &path, reason);
+        showProgress(run.progress, k + 1);
     }
+    endProgress(run.progress);
     stopIfAsked();
     for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
         for (OutputFile& f : *files)

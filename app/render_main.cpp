@@ -1,6 +1,7 @@
 // render_main.cpp: qmvector-render's entry point: the command line read, then one render run.
 #include <cstdio>
 
+#include "app/render_batch.h"
 #include "app/render_job.h"
 #include "app/render_options.h"
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
         printRenderVersion();
         return 0;
     }
+    if (options.each) return renderEach(options);
     return renderModels(options);
 }

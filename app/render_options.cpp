@@ -2,6 +2,8 @@
 // its bounds, and holds the --help text with every option's default.
 #include "app/render_options.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -66,92 +68,187 @@ bool lightPosition(const std::string& text, float light[3]) {
     return true;
 }
 
+// Long-only options get codes above every character.
+enum LongOnly {
+    kOptPng = 256,
+    kOptYaw,
+    kOptPitch,
+    kOptWireframe,
+    kOptCull,
+    kOptFrames,
+    kOptEvery,
+    kOptBackground,
+    kOptShadow,
+    kOptLight,
+    kOptVerbose,
+    kOptVersion,
+    kOptView,
+    kOptFov,
+    kOptZoom,
+    kOptAmbient,
+    kOptTransparent,
+    kOptEach,
+};
+
+const struct option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"png", required_argument, nullptr, kOptPng},
+    {"mode", required_argument, nullptr, 'm'},
+    {"size", required_argument, nullptr, 's'},
+    {"yaw", required_argument, nullptr, kOptYaw},
+    {"pitch", required_argument, nullptr, kOptPitch},
+    {"wireframe", no_argument, nullptr, kOptWireframe},
+    {"cull", required_argument, nullptr, kOptCull},
+    {"frames", required_argument, nullptr, kOptFrames},
+    {"every", required_argument, nullptr, kOptEvery},
+    {"background", required_argument, nullptr, kOptBackground},
+    {"shadow", required_argument, nullptr, kOptShadow},
+    {"light", required_argument, nullptr, kOptLight},
+    {"view", required_argument, nullptr, kOptView},
+    {"fov", required_argument, nullptr, kOptFov},
+    {"zoom", required_argument, nullptr, kOptZoom},
+    {"ambient", required_argument, nullptr, kOptAmbient},
+    {"transparent", no_argument, nullptr, kOptTransparent},
+    {"each", no_argument, nullptr, kOptEach},
+    {"verbose", no_argument, nullptr, kOptVerbose},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+// The leading ':' has a missing value reported as ':' rather than as an unknown option.
+const char kShortOptions[] = ":o:m:s:h";
+
+// The option as the user wrote it, for messages: "--mode" or "-m".
+std::string spelling(int code, int longIndex, bool isLong) {
+    if (longIndex >= 0) return std::string("--") + kLongOptions[longIndex].name;
+    if (isLong || code >= 256)
+        for (const struct option& o : kLongOptions)
+            if (o.name && o.val == code) return std::string("--") + o.name;
+    return std::string("-") + static_cast<char>(code);
+}
+
 } // namespace
 
 int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
     o = RenderOptions{};
     error.clear();
-    bool onlyModels = false;
-    bool outputGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (onlyModels || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.models.push_back(arg);
-            continue;
+    bool outputGiven = false, everyGiven = false, framesGiven = false;
+    bool yawGiven = false, pitchGiven = false;
+    float viewYaw = o.yaw, viewPitch = o.pitch;
+    // getopt_long keeps its place in globals: 0 starts it afresh, for a caller that parses
+    // more than one command line.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        int longIndex = -1;
+        const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, &longIndex);
+        if (code == -1) break;
+        if (code == ':') {
+            // The option stands last; it was long when written with two dashes.
+            const bool isLong = std::strncmp(argv[optind - 1], "--", 2) == 0;
+            error = "option " + spelling(optopt, -1, isLong) + " needs a value";
+            return 0;
         }
-        if (arg == "--") {
-            onlyModels = true;
-            continue;
-        }
-        // --name=value is the same as --name value.
-        std::string value;
-        bool inlineValue = false;
-        const size_t eq = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            inlineValue = true;
-        }
-        auto flag = [&](const char* name) {
-            if (!inlineValue) return true;
-            error = std::string("option ") + name + " takes no value";
-            return false;
-        };
-        // The option's value, from after '=' or the next argument.
-        auto take = [&](std::string& out) {
-            if (inlineValue) {
-                out = value;
-                return true;
+        if (code == '?') {
+            bool flagWithValue = false;
+            for (const struct option& l : kLongOptions)
+                if (l.name && optopt != 0 && l.val == optopt && l.has_arg == no_argument &&
+                    std::strncmp(argv[optind - 1], "--", 2) == 0) {
+                    error = std::string("option --") + l.name + " takes no value";
+                    flagWithValue = true;
+                }
+            if (flagWithValue) return 0;
+            if (optopt != 0) {
+                error = std::string("unknown option -") + static_cast<char>(optopt);
+            } else {
+                std::string word = argv[optind - 1];
+                word = word.substr(0, word.find('='));
+                error = "unknown option " + word;
             }
-            if (i + 1 >= argc) {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        auto bad = [&](const std::string& v, const char* wanted) {
-            error = "option " + arg + ": '" + v + "' is not " + wanted;
+            return 0;
+        }
+        const std::string name = spelling(code, longIndex, false);
+        const std::string v = optarg ? optarg : "";
+        auto bad = [&](const char* wanted) {
+            error = "option " + name + ": '" + v + "' is not " + wanted;
             return 0;
         };
-        std::string v;
-        if (arg == "-h" || arg == "--help") {
-            if (!flag("--help")) return 0;
+        switch (code) {
+        case 'h':
             o.action = kActionHelp;
             return 1;
-        } else if (arg == "--version") {
-            if (!flag("--version")) return 0;
+        case kOptVersion:
             o.action = kActionVersion;
             return 1;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!take(v)) return 0;
-            if (v.empty()) return bad(v, "a file name");
+        case 'o':
+            if (v.empty()) return bad("a file name");
             o.output = v;
             outputGiven = true;
-        } else if (arg == "--png") {
-            if (!take(v)) return 0;
-            if (v.empty()) return bad(v, "a file name");
+            break;
+        case kOptPng:
+            if (v.empty()) return bad("a file name");
             o.png = v;
-        } else if (arg == "-m" || arg == "--mode") {
-            if (!take(v)) return 0;
-            if (!wholeInt(v, 1, 10, o.mode)) return bad(v, "a render mode from 1 to 10");
-        } else if (arg == "-s" || arg == "--size") {
-            if (!take(v)) return 0;
+            break;
+        case 'm':
+            if (!wholeInt(v, 1, 10, o.mode)) return bad("a render mode from 1 to 10");
+            break;
+        case 's':
             if (!frameSize(v, o.width, o.height))
-                return bad(v, "a frame size WxH from 320x240 to 8192x8192");
-        } else if (arg == "--yaw") {
-            if (!take(v)) return 0;
+                return bad("a frame size WxH from 320x240 to 8192x8192");
+            break;
+        case kOptYaw:
             if (!finiteFloat(v, o.yaw) || std::fabs(o.yaw) > 36000.0f)
-                return bad(v, "an angle in degrees");
-        } else if (arg == "--pitch") {
-            if (!take(v)) return 0;
+                return bad("an angle in degrees");
+            yawGiven = true;
+            break;
+        case kOptPitch:
             if (!finiteFloat(v, o.pitch) || std::fabs(o.pitch) > kMaxPitch)
-                return bad(v, "an angle from -89 to 89 degrees");
-        } else if (arg == "--wireframe") {
-            if (!flag("--wireframe")) return 0;
+                return bad("an angle from -89 to 89 degrees");
+            pitchGiven = true;
+            break;
+        case kOptView:
+            // Seen level from a side, or from straight above; --yaw and --pitch still
+            // override either angle. Left and right are the sides drawn on the left and
+            // on the right in the front view.
+            viewPitch = 0;
+            if (v == "front")
+                viewYaw = 0;
+            else if (v == "back")
+                viewYaw = 180;
+            else if (v == "left")
+                viewYaw = 90;
+            else if (v == "right")
+                viewYaw = -90;
+            else if (v == "top")
+                viewYaw = 0, viewPitch = kMaxPitch;
+            else
+                return bad("front, back, left, right or top");
+            break;
+        case kOptFov: {
+            float degrees = 0;
+            if (!finiteFloat(v, degrees) || degrees < kMinFovDegrees || degrees > kMaxFovDegrees)
+                return bad("a field of view from 10 to 120 degrees");
+            o.fov = fovFromDegrees(degrees);
+            break;
+        }
+        case kOptZoom:
+            if (!finiteFloat(v, o.zoom) || o.zoom < kMinZoom || o.zoom > kMaxZoom)
+                return bad("a zoom factor from 0.1 to 10");
+            break;
+        case kOptAmbient:
+            if (!finiteFloat(v, o.ambient) || o.ambient < 0 || o.ambient > 1)
+                return bad("an ambient level from 0 to 1");
+            break;
+        case kOptTransparent:
+            o.transparent = true;
+            break;
+        case kOptEach:
+            o.each = true;
+            break;
+        case kOptWireframe:
             o.wireframe = true;
-        } else if (arg == "--cull") {
-            if (!take(v)) return 0;
+            break;
+        case kOptCull:
             if (v == "back")
                 o.cull = kCullBack;
             else if (v == "none")
@@ -159,38 +256,59 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             else if (v == "front")
                 o.cull = kCullFront;
             else
-                return bad(v, "none, back or front");
-        } else if (arg == "--frames") {
-            if (!take(v)) return 0;
-            if (!wholeInt(v, 1, kMaxFrameCount, o.frames)) return bad(v, "a count from 1 to 10000");
-        } else if (arg == "--every") {
-            if (!take(v)) return 0;
-            if (!wholeInt(v, 1, kMaxEvery, o.every))
-                return bad(v, "a frame step from 1 to 1000000");
-        } else if (arg == "--background") {
-            if (!take(v)) return 0;
-            if (!hexColour(v, o.background)) return bad(v, "a colour rrggbb");
+                return bad("none, back or front");
+            break;
+        case kOptFrames:
+            if (!wholeInt(v, 1, kMaxFrameCount, o.frames)) return bad("a count from 1 to 10000");
+            framesGiven = true;
+            break;
+        case kOptEvery:
+            if (!wholeInt(v, 1, kMaxEvery, o.every)) return bad("a frame step from 1 to 1000000");
+            everyGiven = true;
+            break;
+        case kOptBackground:
+            if (!hexColour(v, o.background)) return bad("a colour rrggbb");
             o.backgroundGiven = true;
-        } else if (arg == "--shadow") {
-            if (!take(v)) return 0;
-            if (!hexColour(v, o.shadow)) return bad(v, "a colour rrggbb");
-        } else if (arg == "--light") {
-            if (!take(v)) return 0;
-            if (!lightPosition(v, o.light)) return bad(v, "a position X,Y,Z other than 0,0,0");
-        } else if (arg == "--verbose") {
-            if (!flag("--verbose")) return 0;
+            break;
+        case kOptShadow:
+            if (!hexColour(v, o.shadow)) return bad("a colour rrggbb");
+            break;
+        case kOptLight:
+            if (!lightPosition(v, o.light)) return bad("a position X,Y,Z other than 0,0,0");
+            break;
+        case kOptVerbose:
             o.verbose = true;
-        } else {
-            error = "unknown option " + arg;
-            return 0;
+            break;
+        default:
+            break;
         }
     }
+    if (!yawGiven) o.yaw = viewYaw;
+    if (!pitchGiven) o.pitch = viewPitch;
+    // GNU getopt has moved every operand behind the options, in their order.
+    for (int i = optind; i < argc; ++i) o.models.push_back(argv[i]);
     if (o.models.empty()) {
         error = "no model given";
         return 0;
     }
-    if (o.models.size() > 16) {
+    if (o.models.size() > 16 && !o.each) {
         error = "at most 16 models can be drawn together";
+        return 0;
+    }
+    if (everyGiven && !framesGiven) {
+        error = "option --every needs --frames: it spaces the frames of a series";
+        return 0;
+    }
+    if (o.transparent && o.png.empty()) {
+        error = "option --transparent needs --png: it is the PNG's background";
+        return 0;
+    }
+    if (o.output == "-" && o.png == "-") {
+        error = "only one of -o and --png can go to standard output";
+        return 0;
+    }
+    if ((o.output == "-" || o.png == "-") && (o.frames > 1 || o.each)) {
+        error = "a series of frames cannot go to standard output: give -o FILE";
         return 0;
     }
     if (!modeHasSvg(o.mode)) {
@@ -206,10 +324,22 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
                     "give --png FILE";
             return 0;
         }
-    } else if (!outputGiven) {
-        o.output = defaultOutputName(o.models[0]);
+    } else if (!outputGiven && o.png.empty()) {
+        o.output = o.each ? "." : defaultOutputName(o.models[0]);
+    }
+    // With --each, -o and --png name folders; each model's own name is given there.
+    if (o.each) return 1;
+    // A name ending in '/' is a folder: the default name goes into it.
+    if (!o.output.empty() && o.output.back() == '/') o.output += defaultOutputName(o.models[0]);
+    if (!o.png.empty() && o.png.back() == '/') {
+        std::string name = defaultOutputName(o.models[0]);
+        o.png += name.substr(0, name.size() - 4) + ".png";
     }
     return 1;
+}
+
+float fovFromDegrees(float degrees) {
+    return 90.0f * std::tan(degrees * 0.5f * 0.017453292f);
 }
 
 bool hasExtension(const std::string& name, const char* extension) {
@@ -246,7 +376,8 @@ const char* renderUsage() {
 void printRenderHelp() {
     std::printf(
         "Usage: qmvector-render [options] MODEL [MODEL...]\n"
-        "       qmvector-render --help | --version\n"
+        "  or:  qmvector-render --each [options] MODEL... [-o DIR]\n"
+        "  or:  qmvector-render --help | --version\n"
         "\n"
         "qmvector-render draws Wavefront OBJ (with MTL) and MilkShape 3D (.ms3d) models with the\n"
         "qmVector viewer's own renderer, without a window, and writes the frame as an SVG\n"
@@ -255,9 +386,12 @@ void printRenderHelp() {
         "files asked for are written; an existing file of that name is replaced.\n"
         "\n"
         "Options, with their defaults:\n"
-        "  -o, --output FILE     the SVG to write (the first MODEL's name with .svg, in the\n"
-        "                        working folder)\n"
-        "      --png FILE        also write the frame as a PNG picture (none)\n"
+        "  -o, --output FILE     the SVG to write; FILE ending in '/' is a folder that gets the\n"
+        "                        default name; - is standard output\n"
+        "                        (the first MODEL's name with .svg, in the working folder;\n"
+        "                        no SVG when only --png is given)\n"
+        "      --png FILE        write the frame as a PNG picture too, or alone when -o is not\n"
+        "                        given; a folder and - as for -o (none)\n"
         "  -m, --mode N          render mode 1 to 10 (7: lit flat polygons with shadows); an SVG\n"
         "                        needs 2 to 9: 2-5 without and 6-9 with shadows; modes 1 and 10\n"
         "                        (textured) draw no SVG polygons and write only the --png file\n"
@@ -265,23 +399,44 @@ void printRenderHelp() {
         "      --yaw DEG         turns every model about its vertical axis (30)\n"
         "      --pitch DEG       looks down onto the models and their ground from DEG above,\n"
         "                        -89 to 89 (20)\n"
+        "      --view WHERE      front, back, left, right (yaw 0, 180, 90, -90, seen level:\n"
+        "                        pitch 0) or top (pitch 89); --yaw and --pitch override it;\n"
+        "                        left and right are the sides drawn left and right in the\n"
+        "                        front view (none)\n"
+        "      --fov DEG         the horizontal field of view, 10 to 120 degrees (about 48)\n"
+        "      --zoom FACTOR     the models and their shadows take FACTOR times 0.9 of the\n"
+        "                        frame's tighter direction, 0.1 to 10 (1)\n"
         "      --wireframe       the SVG's polygons carry only their fill, and each model's\n"
         "                        group outlines them in the shadow colour (off)\n"
         "      --cull WHICH      the faces left out: back, none or front (back)\n"
         "      --frames N        N frames of the models' animation, written as FILE0000.svg,\n"
         "                        FILE0001.svg, ... (and the PNG files likewise) (1)\n"
-        "      --every K         K animation frames apart, from frame 0 (1)\n"
+        "      --every K         K animation frames apart, from frame 0; only with --frames (1)\n"
         "      --background RGB  the frame's background, hex rrggbb (ffffff); when given, the\n"
         "                        SVG gets it as a rectangle behind the drawing, otherwise the\n"
         "                        SVG's background is left transparent\n"
-        "      --shadow RGB      the shadows' colour in the SVG, hex rrggbb (7a7a86); in the\n"
-        "                        frame a shadow darkens what lies under it\n"
+        "      --shadow RGB      the shadows' colour in the SVG, exactly as given, also the\n"
+        "                        --wireframe outline, hex rrggbb (7a7a86); in the PNG a\n"
+        "                        shadow darkens what lies under it\n"
         "      --light X,Y,Z     where the light comes from: X right, Y up, Z towards the\n"
         "                        viewer; only the direction counts (-1,4,1.5)\n"
+        "      --ambient LEVEL   the light every face gets, also when turned from the light,\n"
+        "                        0 to 1 (0.3)\n"
+        "      --transparent     the PNG's background is left transparent: an RGBA picture\n"
+        "                        in which the models and their shadows stay as drawn (off)\n"
+        "      --each            draws every MODEL alone, framed on its own, into a file named\n"
+        "                        after it: -o and --png then name folders (the working\n"
+        "                        folder); goes on after a model that fails (off)\n"
         "      --verbose         shows the viewer's diagnostics, the messages about files it\n"
         "                        could not use, the framing and the files written\n"
         "  -h, --help            this text\n"
         "      --version         the program's version\n"
+        "\n"
+        "Names: FILE is used exactly as given, no extension is added. Only a series\n"
+        "(--frames) numbers its files: the number goes before FILE's .svg or .png, and that\n"
+        "extension is added when FILE has none (out gives out0000.svg, out0001.svg, ...).\n"
+        "Options and models may come in any order; -- ends the options. Long options may be\n"
+        "written --name=VALUE or --name VALUE, short ones -mVALUE or -m VALUE.\n"
         "\n"
         "Exit status:\n"
         "  0  the files were written\n"
@@ -289,7 +444,11 @@ void printRenderHelp() {
         "     file is written\n"
         "  2  the options are not valid, or an output is a folder, a file the run reads or\n"
         "     named for another format (the usage line says so)\n"
-        "  3  an output file cannot be written; the message names it, and no file is left\n");
+        "  3  an output file cannot be written; the message names it, and no file is left\n"
+        "With --each the status is the highest of the models' runs.\n"
+        "\n"
+        "A series or batch that runs longer than a second shows its progress on standard\n"
+        "error when that is a terminal.\n");
     std::fflush(stdout);
 }
 

@@ -29,7 +29,17 @@ struct RenderOptions {
     bool backgroundGiven = false;
     uint32_t shadow = 0x7a7a86;
     float light[3] = {-1.0f, 4.0f, 1.5f};
+    // The scene's field of view as its f line takes it: the half-width tangent is fov / 90,
+    // so 40 is a horizontal angle of about 48 degrees (2 atan (40 / 90)).
+    float fov = 40.0f;
+    float zoom = 1.0f;        // the share of the frame the models take, times 0.9
+    float ambient = 0.3f;     // grey level 0 to 1 that faces turned from the light keep
+    bool transparent = false; // the PNG's background left transparent
     bool verbose = false;
+    // --each: every model drawn alone into its own file, named after it; output and png are
+    // then folders (empty: the working folder).
+    bool each = false;
+    bool progress = true; // a batch's own runs leave the progress line to the batch
 };
 
 // Bounds of what the options accept.
@@ -39,6 +49,13 @@ constexpr int kMaxSide = 8192;
 constexpr float kMaxPitch = 89.0f;
 constexpr int kMaxFrameCount = 10000;
 constexpr int kMaxEvery = 1000000;
+constexpr float kMinFovDegrees = 10.0f;
+constexpr float kMaxFovDegrees = 120.0f;
+constexpr float kMinZoom = 0.1f;
+constexpr float kMaxZoom = 10.0f;
+
+// The f value of a horizontal field of view in degrees: 90 tan (degrees / 2).
+float fovFromDegrees(float degrees);
 
 // Reads the command line; 0 with error set to what is wrong (one line, without the usage).
 int parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);

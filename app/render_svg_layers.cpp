@@ -3,10 +3,27 @@
 #include "app/render_svg_layers.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+namespace {
+
+// Sets the colour of every fill="#rrggbb" and stroke="#rrggbb" of a group's start tag.
+void recolourTag(std::string& group, uint32_t colour) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%.6x", static_cast<unsigned>(colour & 0xffffffu));
+    const size_t tagEnd = group.find('>');
+    for (const char* attribute : {" fill=\"#", " stroke=\"#"}) {
+        const size_t at = group.find(attribute);
+        if (at == std::string::npos || at > tagEnd) continue;
+        group.replace(at + std::strlen(attribute), 6, hex);
+    }
+}
+
+} // namespace
+
 int putShadowsFirst(const std::string& in, int width, int height, const uint32_t* background,
-                    std::string& out) {
+                    std::string& out, const uint32_t* shadowColour) {
     static const std::string kGroupStart = "<g id=\"";
     static const std::string kGroupEnd = "</g>";
     static const std::string kFooter = "</svg>";
@@ -20,9 +37,10 @@ int putShadowsFirst(const std::string& in, int width, int height, const uint32_t
     while (in.compare(at, kGroupStart.size(), kGroupStart) == 0) {
         const size_t end = in.find(kGroupEnd, at);
         if (end == std::string::npos) return 0;
-        const std::string group = in.substr(at, end + kGroupEnd.size() - at);
+        std::string group = in.substr(at, end + kGroupEnd.size() - at);
         const size_t tagEnd = group.find('>');
         const bool shadow = group.substr(0, tagEnd).find("-shadow\" fill=") != std::string::npos;
+        if (shadowColour) recolourTag(group, *shadowColour);
         (shadow ? shadows : meshes).push_back(group);
         at = end + kGroupEnd.size();
     }

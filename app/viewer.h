@@ -15,6 +15,7 @@
 // Status flags raised by the key commands and lowered by the overlay.
 struct StatusFlags {
     int32_t showMeshLine;
+    int32_t showModeLine; // the current mesh's new render mode, after '.' or ','
     int32_t showFaceLine;
     int32_t showAnimFpsLine;
     int32_t showRotationLine;

@@ -1,8 +1,15 @@
-// help.cpp: the --help text; the working-folder part is the same for both programs.
+// help.cpp: the --help and --version texts and the options both viewer programs read; the
+// working-folder part of the help is the same for both.
 #include "platform/help.h"
+
+#include <getopt.h>
 
 #include <cstdio>
 #include <cstring>
+
+#ifndef QMV_VERSION
+#define QMV_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -24,8 +31,38 @@ const char kWorkingFolder[] =
 
 } // namespace
 
-bool asksForHelp(int argc, char** argv) {
-    return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+int readViewerOptions(int argc, char** argv, const char* program, const char* usage,
+                      int& firstOperand) {
+    static const struct option longOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // getopt_long's place lives in globals: 0 starts afresh. '+' ends the options at the
+    // first operand, so nothing after a script's name is read as an option.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int code = getopt_long(argc, argv, "+h", longOptions, nullptr);
+        if (code == -1) break;
+        if (code == 'h') return kViewerHelp;
+        if (code == 'V') return kViewerVersion;
+        const char* word = argv[optind - 1];
+        if (optopt != 0 && std::strncmp(word, "--", 2) == 0)
+            std::fprintf(stderr, "%s: option '%.60s' takes no value\n%s\n", program, word, usage);
+        else if (optopt != 0)
+            std::fprintf(stderr, "%s: unknown option '-%c'\n%s\n", program, optopt, usage);
+        else
+            std::fprintf(stderr, "%s: unknown option '%.60s'\n%s\n", program, word, usage);
+        return kViewerBadOption;
+    }
+    firstOperand = optind;
+    return kViewerRun;
+}
+
+void printVersion(const char* program) {
+    std::printf("%s %s\n", program, QMV_VERSION);
+    std::fflush(stdout);
 }
 
 void printHelp(const char* usage, const char* about, const char* own) {

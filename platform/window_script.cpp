@@ -377,8 +377,10 @@ int parseScript(const char* name, const std::string& text, Script& script, std::
 int loadScriptFile(const char* path, Script& script, std::string& error) {
     script.name = path ? path : "";
     script.commands.clear();
-    // Opened as it is: a script may come from a pipe.
-    FILE* f = path ? openFile(path, "rb") : nullptr;
+    // "-" is standard input, as for GNU tools; any other name is opened as it is: a script
+    // may come from a pipe.
+    const bool standardInput = path && std::strcmp(path, "-") == 0;
+    FILE* f = standardInput ? stdin : path ? openFile(path, "rb") : nullptr;
     if (!f) {
         error = script.name + ": " + std::strerror(path ? errno : ENOENT);
         return 0;
@@ -392,7 +394,7 @@ int loadScriptFile(const char* path, Script& script, std::string& error) {
     }
     const bool failed = std::ferror(f) != 0;
     const int readError = errno;
-    std::fclose(f);
+    if (!standardInput) std::fclose(f);
     if (failed) {
         error = script.name + ": " + std::strerror(readError);
         return 0;
@@ -431,8 +433,11 @@ void scriptReleaseKey(int virtualKey) {
 }
 
 int platformStart(int argc, char** argv) {
-    if (asksForHelp(argc, argv)) {
-        printHelp("Usage: qmvector-script SCRIPT\n       qmvector-script --help\n",
+    const char* usage = "usage: qmvector-script SCRIPT (qmvector-script --help tells more)";
+    int first = 0;
+    switch (readViewerOptions(argc, argv, "qmvector-script", usage, first)) {
+    case kViewerHelp:
+        printHelp("Usage: qmvector-script SCRIPT\n  or:  qmvector-script --help | --version\n",
                   "qmvector-script runs the qmVector viewer as qmvector does, but without a\n"
                   "window: keys, mouse and a virtual clock come from SCRIPT, and any frame can\n"
                   "be written as a PNG file. Start-up, frames, standard output and SVG files\n"
@@ -445,6 +450,8 @@ int platformStart(int argc, char** argv) {
                   "  frames N       step MS           N frames; MS milliseconds a frame (20)\n"
                   "  shot FILE      stats             a PNG of the last frame; mesh lines\n"
                   "  quit\n"
+                  "SCRIPT - reads the script from standard input; -- before SCRIPT lets its name\n"
+                  "start with '-'.\n"
                   "\n"
                   "Exit status:\n"
                   "  0  the program ended normally (end of script, quit, type x, press ESC)\n"
@@ -453,14 +460,21 @@ int platformStart(int argc, char** argv) {
                   "     reported on standard error as SCRIPT:LINE: message\n"
                   "  3  a shot file could not be written\n");
         return 0;
+    case kViewerVersion:
+        printVersion("qmvector-script");
+        return 0;
+    case kViewerBadOption:
+        return 2;
+    default:
+        break;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qmvector-script SCRIPT (qmvector-script --help tells more)\n");
+    if (argc - first != 1) {
+        std::fprintf(stderr, "%s\n", usage);
         return 2;
     }
     Script script;
     std::string error;
-    if (!loadScriptFile(argv[1], script, error)) {
+    if (!loadScriptFile(argv[first], script, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }

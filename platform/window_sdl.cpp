@@ -217,10 +217,14 @@ void setWindowIcon() {
 
 } // namespace
 
-// qmvector takes no arguments but --help; anything else is refused rather than ignored.
+// qmvector takes no arguments but --help and --version; anything else is refused rather
+// than ignored.
 int platformStart(int argc, char** argv) {
-    if (asksForHelp(argc, argv)) {
-        printHelp("Usage: qmvector\n       qmvector --help\n",
+    const char* usage = "usage: qmvector (qmvector --help tells more)";
+    int first = 0;
+    switch (readViewerOptions(argc, argv, "qmvector", usage, first)) {
+    case kViewerHelp:
+        printHelp("Usage: qmvector\n  or:  qmvector --help | --version\n",
                   "qmVector shows a 3D scene in a window, drawn by its own software renderer,\n"
                   "and on the key v writes the frame as an SVG drawing of flat-coloured\n"
                   "polygons with their shadows.\n",
@@ -232,10 +236,17 @@ int platformStart(int argc, char** argv) {
                   "  1  start-up failed: no display, or the window could not be opened\n"
                   "  2  the command line is wrong\n");
         return 0;
+    case kViewerVersion:
+        printVersion("qmvector");
+        return 0;
+    case kViewerBadOption:
+        return 2;
+    default:
+        break;
     }
-    if (argc > 1) {
+    if (first < argc) {
         std::fprintf(stderr, "qmvector: unknown argument '%s' (qmvector --help tells more)\n",
-                     quotedText(argv[1], 60).c_str());
+                     quotedText(argv[first], 60).c_str());
         return 2;
     }
     return -1;
@@ -263,6 +274,14 @@ int createAppWindow(const char* className, int width, int height) {
         shutdownWindow();
         return 0;
     }
+    // A frame larger than the desktop still gets the size asked for, but the user is told
+    // why part of the window, perhaps its close box, lies off the screen.
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && (width > desktop.w || height > desktop.h))
+        std::fprintf(stderr,
+                     "qmvector: the frame of %d x %d is larger than the desktop of %d x %d; "
+                     "the window opens at the size asked for and reaches past the screen\n",
+                     width, height, desktop.w, desktop.h);
     state.width = width;
     state.height = height;
     state.window = SDL_CreateWindow(className, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

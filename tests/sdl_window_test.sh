@@ -2,7 +2,7 @@
 # sdl_window_test.sh: runs qmvector ($1) under a private Xvfb and checks its quit keys: Esc
 # ends it with status 0, a typed X does not, a typed x does; with no display it fails its
 # start-up instead of running unseen; --help answers without a window, and any other
-# argument is refused. Exit 77 when Xvfb or xdotool is missing.
+# argument is refused; --version answers too; a frame larger than the desktop is said. Exit 77 when Xvfb or xdotool is missing.
 set -u
 
 BIN=${1:-}
@@ -29,6 +29,15 @@ run_without_display scene.txt
 status=$?
 [ $status -eq 2 ] || fail "qmvector with an argument ended with status $status"
 grep -qF "unknown argument 'scene.txt'" "$WORK/app.err" || fail "the refused argument is not named"
+# --version needs no display either; an unknown option is refused with the usage line.
+run_without_display --version
+status=$?
+[ $status -eq 0 ] || fail "qmvector --version ended with status $status"
+grep -q '^qmvector [0-9]' "$WORK/app.out" || fail "qmvector --version does not give the version"
+run_without_display --bogus
+status=$?
+[ $status -eq 2 ] || fail "qmvector --bogus ended with status $status"
+grep -qF "usage: qmvector" "$WORK/app.err" || fail "qmvector --bogus does not give the usage line"
 
 # With no display at all the viewer must fail its start-up (status 1) rather than run on
 # unseen in a driver that shows nothing.
@@ -41,6 +50,16 @@ start_xvfb
 # Esc ends the program with status 0.
 start_viewer
 quit_by Esc key Escape
+
+# A frame larger than the 1024 x 768 desktop is said on standard error; the window still opens.
+printf 'none.txt 1600 900' >"$WORK/config.txt"
+start_viewer
+timeout 5 xdotool getwindowgeometry "$WID" | grep -qF "Geometry: 1600x900" ||
+    fail "the window did not open at 1600 x 900"
+quit_by Esc key Escape
+grep -qF "the frame of 1600 x 900 is larger than the desktop of 1024 x 768" "$WORK/app.err" ||
+    fail "a frame larger than the desktop is not said"
+printf 'none.txt 320 240' >"$WORK/config.txt"
 
 # An upper-case X does not end it; a lower-case x does, with status 0.
 start_viewer

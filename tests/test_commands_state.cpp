@@ -53,6 +53,32 @@ void tap(int key, bool shift = false) {
     scriptReleaseKey(kVkShift);
 }
 
+// '.' and ',' raise the line of the current mesh's new mode; with F every mesh steps and no
+// line is raised, as F raises none.
+TEST(CommandState, ModeKeysRaiseTheModeLineUnlessF) {
+    start(2, 4);
+    testViewer.currentMesh = 1;
+    tap(kVkPeriod);
+    EXPECT_EQ(testViewer.meshes[1].renderMode, 2);
+    EXPECT_EQ(testViewer.meshes[0].renderMode, 1);
+    EXPECT_EQ(testViewer.status.showModeLine, 1);
+    testViewer.status.showModeLine = 0;
+    tap(kVkComma);
+    tap(kVkComma); // 2 to 1, then 1 wraps to 10
+    EXPECT_EQ(testViewer.meshes[1].renderMode, 10);
+    EXPECT_EQ(testViewer.status.showModeLine, 1);
+
+    testViewer.status.showModeLine = 0;
+    scriptPressKey('F');
+    tap(kVkPeriod);
+    tap(kVkComma);
+    tap(kVkComma);
+    scriptReleaseKey('F');
+    EXPECT_EQ(testViewer.meshes[0].renderMode, 10);
+    EXPECT_EQ(testViewer.meshes[1].renderMode, 9);
+    EXPECT_EQ(testViewer.status.showModeLine, 0);
+}
+
 TEST(CommandState, FaceCounterWithTwelveFaces) {
     start(1, 12);
     tap('T', true);

@@ -128,7 +128,15 @@ TEST_F(OverlayTest, StatusLinesInTheirOrderRowsAndFormats) {
     testViewer.meshes[0].rotation[1] = 0.5f;    // radians: 0.5 * 57.29578 = 28.64789 degrees
     testViewer.rotationAxis = 1;
     testViewer.meshCount = 4;
+    testViewer.meshes[0].renderMode = 7;
     const Case cases[] = {
+        // The mode line follows the mesh line: which mesh, then what it is drawn as now.
+        {"mode line between the mesh and face lines",
+         flags({&F::showFaceLine, &F::showModeLine, &F::showMeshLine}),
+         0,
+         {{"current mesh : 0, box.obj", 14},
+          {"mesh[0] mode 7: lit flat polygons with shadows", 28},
+          {"current face : 7", 42}}},
         {"mesh and z lines",
          flags({&F::showMeshLine, &F::showZLine}),
          0,
@@ -183,7 +191,9 @@ TEST_F(OverlayTest, ExportNamesAndHiddenMeshesBeyondEight) {
     };
     const Case cases[] = {
         {"scene.txt", 1, "exporting scene0000.svg to file."},
-        {"scenes\\room.txt", 13, "exporting scenes\\room0012.svg to file."},
+        // Folders are parted by '/', as on this system, whichever separator the scene used.
+        {"scenes\\room.txt", 13, "exporting scenes/room0012.svg to file."},
+        {"a/b\\c.txt", 1, "exporting a/b/c0000.svg to file."},
         {"demo.txt", 12346, "exporting demo12345.svg to file."},
         // A leading dot starts a name, not an extension; a name without one keeps it all.
         {".txt", 1, "exporting .txt0000.svg to file."},
@@ -221,6 +231,8 @@ TEST_F(OverlayTest, LinesEndAfterTheFrameTheirTimeRunsOut) {
         {"mesh line at 1.5 s", &F::showMeshLine, 1.5f, 0, 1},
         {"mesh line past 1.5 s", &F::showMeshLine, 1.51f, 0, 0},
         {"z line past 1.5 s", &F::showZLine, 1.51f, 0, 0},
+        {"mode line at 1.5 s", &F::showModeLine, 1.5f, 0, 1},
+        {"mode line past 1.5 s, under the status timer", &F::showModeLine, 1.51f, 0, 0},
         {"face line under the status timer", &F::showFaceLine, 0.1f, 9.0f, 1},
         {"rotation line: one frame", &F::showRotationLine, 0, 0, 0},
         {"export message at 2.5 s", &F::showExportLine, 9.0f, 2.5f, 1},
@@ -281,7 +293,7 @@ TEST_F(OverlayTest, HelpScreenBelowTheHintThenAtTheTop) {
 
     // The first and last lines, in the rows no neighbouring line reaches (2 to 13 of each).
     std::vector<uint32_t> first = blankFrame(), last = blankFrame();
-    drawText(testContext, "Quillmoor 3D to SVG", 6, 2, 100, kGrey, 0, first.data());
+    drawText(testContext, "qmVector 3D to SVG", 6, 2, 100, kGrey, 0, first.data());
     drawText(testContext, "[}]: set fps default", 6, 2 + 14 * 32, 100, kGrey, 0, last.data());
     for (int y = 2; y < 14; ++y)
         for (int x = 0; x < w; ++x) ASSERT_EQ(top[y * w + x], first[y * w + x]);

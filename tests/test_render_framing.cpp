@@ -250,6 +250,23 @@ TEST(RenderOptionsTest, BadCommandLines) {
         {{"a.obj", "--light", "0,0,0"}, "other than 0,0,0"},
         {{"a.obj", "--light", "1,2"}, "is not a position X,Y,Z"},
         {{"a.obj", "--wireframe=yes"}, "option --wireframe takes no value"},
+        {{"a.obj", "--mode"}, "option --mode needs a value"},
+        {{"a.obj", "-m"}, "option -m needs a value"},
+        {{"a.obj", "--mode=x"}, "option --mode: 'x' is not a render mode"},
+        {{"a.obj", "-mx"}, "option -m: 'x' is not a render mode"},
+        {{"-x", "a.obj"}, "unknown option -x"},
+        {{"--bogus=3", "a.obj"}, "unknown option --bogus"},
+        {{"a.obj", "--every", "2"}, "option --every needs --frames"},
+        {{"a.obj", "--view", "side"}, "is not front, back, left, right or top"},
+        {{"a.obj", "--fov", "9"}, "is not a field of view from 10 to 120 degrees"},
+        {{"a.obj", "--fov", "121"}, "is not a field of view"},
+        {{"a.obj", "--zoom", "0"}, "is not a zoom factor from 0.1 to 10"},
+        {{"a.obj", "--zoom", "inf"}, "is not a zoom factor"},
+        {{"a.obj", "--ambient", "1.5"}, "is not an ambient level from 0 to 1"},
+        {{"a.obj", "--ambient", "-0.1"}, "is not an ambient level"},
+        {{"a.obj", "--transparent"}, "option --transparent needs --png"},
+        {{"a.obj", "-o", "-", "--png", "-"}, "only one of -o and --png"},
+        {{"a.obj", "--frames", "2", "-o", "-"}, "cannot go to standard output"},
         {{"a.obj", "--mode", "1"}, "mode 1 writes no SVG polygons"},
         {{"a.obj", "--mode", "10", "-o", "x.svg", "--png", "x.png"}, "instead of -o"},
         {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"},
@@ -260,6 +277,100 @@ TEST(RenderOptionsTest, BadCommandLines) {
         std::string error;
         EXPECT_EQ(parse(c.args, o, error), 0) << c.error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+// Every spelling GNU getopt_long accepts gives the same value; operands may stand anywhere,
+// and after "--" everything is a model.
+TEST(RenderOptionsTest, GnuSpellingsOfOneOption) {
+    const std::vector<std::vector<std::string>> spellings = {
+        {"-m7", "a.obj"},         {"-m", "7", "a.obj"},     {"--mode=7", "a.obj"},
+        {"--mode", "7", "a.obj"}, {"a.obj", "--mode", "7"}, {"--mo=7", "a.obj"},
+    };
+    for (const auto& args : spellings) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_EQ(parse({"-m", "3"}, o, error), 0); // a different value first, then reset
+        ASSERT_EQ(parse(args, o, error), 1) << args[0] << ": " << error;
+        EXPECT_EQ(o.mode, 7) << args[0];
+        EXPECT_EQ(o.models, (std::vector<std::string>{"a.obj"})) << args[0];
+    }
+    RenderOptions o;
+    std::string error;
+    ASSERT_EQ(parse({"-oout.svg", "-s640x480", "--", "--mode", "-"}, o, error), 1) << error;
+    EXPECT_EQ(o.output, "out.svg");
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.models, (std::vector<std::string>{"--mode", "-"}));
+}
+
+// Camera and light: --view presets turn and pitch, which --yaw and --pitch override in any
+// order; --fov's degrees become the scene's f value, 90 tan (degrees / 2).
+TEST(RenderOptionsTest, ViewFovZoomAmbient) {
+    struct Case {
+        std::vector<std::string> args;
+        float yaw, pitch;
+    };
+    const Case views[] = {
+        {{"--view", "front"}, 0, 0},
+        {{"--view", "back"}, 180, 0},
+        {{"--view", "left"}, 90, 0},
+        {{"--view=right"}, -90, 0},
+        {{"--view", "top"}, 0, 89},
+        {{"--pitch", "30", "--view", "top"}, 0, 30},
+        {{"--view", "back", "--yaw", "170"}, 170, 0},
+        {{}, 30, 20}, // no view: the defaults
+    };
+    for (const Case& c : views) {
+        RenderOptions o;
+        std::string error;
+        std::vector<std::string> args = c.args;
+        args.push_back("a.obj");
+        ASSERT_EQ(parse(args, o, error), 1) << error;
+        EXPECT_EQ(o.yaw, c.yaw) << args[0];
+        EXPECT_EQ(o.pitch, c.pitch) << args[0];
+    }
+    RenderOptions o;
+    std::string error;
+    ASSERT_EQ(parse({"a.obj"}, o, error), 1);
+    EXPECT_EQ(o.fov, 40.0f);
+    EXPECT_EQ(o.zoom, 1.0f);
+    EXPECT_EQ(o.ambient, 0.3f);
+    EXPECT_FALSE(o.transparent);
+    ASSERT_EQ(parse({"a.obj", "--fov", "90", "--zoom=2.5", "--ambient", "0", "--png", "p.png",
+                     "--transparent"},
+                    o, error),
+              1)
+        << error;
+    EXPECT_NEAR(o.fov, 90.0f, 1e-4f); // tan 45 degrees is 1
+    EXPECT_EQ(o.zoom, 2.5f);
+    EXPECT_EQ(o.ambient, 0.0f);
+    EXPECT_TRUE(o.transparent);
+    // 2 atan (40 / 90) = 47.92 degrees: the default f of 40, as the help says "about 48".
+    EXPECT_NEAR(fovFromDegrees(47.92f), 40.0f, 0.01f);
+}
+
+// Outputs: a folder given with its '/' takes the default name; --png alone writes no SVG;
+// "-" is standard output, for one of the two outputs of a single frame.
+TEST(RenderOptionsTest, OutputsFoldersAndStandardOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string output, png;
+    };
+    const Case cases[] = {
+        {{"models/house.obj", "-o", "out/"}, "out/house.svg", ""},
+        {{"walker.ms3d", "--png", "pictures/"}, "", "pictures/walker.png"},
+        {{"house.obj", "--png", "p.png"}, "", "p.png"},
+        {{"house.obj", "-o", "d.svg", "--png", "p.png"}, "d.svg", "p.png"},
+        {{"house.obj", "-o", "-"}, "-", ""},
+        {{"house.obj", "--png", "-"}, "", "-"},
+        {{"house.obj", "-m", "1", "--png", "shots/"}, "", "shots/house.png"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_EQ(parse(c.args, o, error), 1) << c.args.back() << ": " << error;
+        EXPECT_EQ(o.output, c.output) << c.args.back();
+        EXPECT_EQ(o.png, c.png) << c.args.back();
     }
 }
 
@@ -281,6 +392,11 @@ TEST(RenderOptionsTest, HelpNamesEveryOptionWithItsDefault) {
                            "(7a7a86)",          "--light X,Y,Z",
                            "(-1,4,1.5)",        "--verbose",
                            "-h, --help",        "--version",
+                           "--view WHERE",      "(none)",
+                           "--fov DEG",         "(about 48)",
+                           "--zoom FACTOR",     "(1)",
+                           "--ambient LEVEL",   "(0.3)",
+                           "--transparent",     "(off)",
                            "Exit status"};
     for (const char* s : shown) EXPECT_NE(help.find(s), std::string::npos) << s;
 }
@@ -323,6 +439,35 @@ TEST(RenderSvgLayers, ShadowsFirstEveryGroupWhole) {
     const std::string whole = header + a + as + "</svg>";
     for (size_t cut : {whole.size() - 1, header.size() + a.size() + 5, header.size() + 3})
         EXPECT_EQ(putShadowsFirst(whole.substr(0, cut), 320, 240, nullptr, out), 0) << cut;
+}
+
+} // namespace
+
+namespace {
+
+// The camera fitted to every point and to the points addFramingExtremes keeps: the same to a
+// small fraction of the distance, whatever the pitch and the shape of the cloud.
+TEST(RenderFraming, ExtremesFrameAsEveryPointDoes) {
+    std::vector<float> cloud;
+    // A lumpy cloud: points on a sphere stretched and bent, plus a spike, as a tail is.
+    for (int i = 0; i < 4000; ++i) {
+        const float u = 0.37f * i, w = 0.011f * i;
+        const float x = 30 * std::cos(u) * std::sin(w), y = 20 * std::cos(w) + 25;
+        const float z = 50 * std::sin(u) * std::sin(w) + 0.01f * x * x;
+        cloud.insert(cloud.end(), {x, y, z});
+    }
+    cloud.insert(cloud.end(), {3.0f, 80.0f, -40.0f});
+    for (float pitch : {0.0f, 20.0f, 60.0f, 89.0f, -30.0f}) {
+        SCOPED_TRACE(pitch);
+        std::vector<float> kept;
+        addFramingExtremes(cloud, pitch, kept);
+        EXPECT_LT(kept.size(), 3u * 140);
+        const ViewShape shape{640, 480, 40.0f, pitch, 0.9f};
+        float all[3], few[3];
+        ASSERT_EQ(fitCamera(cloud, shape, all), 1);
+        ASSERT_EQ(fitCamera(kept, shape, few), 1);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(all[k], few[k], 0.002f * std::fabs(all[2])) << k;
+    }
 }
 
 } // namespace

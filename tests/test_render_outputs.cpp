@@ -228,7 +228,7 @@ TEST(RenderOutputs, EachKindOfTargetIsWrittenOrRefusedAsItIs) {
          nullptr,
          {"MODEL", "--frames", "2", "-o", "-"},
          2,
-         "qmvector-render: standard output takes one frame, not 2" + usage,
+         "qmvector-render: a series of frames cannot go to standard output: give -o FILE" + usage,
          {},
          nullptr},
         {"a name of no known format is the user's choice",

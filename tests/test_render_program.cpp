@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/render_svg_layers.h"
+#include "ms3d_builder.h"
+#include "picture.h"
 #include "test_util.h"
 
 namespace {
@@ -431,6 +433,315 @@ TEST(RenderProgram, StoppedBySignalLeavesNoFileBehind) {
     EXPECT_TRUE(dirs.tmpEmpty());
 }
 
+// -o DIR/ puts the default name into DIR; --png without -o writes the picture alone.
+TEST(RenderProgram, FolderOutputAndPictureAlone) {
+    RenderDirs dirs;
+    std::filesystem::create_directory(dirs.work + "/out");
+    const std::string house = kModels + "/house.obj";
+    testutil::RunResult r = dirs.run({house, "-o", "out/", "--size", "320x240"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fileExists(dirs.work + "/out/house.svg"));
+    EXPECT_EQ(dirs.files(), (std::set<std::string>{"out"}));
+    r = dirs.run({"--png=shot.png", house, "--size", "320x240"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dirs.files(), (std::set<std::string>{"out", "shot.png"}));
+    // A PNG's signature: the eight bytes every PNG starts with.
+    EXPECT_EQ(readFile(dirs.work + "/shot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_TRUE(dirs.tmpEmpty());
+}
+
+// The drawing's extent, model and shadow: what fitting the frame is measured on.
+struct Extent {
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+};
+Extent extentOf(const std::vector<SvgGroup>& groups) {
+    Extent e;
+    for (const SvgGroup& g : groups)
+        for (const auto& p : g.points) {
+            e.left = std::fmin(e.left, p.first);
+            e.right = std::fmax(e.right, p.first);
+            e.top = std::fmin(e.top, p.second);
+            e.bottom = std::fmax(e.bottom, p.second);
+        }
+    return e;
+}
+
+// Real models with their shadows fill 0.9 of the frame's tighter direction (times --zoom) and
+// sit centred, within two pixels, whatever the view: 0.9 x 480 = 432 px of a 640 x 480 frame
+// when the height is the tighter, 0.9 x 640 = 576 px when the width is.
+TEST(RenderProgram, RealModelsFillNineTenthsCentred) {
+    struct Case {
+        std::vector<std::string> args;
+        float share; // of the tighter direction
+    };
+    std::vector<Case> cases = {
+        {{kModels + "/house.obj"}, 0.9f},
+        {{kModels + "/tree.obj"}, 0.9f},
+        {{kModels + "/robot_arm.ms3d", "--frames", "4", "--every", "20"}, 0.9f},
+        {{kModels + "/ground.obj"}, 0.9f},
+        {{kModels + "/house.obj", kModels + "/tree.obj", kModels + "/crate.obj"}, 0.9f},
+        {{kModels + "/house.obj", "--view", "left"}, 0.9f},
+        {{kModels + "/crate.obj", "--view", "top"}, 0.9f},
+        {{kModels + "/house.obj", "--zoom", "0.5"}, 0.45f},
+        {{kModels + "/tree.obj", "--fov", "90", "--pitch", "45"}, 0.9f},
+    };
+    const std::string data = testutil::testdataDir();
+    if (!data.empty()) {
+        cases.push_back({{data + "/ms3d/Wuson.ms3d"}, 0.9f});
+        cases.push_back({{data + "/ms3d/twospheres.ms3d", "--view", "back"}, 0.9f});
+        cases.push_back({{data + "/ms3d/Wuson.ms3d", "--view", "top", "--yaw", "45"}, 0.9f});
+        // Seen from behind, the tail's tip is drawn only by faces turned away: the faces the
+        // camera draws decide, not every vertex.
+        cases.push_back({{data + "/ms3d/Wuson.ms3d", "--view", "front"}, 0.9f});
+        cases.push_back({{data + "/ms3d/Wuson.ms3d", "--cull", "front"}, 0.9f});
+        cases.push_back({{data + "/ms3d/Wuson.ms3d", "--cull", "none", "--view", "back"}, 0.9f});
+    }
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += " " + a.substr(a.rfind('/') + 1);
+        SCOPED_TRACE(trace);
+        RenderDirs dirs;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-s", "640x480", "-o", "out.svg"});
+        const testutil::RunResult r = dirs.run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // A series is framed as a whole: the extent of all its drawings together.
+        std::vector<SvgGroup> groups;
+        for (const std::string& name : dirs.files()) {
+            const std::vector<SvgGroup> more = groupsOf(readFile(dirs.work + "/" + name));
+            groups.insert(groups.end(), more.begin(), more.end());
+        }
+        const Extent e = extentOf(groups);
+        const float across = (e.right - e.left) / 640, down = (e.bottom - e.top) / 480;
+        EXPECT_NEAR(std::fmax(across, down), c.share, 2.0f / 480) << across << " " << down;
+        EXPECT_NEAR(0.5f * (e.left + e.right), 320.0f, 2.0f);
+        EXPECT_NEAR(0.5f * (e.top + e.bottom), 240.0f, 2.0f);
+    }
+}
+
+// --transparent: an RGBA PNG whose background pixels are transparent and whose drawn pixels,
+// shadows among them, are those of the ordinary PNG; the frame's background shows nowhere else.
+TEST(RenderProgram, TransparentPictureKeepsWhatIsDrawn) {
+    RenderDirs dirs;
+    const std::string house = kModels + "/house.obj";
+    ASSERT_EQ(dirs.run({house, "-s", "320x240", "--png", "plain.png"}).status, 0);
+    const testutil::RunResult r =
+        dirs.run({house, "-s", "320x240", "--png", "clear.png", "--transparent"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dirs.files(), (std::set<std::string>{"plain.png", "clear.png"}));
+    // Byte 25 of a PNG, in its IHDR chunk, is the colour type: 6 is RGBA.
+    EXPECT_EQ(readFile(dirs.work + "/clear.png")[25], 6);
+    const testpicture::Picture plain = testpicture::readPicture(dirs.work + "/plain.png");
+    const testpicture::Picture clear = testpicture::readPicture(dirs.work + "/clear.png", true);
+    ASSERT_EQ(clear.width, 320);
+    ASSERT_EQ(plain.width, 320);
+    int transparent = 0, opaque = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int a = clear.alpha(x, y);
+            ASSERT_TRUE(a == 0 || a == 255) << x << ", " << y;
+            if (a == 0) {
+                ++transparent;
+                ASSERT_EQ(plain.at(x, y), 0xffffffu) << x << ", " << y;
+            } else {
+                ++opaque;
+                ASSERT_EQ(clear.at(x, y), plain.at(x, y)) << x << ", " << y;
+            }
+        }
+    EXPECT_EQ(clear.alpha(0, 0), 0);
+    EXPECT_EQ(clear.alpha(160, 120), 255); // the house stands centred
+    EXPECT_GT(transparent, 320 * 240 / 4);
+    EXPECT_GT(opaque, 320 * 240 / 10);
+    // It is the PNG's background: without --png it has nothing to act on.
+    EXPECT_EQ(dirs.run({house, "--transparent"}).status, 2);
+}
+
+// The shadow colour given is the colour seen: the shadow group's fill and stroke and the
+// wireframe form's outline are it exactly, not a blend with the ambient and the background.
+TEST(RenderProgram, ShadowColourIsTheOneGiven) {
+    RenderDirs dirs;
+    for (const char* colour : {"000000", "123456", "7a7a86"}) {
+        SCOPED_TRACE(colour);
+        const testutil::RunResult r = dirs.run({kModels + "/house.obj", "--shadow", colour,
+                                                "--wireframe", "-s", "320x240", "-o", "w.svg"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/w.svg"));
+        ASSERT_EQ(groups.size(), 2u);
+        const std::string hex = colour;
+        const std::string shadowTag = groups[0].text.substr(0, groups[0].text.find('>'));
+        const std::string meshTag = groups[1].text.substr(0, groups[1].text.find('>'));
+        EXPECT_NE(shadowTag.find(" fill=\"#" + hex + "\" stroke=\"#" + hex + "\""),
+                  std::string::npos)
+            << shadowTag;
+        EXPECT_NE(meshTag.find(" stroke=\"#" + hex + "\""), std::string::npos) << meshTag;
+    }
+}
+
+// --view turns the model: a one-sided square is drawn only from the side it faces. The square
+// facing the file's +x is the side the front view draws on the left (the viewer mirrors OBJ x).
+TEST(RenderProgram, ViewsShowTheSideTheyName) {
+    RenderDirs dirs;
+    testutil::writeFile(dirs.base + "/front.obj",
+                        "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n");
+    testutil::writeFile(dirs.base + "/side.obj",
+                        "v 0 -1 1\nv 0 -1 -1\nv 0 1 -1\nv 0 1 1\nf 1 2 3 4\n");
+    struct Case {
+        const char* model;
+        const char* view;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"front.obj", "front", true},
+        {"front.obj", "back", false},
+        {"side.obj", "left", true},
+        {"side.obj", "right", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.view);
+        const testutil::RunResult r =
+            dirs.run({dirs.base + "/" + c.model, "--view", c.view, "-s", "320x240", "-o", "v.svg"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/v.svg"));
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(countPolygons(groups[1].text) > 0, c.drawn);
+    }
+}
+
+// --ambient is the light a face keeps when turned from the light: with none, a face lit from
+// behind is black; with full ambient every face is at least as bright as before.
+TEST(RenderProgram, AmbientLightsTheFacesTurnedAway) {
+    RenderDirs dirs;
+    testutil::writeFile(dirs.base + "/front.obj",
+                        "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n");
+    auto fills = [&](const char* ambient) {
+        const testutil::RunResult r =
+            dirs.run({dirs.base + "/front.obj", "--view", "front", "--light", "0,1,-1", "--ambient",
+                      ambient, "-s", "320x240", "-o", "a.svg"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/a.svg"));
+        return groups.size() == 2 ? fillsOf(groups[1].text) : std::set<std::string>{};
+    };
+    // The light comes from behind the square: only the ambient lights it, so none leaves it
+    // black, and more makes it brighter, a grey as the light is white.
+    EXPECT_EQ(fills("0"), (std::set<std::string>{"000000"}));
+    const std::set<std::string> half = fills("0.5"), full = fills("1");
+    ASSERT_EQ(half.size(), 1u);
+    ASSERT_EQ(full.size(), 1u);
+    const std::string h = *half.begin(), f = *full.begin();
+    EXPECT_EQ(h.substr(0, 2), h.substr(2, 2));
+    EXPECT_EQ(f.substr(0, 2), f.substr(4, 2));
+    EXPECT_GT(std::stoi(h.substr(0, 2), nullptr, 16), 0);
+    EXPECT_GT(std::stoi(f.substr(0, 2), nullptr, 16), std::stoi(h.substr(0, 2), nullptr, 16));
+}
+
+// --each: one file per model, named after it, in the folder -o names, each model framed on
+// its own (filling 0.9 of the frame's tighter direction as a single run does); a model that
+// fails does not stop the others, and the status is the worst of the runs.
+TEST(RenderProgram, EachModelAloneIntoAFolder) {
+    RenderDirs dirs;
+    std::filesystem::create_directory(dirs.work + "/out");
+    const testutil::RunResult r =
+        dirs.run({"--each", kModels + "/house.obj", kModels + "/tree.obj",
+                  kModels + "/robot_arm.ms3d", "-o", "out", "-s", "640x480"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dirs.files(), (std::set<std::string>{"out"}));
+    for (const char* id : {"house", "tree", "robot_arm"}) {
+        SCOPED_TRACE(id);
+        const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/out/" + id + ".svg"));
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(groups[1].id, id);
+        const Extent e = extentOf(groups);
+        EXPECT_NEAR(std::fmax((e.right - e.left) / 640, (e.bottom - e.top) / 480), 0.9f,
+                    2.0f / 480);
+    }
+    EXPECT_TRUE(dirs.tmpEmpty());
+
+    // PNG files only, into another folder; the missing model is said, the others written.
+    std::filesystem::create_directory(dirs.work + "/shots");
+    const testutil::RunResult failed =
+        dirs.run({"--each", kModels + "/house.obj", dirs.base + "/missing.obj",
+                  kModels + "/tree.obj", "--png", "shots/", "-s", "320x240"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("missing.obj: No such file or directory"), std::string::npos)
+        << failed.err;
+    EXPECT_EQ(dirs.files(), (std::set<std::string>{"out", "shots"}));
+    EXPECT_TRUE(fileExists(dirs.work + "/shots/house.png"));
+    EXPECT_TRUE(fileExists(dirs.work + "/shots/tree.png"));
+    EXPECT_FALSE(fileExists(dirs.work + "/shots/missing.png"));
+
+    // Two models of one name would write one file: refused before anything is drawn.
+    const testutil::RunResult twice =
+        dirs.run({"--each", kModels + "/house.obj", dirs.base + "/../x/house.obj"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_NE(twice.err.find("two models would both be drawn as house.svg"), std::string::npos);
+}
+
+// A series tells when it shows the same picture again: a model without animation, or an
+// animation shorter than the series (30 frames here: frames 0, 10, 20, then 30 wraps to 0).
+TEST(RenderProgram, SeriesSaysWhenItRepeats) {
+    RenderDirs dirs;
+    ms3dtest::Model model = ms3dtest::triangleModel();
+    model.totalFrames = 30;
+    model.joints.resize(1);
+    model.joints[0].rotationKeys = {{0.0f, 0, 0, 0}, {1.0f, 0, 1.0f, 0}};
+    for (ms3dtest::Vertex& v : model.vertices) v.boneId = 0;
+    const std::string walker = dirs.base + "/walker.ms3d";
+    testutil::writeFile(walker, ms3dtest::build(model));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{walker, "--frames", "3", "--every", "10"}, ""},
+        {{walker, "--frames", "4", "--every", "10"},
+         "qmvector-render: " + walker +
+             ": its animation is 30 frames long; the series wraps round to its start after "
+             "frame 29\n"},
+        {{kModels + "/house.obj", "--frames", "2"},
+         "qmvector-render: " + kModels +
+             "/house.obj has no animation: all 2 frames are the same\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-s", "320x240", "-o", "s.svg"});
+        const testutil::RunResult r = dirs.run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// Progress: on a terminal, a series of over a second counts its frames and gives the time
+// left, and clears its line at the end; piped, the same run writes nothing.
+TEST(RenderProgram, ProgressOnlyOnATerminal) {
+    if (!testutil::haveTool("script")) GTEST_SKIP() << "script(1) is not installed";
+    RenderDirs dirs;
+    const std::string run = "'" QMV_RENDER_BINARY "' " +
+                            testutil::shellWord(kModels + "/robot_arm.ms3d") +
+                            " --frames 2500 -s 320x240 -o arm.svg";
+    // script(1) gives the program a terminal of its own and copies what it shows.
+    const std::string shown = dirs.base + "/shown.txt";
+    ASSERT_EQ(testutil::exitStatus("cd " + testutil::shellWord(dirs.work) + " && script -qec " +
+                                   testutil::shellWord(run + " 2>&1") + " /dev/null > " +
+                                   testutil::shellWord(shown)),
+              0);
+    const std::string text = readFile(shown);
+    EXPECT_NE(text.find("\rqmvector-render: frame "), std::string::npos) << text;
+    EXPECT_NE(text.find(" of 2500, about "), std::string::npos);
+    EXPECT_NE(text.find(" s left"), std::string::npos);
+    EXPECT_NE(text.find("\r\033[K"), std::string::npos); // cleared at the end
+
+    const testutil::RunResult piped = dirs.run(
+        {kModels + "/robot_arm.ms3d", "--frames", "2500", "-s", "320x240", "-o", "arm.svg"});
+    EXPECT_EQ(piped.status, 0);
+    // Only the note that the arm's animation wraps round, no progress line. The file's
+    // header says 96 frames: the int32 after the frame rate and the current time.
+    EXPECT_EQ(piped.err.find(" of 2500"), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+    EXPECT_NE(piped.err.find("its animation is 96 frames long"), std::string::npos) << piped.err;
+}
+
 TEST(RenderProgram, HelpAndVersion) {
     RenderDirs dirs;
     const testutil::RunResult help = dirs.run({"--help"});
@@ -439,6 +750,12 @@ TEST(RenderProgram, HelpAndVersion) {
     const testutil::RunResult version = dirs.run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("qmvector-render ", 0), 0u);
+    // Operands may come before the options, as with GNU tools; -m7 is -m 7.
+    const testutil::RunResult late =
+        dirs.run({kModels + "/house.obj", "-m7", "--size=320x240", "-o", "late.svg"});
+    EXPECT_EQ(late.status, 0) << late.err;
+    EXPECT_TRUE(fileExists(dirs.work + "/late.svg"));
+    std::filesystem::remove(dirs.work + "/late.svg");
     EXPECT_TRUE(dirs.files().empty());
 }
 

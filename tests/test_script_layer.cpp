@@ -379,6 +379,46 @@ TEST(ScriptBinary, ScriptFromAPipe) {
     EXPECT_TRUE(testutil::fileExists(dir + "/piped.png"));
 }
 
+// As in GNU tools: "-" is standard input, an unknown option is refused with the usage line
+// before anything runs, and after "--" any name is a script's, even one starting with '-'.
+TEST(ScriptBinary, OptionsAndStandardInput) {
+    const std::string dir = viewerFolder();
+    testutil::writeFile(dir + "/piped.txt", "frames 1\nshot piped.png\n");
+    EXPECT_EQ(runBinary(dir, "- < piped.txt"), 0);
+    EXPECT_TRUE(testutil::fileExists(dir + "/piped.png"));
+    // Messages about standard input's lines name it as it was given.
+    testutil::writeFile(dir + "/bad.txt", "frames 1\nfrmes 2\n");
+    EXPECT_EQ(runBinary(dir, "- < bad.txt"), 2);
+    EXPECT_EQ(testutil::readFile(dir + "/err.txt"), "-:2: unknown command 'frmes'\n");
+
+    const std::string usage = "usage: qmvector-script SCRIPT (qmvector-script --help tells more)\n";
+    struct Case {
+        const char* args;
+        std::string err;
+    };
+    const Case refused[] = {
+        {"--bogus piped.txt", "qmvector-script: unknown option '--bogus'\n" + usage},
+        {"-q piped.txt", "qmvector-script: unknown option '-q'\n" + usage},
+        {"--version=2", "qmvector-script: option '--version=2' takes no value\n" + usage},
+        {"piped.txt bad.txt", usage},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(runBinary(dir, c.args), 2) << c.args;
+        EXPECT_EQ(testutil::readFile(dir + "/err.txt"), c.err) << c.args;
+        EXPECT_EQ(testutil::readFile(dir + "/out.txt"), "") << c.args;
+    }
+
+    testutil::writeFile(dir + "/-odd.txt", "frames 1\nshot odd.png\n");
+    EXPECT_EQ(runBinary(dir, "-- -odd.txt"), 0);
+    EXPECT_TRUE(testutil::fileExists(dir + "/odd.png"));
+
+    EXPECT_EQ(runBinary(dir, "--version"), 0);
+    const std::string version = testutil::readFile(dir + "/out.txt");
+    EXPECT_EQ(version.rfind("qmvector-script ", 0), 0u) << version;
+    EXPECT_EQ(version.back(), '\n');
+    EXPECT_EQ(testutil::readFile(dir + "/err.txt"), "");
+}
+
 TEST(ScriptBinary, HelpSaysWhatItDoesReadsAndReturns) {
     const std::string dir = viewerFolder();
     for (const char* arg : {"--help", "-h"}) {

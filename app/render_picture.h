@@ -1,0 +1,16 @@
+// render_picture.h: qmvector-render's PNG with a transparent background, from the frame and
+// its depth buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The depth every pixel is cleared to at the start of a frame: nothing was drawn there.
+constexpr float kClearedDepth = -100000.0f;
+
+// Encodes the frame (0x00RRGGBB, row 0 at the top) as an RGBA PNG in bytes: a pixel where no
+// surface was drawn and that still has the background colour is fully transparent; every
+// other pixel, the shadows cast on the ground among them, is opaque as drawn. 0 when libpng
+// fails.
+int transparentPng(const uint32_t* frame, const float* depth, int width, int height,
+                   uint32_t background, std::string& bytes);
