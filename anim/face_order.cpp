@@ -8,23 +8,16 @@
 
 namespace {
 
-// A face's sort key beside it, so that the sorts read their keys in order.
-struct KeyedFace {
-    float key;
-    int32_t face;
-};
+using KeyedFace = FaceSortKey;
 
-// Scratch of the ordering, grown to the largest mesh once: the keyed order, and for each
-// position the number of equal neighbours before it.
-struct FaceOrderScratch {
-    std::vector<KeyedFace> keyed;
-    std::vector<int32_t> ties;
-};
-FaceOrderScratch scratch;
-
-KeyedFace* gather(const Mesh& mesh, size_t faces) {
-    if (scratch.keyed.size() < faces) scratch.keyed.resize(faces);
-    KeyedFace* a = scratch.keyed.data();
+KeyedFace* gather(Mesh& mesh, size_t faces) {
+    // Both scratch arrays grow at the mesh's first ordering, so that no later frame, whatever
+    // way through the ordering it takes, allocates.
+    if (mesh.orderKeyed.size() < faces) {
+        mesh.orderKeyed.resize(faces);
+        mesh.orderTies.resize(faces);
+    }
+    KeyedFace* a = mesh.orderKeyed.data();
     for (size_t k = 0; k < faces; ++k) {
         const int32_t face = mesh.faceOrder[k];
         a[k] = KeyedFace{mesh.faceDepth[static_cast<size_t>(face)], face};
@@ -153,8 +146,8 @@ void orderFaces(Mesh& mesh, size_t faces) {
     if (!finite) {
         quicksort(a, 0, hi);
     } else if (rising) {
-        if (scratch.ties.size() < faces) scratch.ties.resize(faces);
-        int32_t* ties = scratch.ties.data();
+        if (mesh.orderTies.size() < faces) mesh.orderTies.resize(faces);
+        int32_t* ties = mesh.orderTies.data();
         ties[0] = 0;
         for (size_t k = 1; k < faces; ++k) ties[k] = ties[k - 1] + (a[k - 1].key == a[k].key);
         if (ties[hi] == 0) return; // rising strictly: the order stays

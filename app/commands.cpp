@@ -85,7 +85,7 @@ int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wirefr
     // after the number used, or after the one a failure was met at.
     int number = s.exportNumber;
     s.writer.exportState =
-        static_cast<uint8_t>(openNextExportFile(s.writer.sceneName.c_str(), number));
+        static_cast<uint8_t>(openNextExportFile(s.writer, s.writer.sceneName.c_str(), number));
     s.exportNumber = number < INT32_MAX ? number + 1 : number;
     if (s.writer.exportState == 0) return 0;
     if (backFacesOnly) s.writer.frontFaces = 0;

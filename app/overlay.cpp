@@ -84,7 +84,7 @@ void formatExportMessage(ViewerState& s, const char* sceneName, int number) {
     exportFileName(name, sizeof name, sceneName, number);
     for (char* c = name; *c; ++c)
         if (*c == '\\') *c = '/';
-    if (const char* failure = exportFailure())
+    if (const char* failure = exportFailure(s.writer))
         formatStatus(s, "WARNING: %s not written: %s", name, failure);
     else
         formatStatus(s, "exporting %s to file.", name);

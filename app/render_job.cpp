@@ -446,7 +446,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     const int opened =
         svg && openExport(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
     // The writer's path is in the viewer's form, with '\' separators.
-    const std::string written = hostPath(exportPath().c_str());
+    const std::string written = hostPath(exportPath(viewer.writer).c_str());
     path = written;
     if (svg && !opened) {
         reason = std::strerror(errno);
@@ -467,9 +467,9 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         setReportStream(run.held);
         std::free(text);
     }
-    if (svg && exportFailure()) {
+    if (svg && exportFailure(viewer.writer)) {
         path = run.svgs[k].given;
-        reason = exportFailure();
+        reason = exportFailure(viewer.writer);
         return 0;
     }
 

@@ -121,6 +121,12 @@ struct MeshDrawFace {
     int32_t cornerCount;
 };
 
+// A face's sort key beside it, so that the face ordering reads its keys in order.
+struct FaceSortKey {
+    float key;
+    int32_t face;
+};
+
 struct Mesh {
     std::vector<MeshVertex> vertices;
     std::vector<MeshFace> faces;
@@ -156,6 +162,10 @@ struct Mesh {
     std::vector<int32_t> faceOrder;
     std::vector<float> faceDepth;
     std::vector<MeshDrawFace> drawFaces; // by drawing position, for the renderers
+    // Scratch of the face ordering, grown to the mesh once: the keyed order, and for each
+    // position the number of equal neighbours before it.
+    std::vector<FaceSortKey> orderKeyed;
+    std::vector<int32_t> orderTies;
     // The orientation and light the slots' shades were made under; the epoch changes with
     // them, and a slot's shades hold only within its epoch.
     uint32_t shadeEpoch = 0;

@@ -80,7 +80,7 @@ void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode) {
         drawFrame(viewer, advanceScene());
         finishExport(viewer.writer);
         st.PauseTiming();
-        std::remove(hostPath(exportPath().c_str()).c_str());
+        std::remove(hostPath(exportPath(viewer.writer).c_str()).c_str());
         st.ResumeTiming();
     }
     sceneCounters(st, viewer.render.frameBuffer, static_cast<size_t>(viewer.render.pixelCount));

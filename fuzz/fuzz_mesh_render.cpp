@@ -140,8 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rc.hiddenMeshBits = 0;
             gWriter.frontFaces = mode % 3 == 0 ? 0 : 1; // back faces only in some modes,
             gWriter.twoSided = mode % 4 == 0 ? 1 : 0;   // both sides in others
-            buildExportPath(gWriter.sceneName.c_str(), 0);
-            gWriter.exportState = static_cast<uint8_t>(openExportFile() ? (mode % 2 ? 1 : 3) : 0);
+            buildExportPath(gWriter, gWriter.sceneName.c_str(), 0);
+            gWriter.exportState =
+                static_cast<uint8_t>(openExportFile(gWriter) ? (mode % 2 ? 1 : 3) : 0);
             fuzz::require(gWriter.exportState != 0, "export not opened");
             mesh.renderMode = mode;
             drawMeshes(state, now);

@@ -16,77 +16,60 @@
 
 namespace {
 
-// The export under way (its file descriptor), or none (-1). The document is gathered in the
-// writer's own buffer and written out as it fills and when it closes, so that an export, like
-// every frame, allocates nothing.
-int exportFile = -1;
-constexpr size_t kOutputBufferSize = 1 << 16;
-char outputBuffer[kOutputBufferSize];
-size_t outputUsed = 0;
-// Path of the current or next export file; grows as needed so a deep working directory
-// still names the right file, and keeps its storage from one export to the next.
-std::string exportPathText;
-// The export file's name being formed, likewise.
-std::string exportNameText;
-// The six hexadecimal digits last formatted for a colour attribute.
-char colourText[7] = "000000";
-// The first write of the export under way (or of the last one) that failed: errno, or 0.
-int exportError = 0;
-
 // Every writing operation is silent unless an export runs and its file is still there.
 bool exporting(const SvgWriter& writer) {
-    return writer.exportState != 0 && exportFile >= 0;
+    return writer.exportState != 0 && writer.file >= 0;
 }
 
 // Once a write has failed the rest of the document is dropped: the file is removed at its close.
-void flushOutput() {
+void flushOutput(SvgWriter& writer) {
     size_t done = 0;
-    while (done < outputUsed && exportError == 0) {
-        const ssize_t n = ::write(exportFile, outputBuffer + done, outputUsed - done);
+    while (done < writer.outputUsed && writer.error == 0) {
+        const ssize_t n = ::write(writer.file, writer.output + done, writer.outputUsed - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            exportError = n < 0 ? errno : EIO;
+            writer.error = n < 0 ? errno : EIO;
             break;
         }
         done += static_cast<size_t>(n);
     }
-    outputUsed = 0;
+    writer.outputUsed = 0;
 }
 
 // Removes the cut file at the export path, when it is still the file written (a plain file),
 // and says so.
-void removeCutExport(const struct stat* written) {
-    const std::string host = hostPath(exportPathText.c_str());
+void removeCutExport(SvgWriter& writer, const struct stat* written) {
+    const std::string host = hostPath(writer.pathText.c_str());
     struct stat named;
     if (written && S_ISREG(written->st_mode) && lstat(host.c_str(), &named) == 0 &&
         named.st_dev == written->st_dev && named.st_ino == written->st_ino)
         unlink(host.c_str());
-    reportFile(exportPathText.c_str(), "%s (export not written)", std::strerror(exportError));
+    reportFile(writer.pathText.c_str(), "%s (export not written)", std::strerror(writer.error));
 }
 
-void put(const char* text, size_t length) {
+void put(SvgWriter& writer, const char* text, size_t length) {
     while (length > 0) {
-        if (outputUsed == kOutputBufferSize) flushOutput();
-        const size_t room = kOutputBufferSize - outputUsed;
+        if (writer.outputUsed == kSvgOutputSize) flushOutput(writer);
+        const size_t room = kSvgOutputSize - writer.outputUsed;
         const size_t n = length < room ? length : room;
-        memcpy(outputBuffer + outputUsed, text, n);
-        outputUsed += n;
+        memcpy(writer.output + writer.outputUsed, text, n);
+        writer.outputUsed += n;
         text += n;
         length -= n;
     }
 }
-void put(const char* text) {
-    put(text, strlen(text));
+void put(SvgWriter& writer, const char* text) {
+    put(writer, text, strlen(text));
 }
 
 // "%.6x" of the colour, of which the last six digits count: the red, green and blue bytes.
-void formatColour(uint32_t colour) {
+void formatColour(SvgWriter& writer, uint32_t colour) {
     static const char digits[] = "0123456789abcdef";
     for (int i = 5; i >= 0; --i) {
-        colourText[i] = digits[colour & 0xFu];
+        writer.colourText[i] = digits[colour & 0xFu];
         colour >>= 4;
     }
-    colourText[6] = '\0';
+    writer.colourText[6] = '\0';
 }
 
 // Copies a piece of text, known to fit, without its terminator.
@@ -96,10 +79,10 @@ template <size_t N> char* appendText(char* out, const char (&piece)[N]) {
 }
 
 // Plain decimal, independent of the process locale.
-void putInt(int value) {
+void putInt(SvgWriter& writer, int value) {
     char buf[16];
     const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
-    put(buf, static_cast<size_t>(r.ptr - buf));
+    put(writer, buf, static_cast<size_t>(r.ptr - buf));
 }
 
 // One coordinate with one decimal and a point as separator whatever the locale; the
@@ -117,7 +100,7 @@ void initSvgWriter(SvgWriter& writer, const char* sceneName) {
     writer.sceneName = sceneName ? sceneName : "";
     writer.frontFaces = 1;
     writer.twoSided = 0;
-    buildExportPath(writer.sceneName.c_str(), 0);
+    buildExportPath(writer, writer.sceneName.c_str(), 0);
 }
 
 size_t exportFileName(char* out, size_t size, const char* sceneName, int number) {
@@ -140,93 +123,92 @@ size_t exportFileName(char* out, size_t size, const char* sceneName, int number)
     if (size == 0 || !out) return total;
     // The pieces one after another, as far as they fit.
     size_t n = 0;
-    auto put = [&](const char* piece, size_t count) {
+    auto putPiece = [&](const char* piece, size_t count) {
         for (size_t i = 0; i < count && n + 1 < size; ++i) out[n++] = piece[i];
     };
-    put(name, stem);
-    put(digits, digitCount);
-    put(".svg", 4);
+    putPiece(name, stem);
+    putPiece(digits, digitCount);
+    putPiece(".svg", 4);
     out[n] = '\0';
     return total;
 }
 
 namespace {
 
-// The export file's name into exportNameText, which keeps its storage.
-const std::string& exportFileNameText(const char* sceneName, int number) {
-    exportNameText.resize(exportFileName(nullptr, 0, sceneName, number));
-    exportFileName(exportNameText.data(), exportNameText.size() + 1, sceneName, number);
-    return exportNameText;
+// The export file's name into writer.nameText, which keeps its storage.
+const std::string& exportFileNameText(SvgWriter& writer, const char* sceneName, int number) {
+    writer.nameText.resize(exportFileName(nullptr, 0, sceneName, number));
+    exportFileName(writer.nameText.data(), writer.nameText.size() + 1, sceneName, number);
+    return writer.nameText;
 }
 
 } // namespace
 
-int buildExportPath(const char* sceneName, int number) {
-    const std::string& name = exportFileNameText(sceneName, number);
+int buildExportPath(SvgWriter& writer, const char* sceneName, int number) {
+    const std::string& name = exportFileNameText(writer, sceneName, number);
     if (isAbsolutePath(name)) {
-        exportPathText.assign(name);
+        writer.pathText.assign(name);
         return 1;
     }
-    static std::string dir;
-    if (!workingDirInto(dir)) return 0; // the previous path stays
-    exportPathText.assign(dir);
-    exportPathText.append(name);
+    if (!workingDirInto(writer.dirText)) return 0; // the previous path stays
+    writer.pathText.assign(writer.dirText);
+    writer.pathText.append(name);
     return 1;
 }
 
-const std::string& exportPath() {
-    return exportPathText;
+const std::string& exportPath(const SvgWriter& writer) {
+    return writer.pathText;
 }
 
-int openExportFile() {
+int openExportFile(SvgWriter& writer) {
     // An earlier document still open would leak its file; end it before replacing it.
-    if (exportFile >= 0) {
-        flushOutput();
-        ::close(exportFile);
-        exportFile = -1;
+    if (writer.file >= 0) {
+        flushOutput(writer);
+        ::close(writer.file);
+        writer.file = -1;
     }
-    outputUsed = 0;
-    exportError = 0;
-    if (exportPathText.empty()) {
+    writer.outputUsed = 0;
+    writer.error = 0;
+    if (writer.pathText.empty()) {
         errno = ENOENT;
         return 0;
     }
     // Created, never truncated: a name that exists, even a dangling link, is refused.
-    exportFile = createNewFile(exportPathText.c_str());
-    return exportFile >= 0 ? 1 : 0;
+    writer.file = createNewFile(writer.pathText.c_str());
+    return writer.file >= 0 ? 1 : 0;
 }
 
-int openNextExportFile(const char* sceneName, int& number) {
+int openNextExportFile(SvgWriter& writer, const char* sceneName, int& number) {
     for (;;) {
-        if (!buildExportPath(sceneName, number)) {
-            reportFile(exportFileNameText(sceneName, number).c_str(),
+        if (!buildExportPath(writer, sceneName, number)) {
+            reportFile(exportFileNameText(writer, sceneName, number).c_str(),
                        "the working folder cannot be determined (no export)");
             return 0;
         }
-        if (openExportFile()) return 1;
+        if (openExportFile(writer)) return 1;
         if (errno != EEXIST) break;
         if (number == INT_MAX) {
-            reportFile(exportPathText.c_str(), "no export number is left (no export)");
+            reportFile(writer.pathText.c_str(), "no export number is left (no export)");
             return 0;
         }
         ++number;
     }
-    reportFile(exportPathText.c_str(), "%s (no export)", std::strerror(errno));
+    reportFile(writer.pathText.c_str(), "%s (no export)", std::strerror(errno));
     return 0;
 }
 
 void writeSvgHeader(SvgWriter& writer, int width, int height) {
     if (!exporting(writer)) return;
-    put("<svg version=\"1.1\" id=\"svglayer\" xmlns=\"http://www.w3.org/2000/svg\" "
-        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" \r\n viewBox=\"0 0 ");
-    putInt(width);
-    put(" ");
-    putInt(height);
-    put("\" x=\"0px\" y=\"0px\" width=\"");
-    putInt(width);
-    put("px\" height=\"");
-    putInt(height);
-    put("px\" xml:space=\"preserve\">\r\n");
+    put(writer, "<svg version=\"1.1\" id=\"svglayer\" xmlns=\"http://www.w3.org/2000/svg\" "
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" \r\n viewBox=\"0 0 ");
+    putInt(writer, width);
+    put(writer, " ");
+    putInt(writer, height);
+    put(writer, "\" x=\"0px\" y=\"0px\" width=\"");
+    putInt(writer, width);
+    put(writer, "px\" height=\"");
+    putInt(writer, height);
+    put(writer, "px\" xml:space=\"preserve\">\r\n");
 }
 
 void setGroupId(SvgWriter& writer, const char* fileName, int isMs3d) {
@@ -249,32 +231,32 @@ void setGroupId(SvgWriter& writer, const char* fileName, int isMs3d) {
 
 void openMeshGroup(SvgWriter& writer) {
     if (!exporting(writer)) return;
-    put("<g id=\"");
-    put(writer.groupId);
+    put(writer, "<g id=\"");
+    put(writer, writer.groupId);
     if (writer.exportState >= 2) {
         // Wire-frame form: the group strokes all its polygons in the mesh's shadow fill.
-        formatColour(writer.colour);
-        put("\" stroke=\"#");
-        put(colourText, 6);
+        formatColour(writer, writer.colour);
+        put(writer, "\" stroke=\"#");
+        put(writer, writer.colourText, 6);
     }
-    put("\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n");
+    put(writer, "\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n");
 }
 
 void openShadowGroup(SvgWriter& writer) {
     if (!exporting(writer)) return;
-    formatColour(writer.colour);
-    put("<g id=\"");
-    put(writer.groupId);
-    put("-shadow\" fill=\"#");
-    put(colourText, 6);
-    put("\" stroke=\"#");
-    put(colourText, 6);
-    put("\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n");
+    formatColour(writer, writer.colour);
+    put(writer, "<g id=\"");
+    put(writer, writer.groupId);
+    put(writer, "-shadow\" fill=\"#");
+    put(writer, writer.colourText, 6);
+    put(writer, "\" stroke=\"#");
+    put(writer, writer.colourText, 6);
+    put(writer, "\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n");
 }
 
 void endGroup(SvgWriter& writer) {
     if (!exporting(writer)) return;
-    put("</g>");
+    put(writer, "</g>");
 }
 
 void writePolygon(SvgWriter& writer, int withFill, int withStroke) {
@@ -284,12 +266,12 @@ void writePolygon(SvgWriter& writer, int withFill, int withStroke) {
     char* const end = text + sizeof text;
     char* out = text;
     if (withFill == 1) {
-        formatColour(writer.colour);
+        formatColour(writer, writer.colour);
         out = appendText(out, "<polygon fill=\"#");
-        out = appendText(out, colourText);
+        out = appendText(out, writer.colourText);
         if (withStroke == 1 && writer.exportState < 2) {
             out = appendText(out, "\" stroke=\"#");
-            out = appendText(out, colourText);
+            out = appendText(out, writer.colourText);
         }
         out = appendText(out, "\" points=\"");
     } else {
@@ -305,28 +287,28 @@ void writePolygon(SvgWriter& writer, int withFill, int withStroke) {
         out = putCoordinate(out, end, writer.pointY[i]);
     }
     out = appendText(out, "\" />\r\n");
-    put(text, static_cast<size_t>(out - text));
+    put(writer, text, static_cast<size_t>(out - text));
 }
 
 void writeSvgFooter(SvgWriter& writer) {
     if (!exporting(writer)) return;
-    put("</svg>");
+    put(writer, "</svg>");
 }
 
 void closeExportFile(SvgWriter& writer) {
-    if (exportFile >= 0) {
-        flushOutput();
+    if (writer.file >= 0) {
+        flushOutput(writer);
         struct stat written;
-        const bool known = fstat(exportFile, &written) == 0;
-        if (::close(exportFile) != 0 && exportError == 0 && errno != EINTR) exportError = errno;
-        exportFile = -1;
-        if (exportError != 0) removeCutExport(known ? &written : nullptr);
+        const bool known = fstat(writer.file, &written) == 0;
+        if (::close(writer.file) != 0 && writer.error == 0 && errno != EINTR) writer.error = errno;
+        writer.file = -1;
+        if (writer.error != 0) removeCutExport(writer, known ? &written : nullptr);
     }
     writer.exportState = 0;
 }
 
-const char* exportFailure() {
-    return exportError != 0 ? std::strerror(exportError) : nullptr;
+const char* exportFailure(const SvgWriter& writer) {
+    return writer.error != 0 ? std::strerror(writer.error) : nullptr;
 }
 
 void finishExport(SvgWriter& writer) {

@@ -1,8 +1,12 @@
 // svg_writer.h: the SVG export of one frame: file naming, document text, groups, polygons.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The size of a writer's output buffer.
+constexpr size_t kSvgOutputSize = 1 << 16;
 
 struct SvgWriter {
     uint8_t exportState = 0; // 0 none, 1 open, 3 open in the wireframe form
@@ -14,6 +18,23 @@ struct SvgWriter {
     uint32_t colour = 0;
     int32_t frontFaces = 1;
     int32_t twoSided = 0;
+
+    // The export under way (its file descriptor), or none (-1). The document is gathered in
+    // the writer's own buffer and written out as it fills and when it closes, so that an
+    // export, like every frame, allocates nothing.
+    int file = -1;
+    char output[kSvgOutputSize];
+    size_t outputUsed = 0;
+    // Path of the current or next export file; grows as needed so a deep working directory
+    // still names the right file, and keeps its storage from one export to the next. The
+    // working directory and the file's name being formed, likewise.
+    std::string pathText;
+    std::string dirText;
+    std::string nameText;
+    // The six hexadecimal digits last formatted for a colour attribute.
+    char colourText[7] = "000000";
+    // The first write of the export under way (or of the last one) that failed: errno, or 0.
+    int error = 0;
 };
 
 // Sets up the writer as start-up does: state 0, the scene name, facing flags 1 and 0, and
@@ -35,14 +56,14 @@ size_t exportFileName(char* out, size_t size, const char* sceneName, int number)
 
 // Sets the export path of a number: 1 when set, 0 when the working directory cannot be
 // determined (the path then stays as it was).
-int buildExportPath(const char* sceneName, int number);
-const std::string& exportPath();
+int buildExportPath(SvgWriter& writer, const char* sceneName, int number);
+const std::string& exportPath(const SvgWriter& writer);
 // Creates the file at the export path; an existing file is never replaced (0 then).
-int openExportFile();
+int openExportFile(SvgWriter& writer);
 // Opens the export file of the first number from number on whose file does not exist yet,
 // and sets number to the number it used: 1 when open. Otherwise 0, number being the one the
 // failure was met at, and the failure is reported on standard error.
-int openNextExportFile(const char* sceneName, int& number);
+int openNextExportFile(SvgWriter& writer, const char* sceneName, int& number);
 void writeSvgHeader(SvgWriter& writer, int width, int height);
 void setGroupId(SvgWriter& writer, const char* fileName, int isMs3d);
 void openMeshGroup(SvgWriter& writer);
@@ -54,7 +75,7 @@ void writeSvgFooter(SvgWriter& writer);
 // file is removed and one line on standard error names it and the reason.
 void closeExportFile(SvgWriter& writer);
 // Why the last export was not written whole (the system's words), or null when it was.
-const char* exportFailure();
+const char* exportFailure(const SvgWriter& writer);
 // Ends an export under way: footer and close, when a file is open. Every way of quitting
 // calls it so that no export file is left cut off.
 void finishExport(SvgWriter& writer);

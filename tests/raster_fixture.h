@@ -105,8 +105,8 @@ struct ExportCapture {
         previous = getcwd(buf, sizeof buf) ? buf : "";
         dir = testutil::makeTempDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        buildExportPath("capture.txt", 0);
-        ASSERT_EQ(openExportFile(), 1);
+        buildExportPath(testWriter, "capture.txt", 0);
+        ASSERT_EQ(openExportFile(testWriter), 1);
         testWriter.exportState = state;
     }
 

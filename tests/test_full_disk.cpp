@@ -119,7 +119,7 @@ TEST(FullDisk, TheWritersFailureBecomesTheOverlaysWarning) {
     size_t size = 0;
     FILE* messages = open_memstream(&text, &size);
     setReportStream(messages);
-    ASSERT_EQ(openExportFile(), 1); // a new name takes no room, only its content does
+    ASSERT_EQ(openExportFile(testWriter), 1); // a new name takes no room, only its content does
     testWriter.exportState = 1;
     writeSvgHeader(testWriter, 320, 240);
     writeSvgFooter(testWriter);
@@ -131,8 +131,8 @@ TEST(FullDisk, TheWritersFailureBecomesTheOverlaysWarning) {
     EXPECT_EQ(said,
               "qmvector: " + disk.dir + "/scene0000.svg: " + kNoSpace + " (export not written)\n");
     EXPECT_EQ(disk.files(), (std::set<std::string>{"filler"}));
-    ASSERT_NE(exportFailure(), nullptr);
-    EXPECT_EQ(std::string(exportFailure()), kNoSpace);
+    ASSERT_NE(exportFailure(testWriter), nullptr);
+    EXPECT_EQ(std::string(exportFailure(testWriter)), kNoSpace);
 
     // The export line of number 0 gives way to the warning, in the same place.
     ASSERT_EQ(loadFont("font4.bmp"), 1);

@@ -51,9 +51,9 @@ class SvgWriterTest : public ::testing::Test {
     // Opens the export file for path's scene and number, made anew (the writer never
     // replaces a file); the writer gets the state given.
     void startExport(SvgWriter& writer, const char* sceneName, int number, uint8_t state) {
-        buildExportPath(sceneName, number);
-        std::remove(hostPath(exportPath().c_str()).c_str());
-        ASSERT_EQ(openExportFile(), 1) << exportPath();
+        buildExportPath(writer, sceneName, number);
+        std::remove(hostPath(exportPath(writer).c_str()).c_str());
+        ASSERT_EQ(openExportFile(writer), 1) << exportPath(writer);
         writer.exportState = state;
     }
 
@@ -115,12 +115,12 @@ TEST_F(SvgWriterTest, ExportPathIsWorkingDirSceneStemAndNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sceneName) + " " + std::to_string(c.number));
         EXPECT_EQ(nameOf(c.sceneName, c.number), c.fileName);
-        EXPECT_EQ(buildExportPath(c.sceneName, c.number), 1);
-        EXPECT_EQ(exportPath(), wd + c.fileName);
+        EXPECT_EQ(buildExportPath(testWriter, c.sceneName, c.number), 1);
+        EXPECT_EQ(exportPath(testWriter), wd + c.fileName);
     }
     // An absolute scene name exports beside the scene file, not below the working folder.
-    EXPECT_EQ(buildExportPath("\\data\\scenes\\hall.txt", 3), 1);
-    EXPECT_EQ(exportPath(), "\\data\\scenes\\hall0003.svg");
+    EXPECT_EQ(buildExportPath(testWriter, "\\data\\scenes\\hall.txt", 3), 1);
+    EXPECT_EQ(exportPath(testWriter), "\\data\\scenes\\hall0003.svg");
     EXPECT_EQ(nameOf("\\data\\scenes\\hall.txt", 3), "\\data\\scenes\\hall0003.svg");
 }
 
@@ -154,15 +154,15 @@ TEST_F(SvgWriterTest, ExportLandsInTheWorkingDirAndInTheSceneFolder) {
 }
 
 TEST_F(SvgWriterTest, UnknownWorkingDirLeavesThePathAsItWas) {
-    buildExportPath("scene.txt", 2);
-    const std::string before = exportPath();
+    buildExportPath(testWriter, "scene.txt", 2);
+    const std::string before = exportPath(testWriter);
     ASSERT_EQ(mkdir("gone", 0755), 0);
     ASSERT_EQ(chdir("gone"), 0);
     ASSERT_EQ(rmdir((here + "/gone").c_str()), 0);
     char buf[PATH_MAX];
     if (getcwd(buf, sizeof buf) != nullptr) GTEST_SKIP() << "a removed folder still has a path";
-    buildExportPath("other.txt", 9);
-    EXPECT_EQ(exportPath(), before);
+    buildExportPath(testWriter, "other.txt", 9);
+    EXPECT_EQ(exportPath(testWriter), before);
 }
 
 TEST_F(SvgWriterTest, InitSetsStateFlagsSceneNameAndFirstPath) {
@@ -175,13 +175,13 @@ TEST_F(SvgWriterTest, InitSetsStateFlagsSceneNameAndFirstPath) {
     EXPECT_EQ(w.frontFaces, 1);
     EXPECT_EQ(w.twoSided, 0);
     EXPECT_EQ(w.sceneName, "scene.txt");
-    EXPECT_EQ(exportPath(), wd + "scene0000.svg");
+    EXPECT_EQ(exportPath(w), wd + "scene0000.svg");
 
     // A long scene name is kept whole, and so is the path built on it.
     const std::string longName(200, 'n');
     initSvgWriter(w, (longName + ".txt").c_str());
     EXPECT_EQ(w.sceneName, longName + ".txt");
-    EXPECT_EQ(exportPath(), wd + longName + "0000.svg");
+    EXPECT_EQ(exportPath(w), wd + longName + "0000.svg");
 }
 
 TEST_F(SvgWriterTest, HeaderFor640x480) {
@@ -454,8 +454,8 @@ bool canCreateIn(const std::string& folder) {
 TEST_F(SvgWriterTest, ExportIntoMissingFolderFails) {
     SvgWriter w;
     // A scene in a folder that does not exist: no folder is created.
-    buildExportPath("missing\\scene.txt", 0);
-    w.exportState = static_cast<uint8_t>(openExportFile());
+    buildExportPath(w, "missing\\scene.txt", 0);
+    w.exportState = static_cast<uint8_t>(openExportFile(w));
     EXPECT_EQ(w.exportState, 0);
     writeSvgHeader(w, 640, 480);
     writeSvgFooter(w);
@@ -472,8 +472,8 @@ TEST_F(SvgWriterTest, ExportIntoReadOnlyFolderFails) {
         GTEST_SKIP() << "no folder here is read-only for this user";
     ASSERT_EQ(chdir(folder.c_str()), 0);
     SvgWriter w;
-    buildExportPath("scene.txt", 0);
-    w.exportState = static_cast<uint8_t>(openExportFile());
+    buildExportPath(w, "scene.txt", 0);
+    w.exportState = static_cast<uint8_t>(openExportFile(w));
     EXPECT_EQ(w.exportState, 0);
     writeSvgHeader(w, 640, 480);
     closeExportFile(w);
@@ -484,17 +484,17 @@ TEST_F(SvgWriterTest, ExportNeverReplacesAnExistingFile) {
     const std::string earlier(5000, 'x');
     testutil::writeFile(here + "/again0001.svg", earlier);
     SvgWriter w;
-    buildExportPath("again.txt", 1);
-    EXPECT_EQ(openExportFile(), 0);
+    buildExportPath(w, "again.txt", 1);
+    EXPECT_EQ(openExportFile(w), 0);
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(testutil::readFile(here + "/again0001.svg"), earlier);
 
     // The next free number is taken: 1 and 2 exist (2 even as a dangling link), 3 is free.
     ASSERT_EQ(symlink((here + "/nowhere").c_str(), (here + "/again0002.svg").c_str()), 0);
     int number = 1;
-    ASSERT_EQ(openNextExportFile("again.txt", number), 1);
+    ASSERT_EQ(openNextExportFile(w, "again.txt", number), 1);
     EXPECT_EQ(number, 3);
-    EXPECT_EQ(exportPath(), wd + "again0003.svg");
+    EXPECT_EQ(exportPath(w), wd + "again0003.svg");
     w.exportState = 1;
     writeSvgHeader(w, 640, 480);
     finishExport(w);
@@ -508,7 +508,7 @@ TEST_F(SvgWriterTest, ExportNeverReplacesAnExistingFile) {
 
     // A free number is used as it is.
     number = 7;
-    ASSERT_EQ(openNextExportFile("again.txt", number), 1);
+    ASSERT_EQ(openNextExportFile(w, "again.txt", number), 1);
     EXPECT_EQ(number, 7);
     closeExportFile(w);
     EXPECT_TRUE(testutil::fileExists(here + "/again0007.svg"));
@@ -520,7 +520,7 @@ TEST_F(SvgWriterTest, AnExportThatCannotBeCreatedIsReported) {
     ASSERT_NE(messages, nullptr);
     setReportStream(messages);
     int number = 4;
-    EXPECT_EQ(openNextExportFile("missing\\scene.txt", number), 0);
+    EXPECT_EQ(openNextExportFile(testWriter, "missing\\scene.txt", number), 0);
     setReportStream(nullptr);
     EXPECT_EQ(number, 4);
     std::rewind(messages);
@@ -541,12 +541,12 @@ TEST_F(SvgWriterTest, LongPathNamesTheRightFile) {
         hostDir += "/" + part;
     }
     ASSERT_GT(hostDir.size(), 300u);
-    buildExportPath("scene.txt", 42);
-    EXPECT_GT(exportPath().size(), 255u);
-    EXPECT_EQ(exportPath(), makeWorkingDir() + "scene0042.svg");
-
     SvgWriter w;
-    w.exportState = static_cast<uint8_t>(openExportFile());
+    buildExportPath(w, "scene.txt", 42);
+    EXPECT_GT(exportPath(w).size(), 255u);
+    EXPECT_EQ(exportPath(w), makeWorkingDir() + "scene0042.svg");
+
+    w.exportState = static_cast<uint8_t>(openExportFile(w));
     ASSERT_EQ(w.exportState, 1);
     writeSvgHeader(w, 640, 480);
     finishExport(w);
