@@ -112,9 +112,10 @@ bool nameContains(const std::string& name, const char* part) {
 }
 
 int workingDirInto(std::string& out) {
-    // The directory is read into storage that grows until it fits and is kept; give up on any
-    // other error or on an absurd length rather than loop forever.
-    static std::vector<char> buffer(256);
+    // The directory is read into storage that grows until it fits and is kept, one for each
+    // thread that asks; give up on any other error or on an absurd length rather than loop
+    // forever.
+    thread_local std::vector<char> buffer(256);
     const size_t kLimit = size_t(1) << 20;
     out.clear();
     while (!getcwd(buffer.data(), buffer.size())) {
@@ -133,7 +134,8 @@ std::string makeWorkingDir() {
 }
 
 int createNewFile(const char* path) {
-    static std::string host;
+    // Kept from one export to the next, one for each thread that writes.
+    thread_local std::string host;
     hostPathInto(path, host);
     return ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }

@@ -1,17 +1,17 @@
 // allocation_count.cpp: the allocation counter of the test program. Under AddressSanitizer
-// the sanitizer owns malloc and operator new, so its allocation hook counts; in other builds
-// this file replaces every form of operator new and the malloc family, forwarding to glibc's
-// own allocator.
+// or ThreadSanitizer the sanitizer owns malloc and operator new, so its allocation hook
+// counts; in other builds this file replaces every form of operator new and the malloc
+// family, forwarding to glibc's own allocator.
 #include "allocation_count.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QMV_COUNT_THROUGH_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define QMV_COUNT_THROUGH_SANITIZER 1
 #endif
 #endif
