@@ -228,7 +228,7 @@ int startViewer(ViewerState& state) {
     toBackslashes(state.sceneFileName.data());
     state.scene = loadScene(state.sceneFileName.c_str());
 
-    createTextureCache();
+    createTextureCache(state.textures);
     setupLighting(rc, state.frame, state.scene);
     setProjection(rc, 10.0f, 3350.0f, state.scene.fov);
 
@@ -248,8 +248,8 @@ int startViewer(ViewerState& state) {
         if (object.name.empty())
             reportFile(state.sceneFileName.c_str(), "object[%d] names no mesh file (not drawn)", i);
         state.meshLoaded[state.meshCount] =
-            loadMesh(state.meshes[state.meshCount], state.workingDir.c_str(), object.name, object,
-                     shadowColour);
+            loadMesh(state.meshes[state.meshCount], state.textures, state.workingDir.c_str(),
+                     object.name, object, shadowColour);
         state.meshCount += 1;
     }
 

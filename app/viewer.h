@@ -7,6 +7,7 @@
 #include "assets/image.h"
 #include "assets/mesh.h"
 #include "assets/scene.h"
+#include "assets/texture_cache.h"
 #include "math/camera.h"
 #include "platform/file_io.h"
 #include "raster/render_context.h"
@@ -63,6 +64,7 @@ struct ViewerState {
     // only. qmvector-render sets 1, so its --cull holds for every model of the frame.
     int32_t facingForEveryMesh;
 
+    TextureCache textures; // the maps of the meshes
     FrameTarget frame;
     RenderContext render;
     SvgWriter writer;

@@ -159,6 +159,9 @@ struct Mesh {
     std::vector<float> viewVertices; // 3 per vertex
     std::vector<float> worldNormals; // 12 per face: slot k = face drawn k-th, 4 corners x 3
     std::vector<MaterialMaps> materialMaps;
+    // The built-in maps of the cache that filled materialMaps, for faces without a material;
+    // null before a load (the process's own built-in maps serve then).
+    const MaterialMaps* builtinMaps = nullptr;
     std::vector<int32_t> faceOrder;
     std::vector<float> faceDepth;
     std::vector<MeshDrawFace> drawFaces; // by drawing position, for the renderers

@@ -136,8 +136,8 @@ void nameUntexturedMaterials(Mesh& mesh) {
     }
 }
 
-void loadMaterialMaps(Mesh& mesh, const char* textureDir) {
-    TextureCache& cache = textureCache();
+void loadMaterialMaps(Mesh& mesh, TextureCache& cache, const char* textureDir) {
+    mesh.builtinMaps = &cache.builtin;
     mesh.materialMaps.assign(mesh.materials.size(), MaterialMaps{});
     for (size_t i = 0; i < mesh.materials.size(); ++i) {
         const Material& m = mesh.materials[i];
@@ -156,7 +156,7 @@ void resetMeshIndexCounter() {
     meshIndexCounter = 0;
 }
 
-int loadMesh(Mesh& mesh, const char* workingDir, const std::string& name,
+int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
              const SceneObject& sceneObject, uint32_t shadowColour) {
     mesh.scale = sceneObject.scale;
     mesh.shadowPlaneOffset = sceneObject.shadowPlaneOffset;
@@ -191,7 +191,7 @@ int loadMesh(Mesh& mesh, const char* workingDir, const std::string& name,
     place(mesh, sceneObject);
     computeBounds(mesh);
     nameUntexturedMaterials(mesh);
-    loadMaterialMaps(mesh, textureDir.c_str());
+    loadMaterialMaps(mesh, textures, textureDir.c_str());
 
     mesh.visible = 1;
     mesh.meshIndex = meshIndexCounter++;

@@ -6,10 +6,12 @@
 
 #include "assets/mesh.h"
 #include "assets/scene.h"
+#include "assets/texture_cache.h"
 
 // Returns 1 on success, 0 on failure (the mesh then stays invisible; the reason is reported
-// on standard error). name is relative to the working directory, or absolute.
-int loadMesh(Mesh& mesh, const char* workingDir, const std::string& name,
+// on standard error). name is relative to the working directory, or absolute; the mesh's
+// maps come from textures, which must outlive it.
+int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
              const SceneObject& sceneObject, uint32_t shadowColour);
 // The process-wide counter that numbers successfully loaded meshes (for tests).
 void resetMeshIndexCounter();

@@ -1,5 +1,5 @@
-// texture_cache.cpp: the process-wide texture cache and the filling of each material's five
-// texture maps from it.
+// texture_cache.cpp: a world's texture cache and the filling of each material's five texture
+// maps from it.
 #include "assets/texture_cache.h"
 
 #include <cstdio>
@@ -14,11 +14,6 @@
 #include "platform/resources.h"
 
 namespace {
-
-TextureCache gCache;
-MaterialMaps gBuiltinMaps;
-// Pictures of a cache that was created anew: maps handed out earlier still point at them.
-std::deque<Image> gRetiredImages;
 
 // A name's length for lookup: its count of leading characters up to a control character.
 // Bytes from 128 up are part of the name: file names in UTF-8 must not meet at their first
@@ -67,21 +62,20 @@ void addBuiltinMaps(TextureCache& cache) {
 
 // Drops every entry but keeps the pictures alive, then adds the five built-in maps.
 void resetCache(TextureCache& cache) {
-    for (Image& image : cache.images) gRetiredImages.push_back(std::move(image));
+    for (Image& image : cache.images) cache.retired.push_back(std::move(image));
     cache.names.clear();
     cache.images.clear();
     cache.count = 0;
     addBuiltinMaps(cache);
+    for (int kind = 0; kind < kBuiltinMaps; ++kind)
+        setMap(cache.builtin, kind, cache.images[size_t(kind)]);
 }
 
 // A cache the loaders are handed always holds the five built-in maps first.
 void ensureBuiltinMaps(TextureCache& cache) {
     if (cache.images.size() >= size_t(kBuiltinMaps) && cache.names.size() == cache.images.size())
         return;
-    if (&cache == &gCache)
-        createTextureCache();
-    else
-        resetCache(cache);
+    resetCache(cache);
 }
 
 bool isEmpty(const char* name) {
@@ -100,16 +94,10 @@ bool isColourName(const char* name) {
 
 } // namespace
 
-TextureCache& createTextureCache() {
+TextureCache& createTextureCache(TextureCache& cache) {
     // Maps handed out by an earlier cache keep their pictures; only the lookup starts afresh.
-    resetCache(gCache);
-    for (int kind = 0; kind < kBuiltinMaps; ++kind)
-        setMap(gBuiltinMaps, kind, gCache.images[size_t(kind)]);
-    return gCache;
-}
-
-TextureCache& textureCache() {
-    return gCache;
+    resetCache(cache);
+    return cache;
 }
 
 void loadDiffuseMap(TextureCache& cache, MaterialMaps& maps, const char* textureDir,
@@ -167,6 +155,9 @@ void loadMap(TextureCache& cache, MaterialMaps& maps, int kind, const char* text
 }
 
 const MaterialMaps& builtinMaterialMaps() {
-    if (gCache.images.size() < size_t(kBuiltinMaps)) createTextureCache();
-    return gBuiltinMaps;
+    // Made at the first call, by whichever thread comes first, and only read after that.
+    static TextureCache fallback;
+    static const bool made = (resetCache(fallback), true);
+    (void)made;
+    return fallback.builtin;
 }

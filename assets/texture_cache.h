@@ -1,4 +1,4 @@
-// texture_cache.h: every texture map of the process, keyed by the name a material writes.
+// texture_cache.h: every texture map of a world, keyed by the name a material writes.
 #pragma once
 
 #include <deque>
@@ -13,14 +13,19 @@ struct TextureCache {
     int count = 0;
     std::deque<std::string> names; // full names; grows past 256 entries when it must
     std::deque<Image> images;      // deque: pixels of existing entries never move
+    // The five built-in maps (entries 0 to 4), for faces without a usable material.
+    MaterialMaps builtin;
+    // Pictures of the cache before it was created anew: maps handed out earlier still point
+    // at them.
+    std::deque<Image> retired;
 };
 
-// Creates the process-wide cache with its five built-in maps (entry k for map kind k).
-TextureCache& createTextureCache();
-TextureCache& textureCache();
+// Makes the cache anew with its five built-in maps (entry k for map kind k); returns it.
+TextureCache& createTextureCache(TextureCache& cache);
 void loadDiffuseMap(TextureCache& cache, MaterialMaps& maps, const char* textureDir,
                     const char* name, const float* diffuse);
 void loadMap(TextureCache& cache, MaterialMaps& maps, int kind, const char* textureDir,
              const char* name);
-// The built-in maps of all five kinds, for faces without a usable material.
+// The built-in maps of all five kinds, for faces of a mesh that no cache has filled: those of
+// a cache made once for the process and never changed.
 const MaterialMaps& builtinMaterialMaps();

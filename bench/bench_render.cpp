@@ -100,7 +100,7 @@ void loadBenchmark(benchmark::State& st, const char* name, int triangles) {
         mesh = Mesh{};
         st.ResumeTiming();
         benchmark::DoNotOptimize(
-            loadMesh(mesh, viewer.workingDir.c_str(), name, object, 0xFF000000u));
+            loadMesh(mesh, viewer.textures, viewer.workingDir.c_str(), name, object, 0xFF000000u));
     }
     restoreStdout(saved);
     st.counters["triangles"] = triangles;

@@ -34,6 +34,7 @@ namespace {
 RenderContext gContext;
 SvgWriter gWriter;
 FrameTarget gFrame;
+TextureCache gTextures;
 
 constexpr int kFrameWidth = 320;
 constexpr int kFrameHeight = 240;
@@ -58,7 +59,7 @@ std::string writeModel(const uint8_t* data, size_t size) {
 void setUpViewer() {
     gContext.writer = &gWriter;
     allocateFrameBuffer(gContext, gFrame, kFrameWidth, kFrameHeight);
-    createTextureCache();
+    createTextureCache(gTextures);
     Scene scene{};
     const float light[3] = {10.0f, 20.0f, -10.0f};
     for (int k = 0; k < 3; ++k) {
@@ -88,7 +89,7 @@ void clearBuffers() {
 // Each input starts from the cache as start-up leaves it, so runs do not depend on
 // earlier ones and the cache does not grow without end.
 void trimTextureCache() {
-    TextureCache& cache = textureCache();
+    TextureCache& cache = gTextures;
     cache.names.resize(kBuiltinMaps);
     cache.images.resize(kBuiltinMaps);
     cache.count = kBuiltinMaps;
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Mesh& mesh = state.meshes[0];
     // The path is absolute, so the working directory is empty and the MTL file and the maps
     // are looked up beside the model.
-    const int loaded = loadMesh(mesh, "", path.c_str(), object, 0xFF4D4D4Du);
+    const int loaded = loadMesh(mesh, gTextures, "", path.c_str(), object, 0xFF4D4D4Du);
     if (loaded) {
         fuzz::requireDrawableMesh(mesh);
         RenderContext& rc = gContext;

@@ -31,6 +31,7 @@ namespace {
 RenderContext gContext;
 SvgWriter gWriter;
 FrameTarget gFrame;
+TextureCache gTextures;
 
 constexpr char kCubeObj[] = "v 1 1 1\nv -1 1 1\nv -1 -1 1\nv 1 -1 1\n"
                             "v 1 1 -1\nv -1 1 -1\nv -1 -1 -1\nv 1 -1 -1\n"
@@ -86,7 +87,8 @@ void drawScene(const Scene& scene) {
     if (scene.objcount > 0) object = scene.objects[0];
     resetMeshIndexCounter();
     Mesh mesh;
-    if (!loadMesh(mesh, "", (fuzz::scratchDir() + "/cube.obj").c_str(), object, shadowColour))
+    if (!loadMesh(mesh, gTextures, "", (fuzz::scratchDir() + "/cube.obj").c_str(), object,
+                  shadowColour))
         return;
     const double times[2] = {1000.0, 1500.0};
     for (double now : times) {
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gContext.writer = &gWriter;
     allocateFrameBuffer(gContext, gFrame, 320, 240);
     gClearDepth.assign(size_t(gContext.pixelCount), -100000.0f);
-    createTextureCache();
+    createTextureCache(gTextures);
     return 0;
 }
 

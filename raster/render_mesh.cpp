@@ -26,7 +26,7 @@ const MaterialMaps& faceMaps(const Mesh& mesh, const MeshFace& face) {
         return mesh.materialMaps[static_cast<size_t>(index)];
     // A face without a material (or with one the file does not hold) draws with the
     // built-in maps.
-    return builtinMaterialMaps();
+    return mesh.builtinMaps ? *mesh.builtinMaps : builtinMaterialMaps();
 }
 
 namespace {

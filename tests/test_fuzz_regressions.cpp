@@ -8,13 +8,14 @@
 #include "assets/texture_cache.h"
 #include "ms3d_builder.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
 class FuzzRegression : public ::testing::Test {
   protected:
     void SetUp() override {
-        createTextureCache();
+        createTextureCache(testTextures);
         resetMeshIndexCounter();
         dir = testutil::makeTempDir();
         ASSERT_FALSE(dir.empty());
@@ -24,7 +25,7 @@ class FuzzRegression : public ::testing::Test {
     int load(Mesh& mesh, const std::string& name) {
         SceneObject object{};
         object.scale = 1.0f;
-        return loadMesh(mesh, "", (dir + "/" + name).c_str(), object, 0xFF000000u);
+        return loadMesh(mesh, testTextures, "", (dir + "/" + name).c_str(), object, 0xFF000000u);
     }
 
     std::string dir;

@@ -58,7 +58,7 @@ Mesh loadSphere(const std::string& path) {
     object.shadowPlaneOffset = -12.0f;
     resetMeshIndexCounter();
     Mesh mesh;
-    EXPECT_EQ(loadMesh(mesh, "", path, object, 0xFF404040u), 1);
+    EXPECT_EQ(loadMesh(mesh, testTextures, "", path, object, 0xFF404040u), 1);
     return mesh;
 }
 
@@ -75,7 +75,7 @@ std::vector<uint32_t> draw(Mesh& mesh, const Camera& camera, int mode, double no
 
 TEST(RenderMesh, FramesAfterChangesEqualFirstFrames) {
     RenderContext& rc = rastertest::setUpScreen(320, 240, 60.0f);
-    createTextureCache();
+    createTextureCache(testTextures);
     for (int k = 0; k < 3; ++k) {
         rc.lightColour[k] = 255;
         rc.ambientColour[k] = 60;

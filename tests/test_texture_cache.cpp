@@ -11,6 +11,7 @@
 #include "assets/texture_cache.h"
 #include "bmp_builder.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class TextureCacheTest : public ::testing::Test {
         dir = testutil::makeTempDir();
         ASSERT_FALSE(dir.empty());
         textureDir = dir + "/";
-        cache = &createTextureCache();
+        cache = &createTextureCache(testTextures);
     }
     void write(const std::string& name, const std::string& content) {
         testutil::writeFile(textureDir + name, content);
@@ -56,9 +57,9 @@ TEST_F(TextureCacheTest, StartsWithTheFiveBuiltInMaps) {
         EXPECT_EQ(image.height, 32);
         for (uint32_t p : image.pixels) ASSERT_EQ(p, solid[k].colour) << solid[k].name;
     }
-    EXPECT_EQ(&textureCache(), cache);
+    EXPECT_EQ(cache, &testTextures); // the cache made is the one handed in
 
-    const MaterialMaps& builtin = builtinMaterialMaps();
+    const MaterialMaps& builtin = cache->builtin;
     for (int k = 0; k < 5; ++k) EXPECT_EQ(builtin.maps[k], cache->images[k].pixels.data());
     EXPECT_EQ(builtin.sizeIndex[kDiffuseMap], 4);
     EXPECT_EQ(builtin.sizeIndex[kSpecularMap], 4);
@@ -260,12 +261,37 @@ TEST_F(TextureCacheTest, GrowsPastTheOldLimitsOfEntriesNamesAndPaths) {
     EXPECT_EQ(cache->count, 307);
 }
 
+// Two caches share nothing: a picture read into one is not found in the other, and each has
+// built-in maps of its own, alike to the process's own in every texel.
+TEST_F(TextureCacheTest, TwoCachesShareNothing) {
+    write("one.bmp", solidBmp(4, 0x102030));
+    TextureCache other;
+    createTextureCache(other);
+    MaterialMaps inFirst, inOther;
+    loadDiffuseMap(*cache, inFirst, textureDir.c_str(), "one.bmp", nullptr);
+    EXPECT_EQ(cache->count, 6);
+    EXPECT_EQ(other.count, 5);
+    write("one.bmp", solidBmp(4, 0x405060)); // the other cache reads the file anew
+    loadDiffuseMap(other, inOther, textureDir.c_str(), "one.bmp", nullptr);
+    EXPECT_EQ(inFirst.maps[kDiffuseMap][0], 0x102030u);
+    EXPECT_EQ(inOther.maps[kDiffuseMap][0], 0x405060u);
+    const MaterialMaps& process = builtinMaterialMaps();
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NE(other.builtin.maps[k], cache->builtin.maps[k]) << k;
+        EXPECT_NE(process.maps[k], cache->builtin.maps[k]) << k;
+        EXPECT_EQ(process.sizeIndex[k], cache->builtin.sizeIndex[k]) << k;
+        const size_t count = cache->images[size_t(k)].pixels.size();
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(process.maps[k][i], cache->builtin.maps[k][i]) << k << " at " << i;
+    }
+}
+
 TEST_F(TextureCacheTest, RecreatingKeepsEarlierPicturesAlive) {
     write("keep.bmp", solidBmp(4, 0x405060));
     MaterialMaps maps;
     loadDiffuseMap(*cache, maps, textureDir.c_str(), "keep.bmp", nullptr);
     ASSERT_EQ(cache->count, 6);
-    TextureCache& fresh = createTextureCache();
+    TextureCache& fresh = createTextureCache(testTextures);
     EXPECT_EQ(fresh.count, 5);
     EXPECT_EQ(maps.maps[kDiffuseMap][0], 0x405060u);
 }

@@ -9,3 +9,4 @@ extern ViewerState testViewer;
 extern RenderContext& testContext;
 extern SvgWriter& testWriter;
 extern FrameTarget& testFrame;
+extern TextureCache& testTextures;
