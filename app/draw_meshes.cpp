@@ -29,6 +29,7 @@ void drawMeshes(ViewerState& state, double now) {
             std::snprintf(m.groupId, sizeof m.groupId, "%s", svgWriter.groupId);
             m.shadowFill = svgWriter.colour;
             m.drawn = 1;
+            m.castsShadow = modeCastsShadow(mesh.renderMode) ? 1 : 0;
             faceRecords.mesh = j;
         }
         if (modeWritesSvg(mesh.renderMode)) openMeshGroup(svgWriter);

@@ -29,6 +29,8 @@ struct FaceRecord {
 struct FaceRecords {
     int collecting = 0;
     int mesh = 0; // the mesh being drawn
+    // The colour a textured face is written in (its average), set before it is drawn.
+    uint32_t textureColour = 0;
     std::vector<FaceRecord> records;
 };
 

@@ -9,6 +9,7 @@
 #include "assets/texture_cache.h"
 #include "raster/clip_shaded.h"
 #include "raster/face_colour_pass.h"
+#include "raster/face_record.h"
 #include "raster/flat_renderer.h"
 #include "raster/lit_renderer.h"
 #include "raster/render_context.h"
@@ -213,8 +214,14 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
     const bool lit = modeUsesNormals(mode);
     switch (mode) {
     case kModeTextured:
-        drawFaces(mesh, frameBuffer, projected, shadows, lit,
-                  [](const FaceInputs& face) { drawTexturedFace(face); });
+        drawFaces(mesh, frameBuffer, projected, shadows, lit, [](const FaceInputs& face) {
+            // The exact SVG form writes a textured face in its average colour.
+            if (faceRecords.collecting) {
+                faceRecords.textureColour = 0;
+                measureFaceTexture(face, faceRecords.textureColour);
+            }
+            drawTexturedFace(face);
+        });
         break;
     case kModeLitClamped:
     case kModeLitClampedShadowed:
@@ -241,8 +248,14 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
         break;
     }
     case kModeTexturedLit:
-        drawFaces(mesh, frameBuffer, projected, shadows, lit,
-                  [](const FaceInputs& face) { renderTexturedLitFace(face); });
+        drawFaces(mesh, frameBuffer, projected, shadows, lit, [](const FaceInputs& face) {
+            // The exact SVG form writes it in the colour mode 5 gives the face.
+            if (faceRecords.collecting) {
+                faceRecords.textureColour = 0;
+                measureFaceColour(face, faceRecords.textureColour, 0);
+            }
+            renderTexturedLitFace(face);
+        });
         break;
     default:
         break;

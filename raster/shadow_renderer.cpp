@@ -3,6 +3,7 @@
 #include "raster/shadow_renderer.h"
 
 #include "raster/clip_shadow.h"
+#include "raster/face_record.h"
 #include "raster/triangle.h"
 
 namespace {
@@ -49,5 +50,6 @@ void renderShadowFace(const FaceInputs& face, const ShadowInputs& shadow) {
             walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
                 shadowSpans(first, last, shadow.shadowColour, face.frameBuffer);
             });
+            recordDrawnTriangle(setup.c, shadow.shadowColour, face.k, kRecordShadow);
         });
 }

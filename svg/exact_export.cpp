@@ -6,12 +6,15 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "raster/face_record.h"
+#include "raster/render_context.h"
 
 ExactFrame exactFrame;
 
@@ -43,7 +46,7 @@ cInt toGrid(double v) {
 struct Work {
     std::vector<int> cellStart, cellItems, stamp;
     std::vector<Paths> visible;
-    std::vector<int> order;
+    std::vector<int> order, rank;
     Paths hidden, merged, piece;
     std::string text;
 };
@@ -92,6 +95,32 @@ Path trianglePath(const FaceRecord& r) {
     return p;
 }
 
+// The part of the convex polygon (px, py) where d, an affine function given at its corners,
+// is negative: Sutherland-Hodgman's one step, for a single line.
+Path nearerSide(const double* px, const double* py, const double* d, int n) {
+    double ox[8], oy[8];
+    int m = 0;
+    for (int i = 0; i < n && m < 7; ++i) {
+        const int j = (i + 1) % n;
+        if (d[i] < 0) {
+            ox[m] = px[i];
+            oy[m] = py[i];
+            ++m;
+        }
+        if ((d[i] < 0) != (d[j] < 0)) {
+            const double t = d[i] / (d[i] - d[j]);
+            ox[m] = px[i] + t * (px[j] - px[i]);
+            oy[m] = py[i] + t * (py[j] - py[i]);
+            ++m;
+        }
+    }
+    if (m < 3) return Path{};
+    Path p;
+    for (int i = 0; i < m; ++i) p.push_back(IntPoint(toGrid(ox[i]), toGrid(oy[i])));
+    if (!ClipperLib::Orientation(p)) ClipperLib::ReversePath(p);
+    return p;
+}
+
 // The part of occluder g that lies nearer than face f, as a convex polygon in grid units;
 // empty when g hides nothing of f. Nearer is the smaller 1/z: view z is negative.
 Path hiddenPart(const FaceRecord& f, const FaceRecord& g, bool gEarlier) {
@@ -115,31 +144,16 @@ Path hiddenPart(const FaceRecord& f, const FaceRecord& g, bool gEarlier) {
     if (nearer == 0) return Path{};
     if (nearer + level == 3) return trianglePath(g);
     // Cut g along the line where the two planes meet, keeping the side where it is nearer.
-    double px[4], py[4];
-    int n = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int j = (i + 1) % 3;
-        if (d[i] < 0) {
-            px[n] = g.x[i];
-            py[n] = g.y[i];
-            ++n;
-        }
-        if ((d[i] < 0) != (d[j] < 0) && n < 4) {
-            const double t = d[i] / (d[i] - d[j]);
-            px[n] = g.x[i] + t * (double(g.x[j]) - g.x[i]);
-            py[n] = g.y[i] + t * (double(g.y[j]) - g.y[i]);
-            ++n;
-        }
-    }
-    if (n < 3) return Path{};
-    Path p;
-    for (int i = 0; i < n; ++i) p.push_back(IntPoint(toGrid(px[i]), toGrid(py[i])));
-    if (!ClipperLib::Orientation(p)) ClipperLib::ReversePath(p);
-    return p;
+    const double gx[3] = {g.x[0], g.x[1], g.x[2]}, gy[3] = {g.y[0], g.y[1], g.y[2]};
+    return nearerSide(gx, gy, d, 3);
 }
 
-// The visible region of every face record.
-void hideSurfaces(const std::vector<FaceRecord>& records, int columns, int rows) {
+// The region of every face record to be written: the triangle less what faces written before
+// it (in an earlier group of the file) hide of it. What a face written after it hides is
+// painted over by that face, whose own region keeps it, so the file shows just what the frame
+// shows with fewer cuts.
+void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>& rank, int columns,
+                  int rows) {
     const size_t count = records.size();
     work.visible.resize(count);
     work.stamp.assign(count, -1);
@@ -159,7 +173,7 @@ void hideSurfaces(const std::vector<FaceRecord>& records, int columns, int rows)
                     if (work.stamp[size_t(gi)] == static_cast<int>(t)) continue;
                     work.stamp[size_t(gi)] = static_cast<int>(t);
                     const FaceRecord& g = records[size_t(gi)];
-                    if (size_t(gi) == t || (g.mesh == f.mesh && g.face == f.face)) continue;
+                    if (rank[size_t(gi)] >= rank[t]) continue;
                     if (g.maxX <= f.minX || g.minX >= f.maxX || g.maxY <= f.minY ||
                         g.minY >= f.maxY)
                         continue;
@@ -282,68 +296,315 @@ void beginExactExport(SvgWriter& writer, int width, int height, const int32_t* b
     faceRecords.collecting = 1;
 }
 
-void writeExactExport(SvgWriter& writer) {
-    faceRecords.collecting = 0;
-    const std::vector<FaceRecord>& records = faceRecords.records;
-    const int columns = std::max(1, (exactFrame.width + kCellSize - 1) / kCellSize);
-    const int rows = std::max(1, (exactFrame.height + kCellSize - 1) / kCellSize);
-    buildGrid(records, columns, rows);
-    hideSurfaces(records, columns, rows);
+namespace {
 
-    // The face records of each mesh grouped by colour; the groups in the order of their first
-    // triangle. Their pieces do not overlap, so merging them changes nothing that is seen.
+// The pieces of one colour to be written.
+struct Piece {
+    Paths region;
+    uint32_t colour;
+};
+
+// The visible pieces of every face colour group, and each shadow-casting mesh's pieces.
+struct Layout {
+    std::vector<int> groupMesh;
+    std::vector<uint32_t> groupColour;
+    std::vector<int> groupFirst; // the first record of the group
+    std::vector<Paths> groupRegion;
+    std::vector<Piece> shadowPieces[kExactMeshes];
+    Paths shadowSeen[kExactMeshes]; // what each mesh's shadow covers in the picture
+    int shadowPlane[kExactMeshes];  // a shadow record of each mesh: its plane
+};
+Layout layout;
+
+struct Bounds {
+    cInt x0, y0, x1, y1;
+};
+
+Bounds boundsOf(const Paths& paths) {
+    Bounds b{0, 0, -1, -1};
+    bool first = true;
+    for (const Path& p : paths)
+        for (const IntPoint& q : p) {
+            if (first) {
+                b = {q.X, q.Y, q.X, q.Y};
+                first = false;
+            }
+            b.x0 = std::min(b.x0, q.X);
+            b.y0 = std::min(b.y0, q.Y);
+            b.x1 = std::max(b.x1, q.X);
+            b.y1 = std::max(b.y1, q.Y);
+        }
+    return b;
+}
+
+bool overlaps(const Bounds& a, const Bounds& b) {
+    return a.x0 <= a.x1 && b.x0 <= b.x1 && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+void clip(ClipperLib::ClipType type, const Paths& a, const Paths& b, Paths& out) {
+    ClipperLib::Clipper c;
+    c.AddPaths(a, ClipperLib::ptSubject, true);
+    c.AddPaths(b, ClipperLib::ptClip, true);
+    out.clear();
+    c.Execute(type, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+}
+
+// Nearly equal colours of the triangles of one face, differences the frame's light averaging
+// makes between its halves, become the face's colour: one piece is written instead of two.
+constexpr int kColourSpread = 2;
+
+bool nearColour(uint32_t a, uint32_t b) {
+    for (int s = 0; s <= 16; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > kColourSpread) return false;
+    return true;
+}
+
+void harmoniseFaces(std::vector<FaceRecord>& records) {
+    for (size_t i = 0; i < records.size();) {
+        size_t end = i + 1;
+        while (end < records.size() && records[end].kind == kRecordFace &&
+               records[end].mesh == records[i].mesh && records[end].face == records[i].face)
+            ++end;
+        if (records[i].kind == kRecordFace) {
+            const uint32_t last = records[end - 1].colour;
+            for (size_t k = i; k < end; ++k)
+                if (nearColour(records[k].colour, last)) records[k].colour = last;
+        }
+        i = end;
+    }
+}
+
+// The face records grouped by mesh and colour, the groups in the order of their first
+// triangle, which is the order of the file; rank is each record's group.
+struct GroupSpan {
+    int first, begin, end;
+};
+std::vector<GroupSpan> spans;
+
+void assignGroups(const std::vector<FaceRecord>& records, std::vector<int>& rank) {
     std::vector<int>& order = work.order;
     order.clear();
     for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].kind == kRecordFace && !work.visible[i].empty())
-            order.push_back(static_cast<int>(i));
+        if (records[i].kind == kRecordFace) order.push_back(static_cast<int>(i));
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const FaceRecord &ra = records[size_t(a)], &rb = records[size_t(b)];
         if (ra.mesh != rb.mesh) return ra.mesh < rb.mesh;
         return ra.colour < rb.colour;
     });
-    // Group starts, then the groups sorted by their first record.
-    std::vector<std::pair<int, int>> groups; // (first record, start in order)
+    spans.clear();
     for (size_t i = 0; i < order.size(); ++i) {
         const FaceRecord& r = records[size_t(order[i])];
         if (i == 0 || r.mesh != records[size_t(order[i - 1])].mesh ||
             r.colour != records[size_t(order[i - 1])].colour)
-            groups.push_back({order[i], static_cast<int>(i)});
+            spans.push_back({order[i], static_cast<int>(i), 0});
+        spans.back().end = static_cast<int>(i) + 1;
     }
-    std::vector<int> groupEnd(groups.size());
-    for (size_t g = 0; g < groups.size(); ++g)
-        groupEnd[g] = g + 1 < groups.size() ? groups[g + 1].second : static_cast<int>(order.size());
-    std::vector<size_t> sequence(groups.size());
-    for (size_t g = 0; g < groups.size(); ++g) sequence[g] = g;
-    std::sort(sequence.begin(), sequence.end(),
-              [&](size_t a, size_t b) { return groups[a].first < groups[b].first; });
+    std::sort(spans.begin(), spans.end(),
+              [](const GroupSpan& a, const GroupSpan& b) { return a.first < b.first; });
+    rank.assign(records.size(), INT_MAX);
+    layout.groupMesh.clear();
+    layout.groupColour.clear();
+    layout.groupFirst.clear();
+    for (size_t g = 0; g < spans.size(); ++g) {
+        const FaceRecord& first = records[size_t(spans[g].first)];
+        layout.groupMesh.push_back(first.mesh);
+        layout.groupColour.push_back(first.colour);
+        layout.groupFirst.push_back(spans[g].first);
+        for (int i = spans[g].begin; i < spans[g].end; ++i)
+            rank[size_t(order[size_t(i)])] = static_cast<int>(g);
+    }
+}
 
+// Each group's regions merged into one.
+void mergeGroups() {
+    const std::vector<int>& order = work.order;
+    layout.groupRegion.resize(spans.size());
     ClipperLib::Clipper clipper;
-    size_t next = 0;
+    for (size_t g = 0; g < spans.size(); ++g) {
+        Paths& region = layout.groupRegion[g];
+        region.clear();
+        if (spans[g].end - spans[g].begin == 1) {
+            region = work.visible[size_t(order[size_t(spans[g].begin)])];
+            continue;
+        }
+        clipper.Clear();
+        for (int i = spans[g].begin; i < spans[g].end; ++i)
+            clipper.AddPaths(work.visible[size_t(order[size_t(i)])], ClipperLib::ptSubject, true);
+        clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero,
+                        ClipperLib::pftNonZero);
+    }
+}
+
+uint32_t darkened(uint32_t colour, uint32_t shadowColour) {
+    return shadowedPixel(colour, shadowColour) & 0xFFFFFFu;
+}
+
+// The part of the frame where plane record p is nearer than plane record q, by more than
+// the two planes' agreement: there a shadow on p darkens one on q once more.
+Paths nearerPlane(const FaceRecord& p, const FaceRecord& q) {
+    const double m = 2.0 * (exactFrame.width + exactFrame.height) + 16.0;
+    const double bx[4] = {-m, m, m, -m}, by[4] = {-m, -m, m, m};
+    double d[4];
+    double size = 0.0;
+    bool same = true;
+    for (int i = 0; i < 4; ++i) size = std::max(size, std::fabs(recordDepth(q, bx[i], by[i])));
+    for (int i = 0; i < 4; ++i) {
+        d[i] = recordDepth(p, bx[i], by[i]) - recordDepth(q, bx[i], by[i]);
+        same = same && std::fabs(d[i]) <= kSamePlane * size;
+    }
+    if (same) return Paths{};
+    Path half = nearerSide(bx, by, d, 4);
+    return half.empty() ? Paths{} : Paths{half};
+}
+
+// The visible shadow of mesh m: its shadow triangles less what any face nearer than its plane
+// covers, then cut along what lies under it, each piece darkened from what the frame shows
+// there before the shadow falls: an earlier shadow on a farther plane, a face, or the
+// background.
+void layOutShadow(const std::vector<FaceRecord>& records, int m, int columns, int rows) {
+    std::vector<Piece>& pieces = layout.shadowPieces[m];
+    pieces.clear();
+    layout.shadowSeen[m].clear();
+    layout.shadowPlane[m] = -1;
+    Paths shadow;
+    uint32_t shadowColour = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const FaceRecord& r = records[i];
+        if (r.kind != kRecordShadow || r.mesh != m) continue;
+        if (layout.shadowPlane[m] < 0) layout.shadowPlane[m] = static_cast<int>(i);
+        shadowColour = r.colour;
+        shadow.push_back(trianglePath(r));
+    }
+    if (shadow.empty()) return;
+    const FaceRecord& plane = records[size_t(layout.shadowPlane[m])];
+    Paths seen;
+    clip(ClipperLib::ctUnion, shadow, Paths{}, seen);
+
+    // Faces nearer than the plane hide the shadow, whichever was drawn first.
+    work.stamp.assign(records.size(), -1);
+    work.hidden.clear();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const FaceRecord& s = records[i];
+        if (s.kind != kRecordShadow || s.mesh != m) continue;
+        const CellRange c = cellsOf(s, columns, rows);
+        for (int y = c.y0; y <= c.y1; ++y)
+            for (int x = c.x0; x <= c.x1; ++x) {
+                const size_t cell = size_t(y) * columns + x;
+                for (int at = work.cellStart[cell]; at < work.cellStart[cell + 1]; ++at) {
+                    const int gi = work.cellItems[size_t(at)];
+                    if (work.stamp[size_t(gi)] >= 0) continue;
+                    work.stamp[size_t(gi)] = 1;
+                    Path p = hiddenPart(plane, records[size_t(gi)], true);
+                    if (!p.empty()) work.hidden.push_back(std::move(p));
+                }
+            }
+    }
+    if (!work.hidden.empty()) {
+        Paths open;
+        clip(ClipperLib::ctDifference, seen, work.hidden, open);
+        seen.swap(open);
+    }
+    if (seen.empty()) return;
+    layout.shadowSeen[m] = seen;
+    Paths rest = seen, part, nearer;
+    // Over the shadows of earlier meshes: darkened again where this plane is nearer, else
+    // left to them (one plane darkens once).
+    for (int e = 0; e < m; ++e) {
+        if (layout.shadowPlane[e] < 0) continue;
+        const Paths closer = nearerPlane(plane, records[size_t(layout.shadowPlane[e])]);
+        for (const Piece& q : layout.shadowPieces[e]) {
+            clip(ClipperLib::ctIntersection, rest, q.region, part);
+            if (part.empty()) continue;
+            if (!closer.empty()) {
+                clip(ClipperLib::ctIntersection, part, closer, nearer);
+                if (!nearer.empty()) pieces.push_back({nearer, darkened(q.colour, shadowColour)});
+            }
+            Paths left;
+            clip(ClipperLib::ctDifference, rest, part, left);
+            rest.swap(left);
+        }
+    }
+    // Over the faces: a face drawn before the shadow is darkened; one drawn after it, farther
+    // than its plane, failed the depth test, and the background is darkened there.
+    // The groups' regions overlap where a later one paints over an earlier one; taken from the
+    // last written back, each keeps what it shows.
+    const Bounds restBounds = boundsOf(rest);
+    const uint32_t background = darkened(exactFrame.background, shadowColour);
+    for (size_t g = layout.groupRegion.size(); g-- > 0 && !rest.empty();) {
+        const Paths& region = layout.groupRegion[g];
+        if (!overlaps(restBounds, boundsOf(region))) continue;
+        clip(ClipperLib::ctIntersection, rest, region, part);
+        if (part.empty()) continue;
+        const uint32_t colour =
+            layout.groupMesh[g] <= m ? darkened(layout.groupColour[g], shadowColour) : background;
+        pieces.push_back({part, colour});
+        Paths left;
+        clip(ClipperLib::ctDifference, rest, part, left);
+        rest.swap(left);
+    }
+    if (!rest.empty()) pieces.push_back({rest, background});
+    // Pieces of one colour merged.
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.colour < b.colour; });
+    std::vector<Piece> merged;
+    for (Piece& p : pieces) {
+        if (!merged.empty() && merged.back().colour == p.colour) {
+            merged.back().region.insert(merged.back().region.end(), p.region.begin(),
+                                        p.region.end());
+        } else {
+            merged.push_back(std::move(p));
+        }
+    }
+    for (Piece& p : merged) {
+        Paths u;
+        clip(ClipperLib::ctUnion, p.region, Paths{}, u);
+        p.region.swap(u);
+    }
+    pieces.swap(merged);
+}
+
+} // namespace
+
+void writeExactExport(SvgWriter& writer) {
+    faceRecords.collecting = 0;
+    const std::vector<FaceRecord>& records = faceRecords.records;
+    const int columns = std::max(1, (exactFrame.width + kCellSize - 1) / kCellSize);
+    const int rows = std::max(1, (exactFrame.height + kCellSize - 1) / kCellSize);
+    harmoniseFaces(faceRecords.records);
+    assignGroups(records, work.rank);
+    buildGrid(records, columns, rows);
+    hideSurfaces(records, work.rank, columns, rows);
+    mergeGroups();
+    for (int m = 0; m < kExactMeshes; ++m) layOutShadow(records, m, columns, rows);
+
+    Paths open;
+    size_t g = 0;
     for (int m = 0; m < kExactMeshes; ++m) {
         const ExactMesh& mesh = exactFrame.meshes[m];
         if (!mesh.drawn) continue;
         std::snprintf(writer.groupId, sizeof writer.groupId, "%s", mesh.groupId);
         writer.colour = mesh.shadowFill;
         openMeshGroup(writer);
-        for (; next < sequence.size(); ++next) {
-            const size_t g = sequence[next];
-            const FaceRecord& first = records[size_t(groups[g].first)];
-            if (first.mesh != m) break;
-            const int begin = groups[g].second, end = groupEnd[g];
-            if (end - begin == 1) {
-                writePieces(writer, work.visible[size_t(order[size_t(begin)])], first.colour);
-                continue;
+        for (; g < layout.groupRegion.size() && layout.groupMesh[g] == m; ++g) {
+            const Paths* region = &layout.groupRegion[g];
+            // What the shadow of an earlier mesh covers is written with that shadow.
+            for (int e = 0; e < m; ++e) {
+                if (layout.shadowSeen[e].empty() ||
+                    !overlaps(boundsOf(*region), boundsOf(layout.shadowSeen[e])))
+                    continue;
+                clip(ClipperLib::ctDifference, *region, layout.shadowSeen[e], open);
+                layout.groupRegion[g].swap(open);
+                region = &layout.groupRegion[g];
             }
-            clipper.Clear();
-            for (int i = begin; i < end; ++i)
-                clipper.AddPaths(work.visible[size_t(order[size_t(i)])], ClipperLib::ptSubject,
-                                 true);
-            clipper.Execute(ClipperLib::ctUnion, work.merged, ClipperLib::pftNonZero,
-                            ClipperLib::pftNonZero);
-            writePieces(writer, work.merged, first.colour);
+            writePieces(writer, *region, layout.groupColour[g]);
         }
         endGroup(writer);
+        if (mesh.castsShadow) {
+            writer.colour = mesh.shadowFill;
+            openShadowGroup(writer);
+            for (const Piece& p : layout.shadowPieces[m]) writePieces(writer, p.region, p.colour);
+            endGroup(writer);
+        }
     }
     faceRecords.records.clear();
 }

@@ -11,6 +11,7 @@ struct ExactMesh {
     char groupId[33];
     uint32_t shadowFill; // the group's stroke in the wireframe form
     int drawn;           // 1 when the mesh was drawn in the frame
+    int castsShadow;     // 1 when its mode casts a shadow: it has a shadow group
 };
 
 constexpr int kExactMeshes = 16;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ struct Fixture {
     const char* name;
     std::string camera; // the scene's camera, light and colour lines
     std::vector<FixtureMesh> meshes;
+    // Whether the exact file must not be larger than the painter file. In a scene of a few
+    // faces that hide nothing, the background rectangle and the coloured shadow pieces can
+    // outweigh what hiding saves; the demo scene below holds real scenes to it.
+    bool notLarger = true;
 };
 
 void PrintTo(const Fixture& f, std::ostream* os) {
@@ -92,6 +97,27 @@ std::vector<Fixture> fixtures() {
           {"stick2", stickObj("stick2", -s * r, -0.5 * r, s * r, -0.5 * r),
            mtl("stick2", 0.3, 0.9, 0.3), 5},
           {"stick3", stickObj("stick3", s * r, -0.5 * r, 0, r), mtl("stick3", 0.3, 0.3, 0.9), 5}}});
+    // The light in front of the box, high: its shadow falls behind it, partly hidden by it.
+    const std::string frontLight = "o 0 70 -220\nf 60\nc -100 300 -300\nl 1 1 1\na 0.3 0.3 0.3\n"
+                                   "b 0.6 0.7 0.9\nk 0.2 0.2 0.2\n";
+    f.push_back({"ShadowPartlyHiddenByItsMesh",
+                 frontLight,
+                 {{"ground", groundObj("ground", 150, 0), mtl("ground", 0.55, 0.75, 0.45), 3},
+                  {"box", boxObj("box", -30, 0, -30, 30, 60, 30), mtl("box", 0.9, 0.45, 0.2), 7,
+                   "v 0 0 0\nv 0 30 0\n", 1}},
+                 false});
+    // Shadows of two meshes overlapping on planes at two heights, over a ground drawn after
+    // one of them; a textured box and a lit textured one in their average colours.
+    f.push_back(
+        {"TexturedMeshesAndOverlappingShadows",
+         kCamera,
+         {{"tall", boxObj("tall", -50, 0, -10, -20, 70, 20), mtl("tall", 0.3, 0.6, 0.9), 8,
+           "v 0 0 0\nv 0 0 0\n", 2},
+          {"ground", groundObj("ground", 150, 0), mtl("ground", 0.55, 0.75, 0.45), 3},
+          {"lit", boxObj("lit", 0, 0, -10, 30, 40, 20), mtl("lit", 0.9, 0.6, 0.3), 10,
+           "v 0 0 0\nv 0 0 0\n", 1},
+          {"plain", boxObj("plain", 40, 0, -40, 70, 30, -10), mtl("plain", 0.8, 0.8, 0.3), 1}},
+         false});
     return f;
 }
 
@@ -234,7 +260,7 @@ TEST_P(ExactExport, FileShowsTheFrame) {
     }
     EXPECT_GT(elements, 0);
     // Hidden faces vanish: never larger than the painter form of the same frame.
-    if (!painter.empty()) {
+    if (!painter.empty() && f.notLarger) {
         EXPECT_LE(exact.size(), painter.size());
     }
 
@@ -255,5 +281,53 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ExactExport, ::testing::ValuesIn(fixtures()),
                          [](const ::testing::TestParamInfo<Fixture>& info) {
                              return std::string(info.param.name);
                          });
+
+} // namespace
+
+namespace {
+
+// The demo scene as a new user exports it: every mesh in mode 7, and as the README does it
+// (the meadow back in mode 3, the house put back with r); each time 'e', then 'v' a moment
+// later. The exact file shows the frame and is smaller than the painter file.
+TEST(ExactExportDemo, BothExportsShowTheirFrames) {
+    const std::string dir = testutil::makeTempDir();
+    std::filesystem::copy(std::string(QMV_SOURCE_DIR) + "/examples/demo", dir,
+                          std::filesystem::copy_options::recursive);
+    const std::string tapAll = "press F PERIOD\nframes 1\nrelease PERIOD F\nframes 29\n";
+    const std::string comma = "press COMMA\nframes 1\nrelease COMMA\nframes 29\n";
+    const std::string both = "press E\nframes 1\nrelease E\nshot %s.png\nframes 30\n"
+                             "press V\nframes 1\nrelease V\nframes 30\n";
+    std::string s = "frames 150\n";
+    for (int i = 0; i < 6; ++i) s += tapAll;
+    char text[160];
+    std::snprintf(text, sizeof text, both.c_str(), "all7");
+    s += text;
+    for (int i = 0; i < 4; ++i) s += comma;
+    s += "press F12\nframes 1\nrelease F12\nframes 29\npress R\nframes 1\nrelease R\nframes 15\n";
+    std::snprintf(text, sizeof text, both.c_str(), "readme");
+    s += text;
+    const testutil::RunResult r = testutil::runScript(dir, s);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const char* const shots[2] = {"all7", "readme"};
+    for (int i = 0; i < 2; ++i) {
+        char exactName[32], painterName[32];
+        std::snprintf(exactName, sizeof exactName, "/demo%04d.svg", 2 * i);
+        std::snprintf(painterName, sizeof painterName, "/demo%04d.svg", 2 * i + 1);
+        const std::string exact = testutil::readFile(dir + exactName);
+        const std::string painter = testutil::readFile(dir + painterName);
+        ASSERT_FALSE(exact.empty()) << shots[i];
+        ASSERT_FALSE(painter.empty()) << shots[i];
+        EXPECT_LT(exact.size(), painter.size()) << shots[i];
+        if (!testutil::haveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert not installed";
+        const std::string png = dir + "/" + shots[i] + "-exact.png";
+        ASSERT_EQ(testutil::exitStatus("rsvg-convert -o '" + png + "' '" + dir + exactName + "'"),
+                  0);
+        const double a = exactfixture::agreement(
+            testpicture::readPicture(png), testpicture::readPicture(dir + "/" + shots[i] + ".png"));
+        std::printf("demo %s: exact %zu bytes, painter %zu bytes, agreement %.4f\n", shots[i],
+                    exact.size(), painter.size(), a);
+        EXPECT_GE(a, 0.995) << shots[i];
+    }
+}
 
 } // namespace
