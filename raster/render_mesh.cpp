@@ -154,11 +154,15 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
                bool castsShadow, bool lightsCorners, Draw&& draw) {
     // The vertices' shadows, projected once for the pass like the vertices themselves.
     const ShadowInputs shadow{
-        mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp, mesh.shadowPlaneDistance,
+        mesh.shadowPlaneOffset,
+        mesh.shadowColour,
+        mesh.viewUp,
+        mesh.shadowPlaneDistance,
         castsShadow && projected.inside
             ? projectShadowVertices(mesh.viewVertices.data(), mesh.viewVertices.size() / 3,
                                     mesh.viewUp, mesh.shadowPlaneDistance)
-            : ProjectedVertices{}};
+            : ProjectedVertices{},
+        castsShadow ? shadowPlaneMark(mesh.viewUp, mesh.shadowPlaneDistance) : 0u};
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     const int faceCount = static_cast<int>(faceLimit(mesh));
