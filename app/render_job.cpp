@@ -34,6 +34,7 @@
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
+#include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 
 namespace {
@@ -143,8 +144,7 @@ bool samePlace(const std::string& a, const std::string& b) {
 // or the one it writes first: refused as a bad command line.
 int outputsSpareTheModels(const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
-        const std::string svg =
-            modeHasSvg(o.mode) ? frameFileName(o.output, ".svg", k, o.frames) : "";
+        const std::string svg = writesSvg(o) ? frameFileName(o.output, ".svg", k, o.frames) : "";
         const std::string png = o.png.empty() ? "" : frameFileName(o.png, ".png", k, o.frames);
         for (const std::string& out : {svg, png}) {
             if (out.empty()) continue;
@@ -168,7 +168,7 @@ int outputsSpareTheModels(const RenderOptions& o) {
 // reason set for the first that cannot be.
 int reserveOutputs(const RenderOptions& o, std::string& name, std::string& reason) {
     for (int k = 0; k < o.frames; ++k) {
-        if (modeHasSvg(o.mode)) {
+        if (writesSvg(o)) {
             run.svgs.emplace_back();
             name = frameFileName(o.output, ".svg", k, o.frames);
             if (!reserveOutput(name, run.svgs.back(), reason)) return 0;
@@ -321,7 +321,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     for (int i = 0; i < viewer.meshCount; ++i)
         viewer.meshes[i].animFrame =
             static_cast<float>(exportFrame(k, o.every, viewer.meshes[i].totalFrames));
-    const bool svg = modeHasSvg(o.mode);
+    const bool svg = writesSvg(o);
     const int opened =
         svg && openExport(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
     // The writer's path is in the viewer's form, with '\' separators.
@@ -332,6 +332,9 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         return 0;
     }
     if (svg) keepPath(written, false);
+    if (svg && !o.painter)
+        beginExactExport(svgWriter, renderContext.screenWidth, renderContext.screenHeight,
+                         viewer.backgroundRgb);
     drawFrame(viewer, clockMs());
     presentFrame(renderContext.frameBuffer);
     finishExport(svgWriter);
@@ -341,8 +344,11 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         std::string layered;
         if (!readWholeFile(written, bytes, reason)) return 0;
         const uint32_t* background = o.backgroundGiven ? &o.background : nullptr;
-        if (!putShadowsFirst(bytes, renderContext.screenWidth, renderContext.screenHeight,
-                             background, layered)) {
+        // The exact form is in its order already.
+        if (!o.painter) {
+            layered = bytes;
+        } else if (!putShadowsFirst(bytes, renderContext.screenWidth, renderContext.screenHeight,
+                                    background, layered)) {
             reason = "the drawing was not written whole";
             return 0;
         }

@@ -147,6 +147,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             if (!take(v)) return 0;
             if (!finiteFloat(v, o.pitch) || std::fabs(o.pitch) > kMaxPitch)
                 return bad(v, "an angle from -89 to 89 degrees");
+        } else if (arg == "--painter") {
+            if (!flag("--painter")) return 0;
+            o.painter = true;
         } else if (arg == "--wireframe") {
             if (!flag("--wireframe")) return 0;
             o.wireframe = true;
@@ -193,16 +196,16 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "at most 16 models can be drawn together";
         return 0;
     }
-    if (!modeHasSvg(o.mode)) {
+    if (!writesSvg(o)) {
         if (outputGiven) {
             error = "mode " + std::to_string(o.mode) +
-                    " writes no SVG polygons (only modes 2 to 9 do): "
+                    " writes no SVG polygons with --painter (only modes 2 to 9 do): "
                     "give --png FILE instead of -o";
             return 0;
         }
         if (o.png.empty()) {
             error = "mode " + std::to_string(o.mode) +
-                    " writes no SVG polygons (only modes 2 to 9 do): "
+                    " writes no SVG polygons with --painter (only modes 2 to 9 do): "
                     "give --png FILE";
             return 0;
         }
@@ -219,6 +222,10 @@ bool hasExtension(const std::string& name, const char* extension) {
 
 bool modeHasSvg(int mode) {
     return mode >= 2 && mode <= 9;
+}
+
+bool writesSvg(const RenderOptions& o) {
+    return !o.painter || modeHasSvg(o.mode);
 }
 
 std::string frameFileName(const std::string& name, const char* extension, int index, int count) {
@@ -258,22 +265,26 @@ void printRenderHelp() {
         "  -o, --output FILE     the SVG to write (the first MODEL's name with .svg, in the\n"
         "                        working folder)\n"
         "      --png FILE        also write the frame as a PNG picture (none)\n"
-        "  -m, --mode N          render mode 1 to 10 (7: lit flat polygons with shadows); an SVG\n"
-        "                        needs 2 to 9: 2-5 without and 6-9 with shadows; modes 1 and 10\n"
-        "                        (textured) draw no SVG polygons and write only the --png file\n"
+        "  -m, --mode N          render mode 1 to 10 (7: lit flat polygons with shadows): 2-5\n"
+        "                        without and 6-9 with shadows, 1 and 10 textured, written to\n"
+        "                        the SVG in each face's average colour\n"
         "  -s, --size WxH        frame size, 320x240 to 8192x8192 (800x600)\n"
         "      --yaw DEG         turns every model about its vertical axis (30)\n"
         "      --pitch DEG       looks down onto the models and their ground from DEG above,\n"
         "                        -89 to 89 (20)\n"
+        "      --painter         the SVG in the viewer's v form: every polygon drawn, far to\n"
+        "                        near, shadows first, instead of the exact form, which holds\n"
+        "                        only what the frame shows (off); modes 1 and 10 then draw no\n"
+        "                        SVG polygons and write only the --png file\n"
         "      --wireframe       the SVG's polygons carry only their fill, and each model's\n"
         "                        group outlines them in the shadow colour (off)\n"
         "      --cull WHICH      the faces left out: back, none or front (back)\n"
         "      --frames N        N frames of the models' animation, written as FILE0000.svg,\n"
         "                        FILE0001.svg, ... (and the PNG files likewise) (1)\n"
         "      --every K         K animation frames apart, from frame 0 (1)\n"
-        "      --background RGB  the frame's background, hex rrggbb (ffffff); when given, the\n"
-        "                        SVG gets it as a rectangle behind the drawing, otherwise the\n"
-        "                        SVG's background is left transparent\n"
+        "      --background RGB  the frame's background, hex rrggbb (ffffff); the exact SVG\n"
+        "                        has it as a rectangle behind the drawing; with --painter only\n"
+        "                        when given, otherwise its background is left transparent\n"
         "      --shadow RGB      the shadows' colour in the SVG, hex rrggbb (7a7a86); in the\n"
         "                        frame a shadow darkens what lies under it\n"
         "      --light X,Y,Z     where the light comes from: X right, Y up, Z towards the\n"

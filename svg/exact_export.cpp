@@ -148,6 +148,10 @@ Path hiddenPart(const FaceRecord& f, const FaceRecord& g, bool gEarlier) {
     return nearerSide(gx, gy, d, 3);
 }
 
+uint32_t darkened(uint32_t colour, uint32_t shadowColour) {
+    return shadowedPixel(colour, shadowColour) & 0xFFFFFFu;
+}
+
 // The region of every face record to be written: the triangle less what faces written before
 // it (in an earlier group of the file) hide of it. What a face written after it hides is
 // painted over by that face, whose own region keeps it, so the file shows just what the frame
@@ -236,13 +240,19 @@ bool writtenContour(const Path& in, std::vector<long long>& xs, std::vector<long
 }
 
 // One element of pieces of one colour: a polygon for one contour, else an even-odd path.
-void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour) {
+// Pieces in the colour of their group (inherited) carry no colour of their own.
+void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool inherited = false) {
     static std::vector<long long> xs, ys;
     std::string& s = work.text;
     s.clear();
     int contours = 0;
-    std::string body;
-    for (const Path& p : pieces) {
+    static std::string body;
+    body.clear();
+    // Spikes and points closer than a twentieth of a pixel to the line of their neighbours go:
+    // the cuts leave them where regions meet along an edge.
+    static Paths clean;
+    ClipperLib::CleanPolygons(pieces, clean, kScale / 20.0);
+    for (const Path& p : clean) {
         if (!writtenContour(p, xs, ys)) continue;
         ++contours;
         body += contours == 1 ? "" : " ";
@@ -256,17 +266,21 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour) {
         body += 'Z';
     }
     if (contours == 0) return;
-    s += contours == 1 ? "<polygon fill=\"#" : "<path fill=\"#";
-    appendColour(s, colour);
-    if (writer.exportState < 2) {
-        s += "\" stroke=\"#";
+    s += contours == 1 ? "<polygon " : "<path ";
+    if (!inherited) {
+        s += "fill=\"#";
         appendColour(s, colour);
+        if (writer.exportState < 2) {
+            s += "\" stroke=\"#";
+            appendColour(s, colour);
+        }
     }
+    const bool attributes = !inherited;
     if (contours == 1) {
-        s += "\" points=\"";
+        s += attributes ? "\" points=\"" : "points=\"";
         s.append(body, 1, body.size() - 2); // without the path's M and Z
     } else {
-        s += "\" fill-rule=\"evenodd\" d=\"";
+        s += attributes ? "\" fill-rule=\"evenodd\" d=\"" : "fill-rule=\"evenodd\" d=\"";
         s += body;
     }
     s += "\" />\r\n";
@@ -435,10 +449,6 @@ void mergeGroups() {
     }
 }
 
-uint32_t darkened(uint32_t colour, uint32_t shadowColour) {
-    return shadowedPixel(colour, shadowColour) & 0xFFFFFFu;
-}
-
 // The part of the frame where plane record p is nearer than plane record q, by more than
 // the two planes' agreement: there a shadow on p darkens one on q once more.
 Paths nearerPlane(const FaceRecord& p, const FaceRecord& q) {
@@ -602,7 +612,9 @@ void writeExactExport(SvgWriter& writer) {
         if (mesh.castsShadow) {
             writer.colour = mesh.shadowFill;
             openShadowGroup(writer);
-            for (const Piece& p : layout.shadowPieces[m]) writePieces(writer, p.region, p.colour);
+            // The group's own fill is the shadow on the background.
+            for (const Piece& p : layout.shadowPieces[m])
+                writePieces(writer, p.region, p.colour, p.colour == (mesh.shadowFill & 0xFFFFFFu));
             endGroup(writer);
         }
     }

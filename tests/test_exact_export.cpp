@@ -167,7 +167,7 @@ bool readContours(const std::string& line, std::vector<std::vector<std::pair<dou
                   std::string& why) {
     out.clear();
     const bool path = line.compare(0, 6, "<path ") == 0;
-    const std::string key = path ? "\" d=\"" : "\" points=\"";
+    const std::string key = path ? " d=\"" : "points=\"";
     const size_t start = line.find(key);
     if (start == std::string::npos) return why = "no points", false;
     const size_t end = line.find('"', start + key.size());

@@ -220,8 +220,17 @@ TEST(RenderOptionsTest, ValuesAndDefaults) {
     EXPECT_TRUE(o.verbose);
     EXPECT_EQ(o.models, (std::vector<std::string>{"-odd.ms3d", "b.obj"}));
 
-    ASSERT_EQ(parse({"--mode", "10", "--png", "p.png", "a.obj"}, o, error), 1) << error;
+    // The painter form of modes 1 and 10 has no polygons, so no SVG; the exact form has.
+    ASSERT_EQ(parse({"--mode", "10", "--png", "p.png", "a.obj", "--painter"}, o, error), 1)
+        << error;
+    EXPECT_TRUE(o.painter);
     EXPECT_TRUE(o.output.empty());
+    for (const char* mode : {"1", "10"}) {
+        RenderOptions exact;
+        ASSERT_EQ(parse({"--mode", mode, "a.obj"}, exact, error), 1) << error;
+        EXPECT_FALSE(exact.painter);
+        EXPECT_EQ(exact.output, "a.svg");
+    }
     ASSERT_EQ(parse({"a.obj", "--help", "--bogus"}, o, error), 1);
     EXPECT_EQ(o.action, kActionHelp);
 }
@@ -250,8 +259,9 @@ TEST(RenderOptionsTest, BadCommandLines) {
         {{"a.obj", "--light", "0,0,0"}, "other than 0,0,0"},
         {{"a.obj", "--light", "1,2"}, "is not a position X,Y,Z"},
         {{"a.obj", "--wireframe=yes"}, "option --wireframe takes no value"},
-        {{"a.obj", "--mode", "1"}, "mode 1 writes no SVG polygons"},
-        {{"a.obj", "--mode", "10", "-o", "x.svg", "--png", "x.png"}, "instead of -o"},
+        {{"a.obj", "--mode", "1", "--painter"}, "mode 1 writes no SVG polygons"},
+        {{"a.obj", "--mode", "10", "-o", "x.svg", "--png", "x.png", "--painter"}, "instead of -o"},
+        {{"a.obj", "--painter=yes"}, "option --painter takes no value"},
         {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"},
          "at most 16 models"},
     };

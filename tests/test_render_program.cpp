@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/render_svg_layers.h"
+#include "exact_fixtures.h"
+#include "picture.h"
 #include "test_util.h"
 
 namespace {
@@ -137,7 +139,9 @@ TEST(RenderProgram, RealModelsGiveOneFramedDrawing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         RenderDirs dirs;
-        const testutil::RunResult r = dirs.run({c.model, "-o", "out.svg", "--size", "640x480"});
+        // The painter form: every polygon drawn, the shadows first.
+        const testutil::RunResult r =
+            dirs.run({c.model, "-o", "out.svg", "--size", "640x480", "--painter"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
@@ -162,7 +166,7 @@ TEST(RenderProgram, RealModelsGiveOneFramedDrawing) {
     std::filesystem::remove(picture);
     RenderDirs dirs;
     const testutil::RunResult r =
-        dirs.run({cube, "-o", "out.svg", "--size", "640x480", "--verbose"});
+        dirs.run({cube, "-o", "out.svg", "--size", "640x480", "--verbose", "--painter"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(picture + ": No such file or directory (drawn grey)"), std::string::npos)
         << r.err;
@@ -197,7 +201,7 @@ TEST(RenderProgram, ModelsStandSideBySideInOrder) {
     RenderDirs dirs;
     const testutil::RunResult r =
         dirs.run({kModels + "/house.obj", kModels + "/tree.obj", kModels + "/house.obj",
-                  "--background", "203040", "--wireframe", "--cull", "none"});
+                  "--background", "203040", "--wireframe", "--cull", "none", "--painter"});
     ASSERT_EQ(r.status, 0) << r.err;
     // No -o: the first model's name.
     EXPECT_EQ(dirs.files(), (std::set<std::string>{"house.svg"}));
@@ -232,8 +236,9 @@ TEST(RenderProgram, ModelsStandSideBySideInOrder) {
 
     // --cull holds for every model, not only the first the frame draws: leaving no face out
     // adds polygons to each mesh group.
-    const testutil::RunResult culled = dirs.run({kModels + "/house.obj", kModels + "/tree.obj",
-                                                 kModels + "/house.obj", "-o", "culled.svg"});
+    const testutil::RunResult culled =
+        dirs.run({kModels + "/house.obj", kModels + "/tree.obj", kModels + "/house.obj", "-o",
+                  "culled.svg", "--painter"});
     ASSERT_EQ(culled.status, 0) << culled.err;
     const std::vector<SvgGroup> backCulled = groupsOf(readFile(dirs.work + "/culled.svg"));
     ASSERT_EQ(backCulled.size(), 6u);
@@ -321,7 +326,7 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
         // Neither exists yet: the same name in the same folder, however reached.
         {{house, "-o", "./new.svg", "--png", "new.svg"}, 2, "the SVG and the PNG are both"},
         {{house, "-o", "../work/new.svg", "--png", "new.svg"}, 2, "the SVG and the PNG are both"},
-        {{house, "--mode", "10"}, 2, "give --png FILE"},
+        {{house, "--mode", "10", "--painter"}, 2, "give --png FILE"},
         {{house, "-o", dirs.base + "/a-file/out.svg"},
          3,
          "qmvector-render: " + dirs.base + "/a-file/out.svg: Not a directory\n"},
@@ -373,6 +378,56 @@ TEST(RenderProgram, HelpAndVersion) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("qmvector-render ", 0), 0u);
     EXPECT_TRUE(dirs.files().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The exact form, qmvector-render's default, on real models: the drawing rendered by
+// rsvg-convert shows the frame drawn beside it (the measure of exact_fixtures.h), the
+// background first and each model's group before its shadow's; and it is smaller than the
+// painter form of the same frame wherever that hides faces.
+TEST(RenderProgram, ExactDrawingShowsTheFrame) {
+    std::vector<std::string> models = {kModels + "/house.obj", kModels + "/robot_arm.ms3d",
+                                       kModels + "/tree.obj"};
+    const std::string data = testutil::testdataDir();
+    if (!data.empty()) {
+        models.push_back(data + "/ms3d/Wuson.ms3d");
+        models.push_back(data + "/obj/assimp/regr01.obj");
+        models.push_back(data + "/obj/tinyobjloader/cornell_box.obj");
+    }
+    const bool render = testutil::haveTool("rsvg-convert");
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        RenderDirs dirs;
+        const testutil::RunResult r = dirs.run({model, "-o", "exact.svg", "--png", "frame.png"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const testutil::RunResult p = dirs.run({model, "-o", "painter.svg", "--painter"});
+        ASSERT_EQ(p.status, 0) << p.err;
+        const std::string exact = readFile(dirs.work + "/exact.svg");
+        const std::string painter = readFile(dirs.work + "/painter.svg");
+        EXPECT_TRUE(xmlAccepts(dirs.work + "/exact.svg"));
+        // The frame's white background, then the model, then its shadow on the ground.
+        EXPECT_NE(
+            exact.find("preserve\">\r\n<rect fill=\"#ffffff\" width=\"800\" height=\"600\" />"),
+            std::string::npos);
+        const std::vector<SvgGroup> groups = groupsOf(exact);
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(groups[1].id, groups[0].id + "-shadow");
+        EXPECT_LT(exact.size(), painter.size());
+        if (!render) continue;
+        ASSERT_EQ(testutil::exitStatus("rsvg-convert -o '" + dirs.work + "/exact.png' '" +
+                                       dirs.work + "/exact.svg'"),
+                  0);
+        const double a =
+            exactfixture::agreement(testpicture::readPicture(dirs.work + "/exact.png"),
+                                    testpicture::readPicture(dirs.work + "/frame.png"));
+        std::printf("%s: exact %zu bytes, painter %zu bytes, agreement %.4f\n", model.c_str(),
+                    exact.size(), painter.size(), a);
+        EXPECT_GE(a, 0.998);
+    }
+    if (!render) GTEST_SKIP() << "rsvg-convert not installed";
 }
 
 } // namespace
