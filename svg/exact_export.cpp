@@ -312,24 +312,6 @@ void beginExactExport(SvgWriter& writer, int width, int height, const int32_t* b
 
 namespace {
 
-// The pieces of one colour to be written.
-struct Piece {
-    Paths region;
-    uint32_t colour;
-};
-
-// The visible pieces of every face colour group, and each shadow-casting mesh's pieces.
-struct Layout {
-    std::vector<int> groupMesh;
-    std::vector<uint32_t> groupColour;
-    std::vector<int> groupFirst; // the first record of the group
-    std::vector<Paths> groupRegion;
-    std::vector<Piece> shadowPieces[kExactMeshes];
-    Paths shadowSeen[kExactMeshes]; // what each mesh's shadow covers in the picture
-    int shadowPlane[kExactMeshes];  // a shadow record of each mesh: its plane
-};
-Layout layout;
-
 struct Bounds {
     cInt x0, y0, x1, y1;
 };
@@ -354,6 +336,26 @@ Bounds boundsOf(const Paths& paths) {
 bool overlaps(const Bounds& a, const Bounds& b) {
     return a.x0 <= a.x1 && b.x0 <= b.x1 && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
+
+// The pieces of one colour to be written.
+struct Piece {
+    Paths region;
+    uint32_t colour;
+    Bounds bounds;
+};
+
+// The visible pieces of every face colour group, and each shadow-casting mesh's pieces.
+struct Layout {
+    std::vector<int> groupMesh;
+    std::vector<uint32_t> groupColour;
+    std::vector<int> groupFirst; // the first record of the group
+    std::vector<Paths> groupRegion;
+    std::vector<Piece> shadowPieces[kExactMeshes];
+    std::vector<Piece> rawPieces[kExactMeshes]; // the same, triangle by triangle, unmerged
+    Paths shadowSeen[kExactMeshes];             // what each mesh's shadow covers in the picture
+    int shadowPlane[kExactMeshes];              // a shadow record of each mesh: its plane
+};
+Layout layout;
 
 void clip(ClipperLib::ClipType type, const Paths& a, const Paths& b, Paths& out) {
     ClipperLib::Clipper c;
@@ -473,104 +475,130 @@ Paths nearerPlane(const FaceRecord& p, const FaceRecord& q) {
 // background.
 void layOutShadow(const std::vector<FaceRecord>& records, int m, int columns, int rows) {
     std::vector<Piece>& pieces = layout.shadowPieces[m];
+    std::vector<Piece>& raw = layout.rawPieces[m];
     pieces.clear();
+    raw.clear();
     layout.shadowSeen[m].clear();
     layout.shadowPlane[m] = -1;
-    Paths shadow;
     uint32_t shadowColour = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         const FaceRecord& r = records[i];
         if (r.kind != kRecordShadow || r.mesh != m) continue;
         if (layout.shadowPlane[m] < 0) layout.shadowPlane[m] = static_cast<int>(i);
         shadowColour = r.colour;
-        shadow.push_back(trianglePath(r));
     }
-    if (shadow.empty()) return;
+    if (layout.shadowPlane[m] < 0) return;
     const FaceRecord& plane = records[size_t(layout.shadowPlane[m])];
-    Paths seen;
-    clip(ClipperLib::ctUnion, shadow, Paths{}, seen);
+    const uint32_t background = darkened(exactFrame.background, shadowColour);
+    // Where this plane is nearer than each earlier shadow's.
+    Paths closer[kExactMeshes];
+    for (int e = 0; e < m; ++e)
+        if (layout.shadowPlane[e] >= 0)
+            closer[e] = nearerPlane(plane, records[size_t(layout.shadowPlane[e])]);
 
-    // Faces nearer than the plane hide the shadow, whichever was drawn first.
-    work.stamp.assign(records.size(), -1);
-    work.hidden.clear();
+    // Triangle by triangle, so that every cut stays small.
+    std::vector<int> under;
+    Paths rest, part, nearer, left;
     for (size_t i = 0; i < records.size(); ++i) {
         const FaceRecord& s = records[i];
         if (s.kind != kRecordShadow || s.mesh != m) continue;
+        // Faces nearer than the plane hide the shadow, whichever was drawn first; the others
+        // under the triangle are cut along below, the last written first.
+        work.hidden.clear();
+        under.clear();
         const CellRange c = cellsOf(s, columns, rows);
         for (int y = c.y0; y <= c.y1; ++y)
             for (int x = c.x0; x <= c.x1; ++x) {
                 const size_t cell = size_t(y) * columns + x;
                 for (int at = work.cellStart[cell]; at < work.cellStart[cell + 1]; ++at) {
                     const int gi = work.cellItems[size_t(at)];
-                    if (work.stamp[size_t(gi)] >= 0) continue;
-                    work.stamp[size_t(gi)] = 1;
-                    Path p = hiddenPart(plane, records[size_t(gi)], true);
+                    if (work.stamp[size_t(gi)] == static_cast<int>(i)) continue;
+                    work.stamp[size_t(gi)] = static_cast<int>(i);
+                    const FaceRecord& g = records[size_t(gi)];
+                    if (g.maxX <= s.minX || g.minX >= s.maxX || g.maxY <= s.minY ||
+                        g.minY >= s.maxY)
+                        continue;
+                    Path p = hiddenPart(plane, g, true);
+                    const bool whole = p.size() == 3 && p == trianglePath(g);
                     if (!p.empty()) work.hidden.push_back(std::move(p));
+                    if (!whole && !work.visible[size_t(gi)].empty()) under.push_back(gi);
                 }
             }
-    }
-    if (!work.hidden.empty()) {
-        Paths open;
-        clip(ClipperLib::ctDifference, seen, work.hidden, open);
-        seen.swap(open);
-    }
-    if (seen.empty()) return;
-    layout.shadowSeen[m] = seen;
-    Paths rest = seen, part, nearer;
-    // Over the shadows of earlier meshes: darkened again where this plane is nearer, else
-    // left to them (one plane darkens once).
-    for (int e = 0; e < m; ++e) {
-        if (layout.shadowPlane[e] < 0) continue;
-        const Paths closer = nearerPlane(plane, records[size_t(layout.shadowPlane[e])]);
-        for (const Piece& q : layout.shadowPieces[e]) {
-            clip(ClipperLib::ctIntersection, rest, q.region, part);
-            if (part.empty()) continue;
-            if (!closer.empty()) {
-                clip(ClipperLib::ctIntersection, part, closer, nearer);
-                if (!nearer.empty()) pieces.push_back({nearer, darkened(q.colour, shadowColour)});
-            }
-            Paths left;
-            clip(ClipperLib::ctDifference, rest, part, left);
+        rest.assign(1, trianglePath(s));
+        if (!work.hidden.empty()) {
+            clip(ClipperLib::ctDifference, rest, work.hidden, left);
             rest.swap(left);
         }
-    }
-    // Over the faces: a face drawn before the shadow is darkened; one drawn after it, farther
-    // than its plane, failed the depth test, and the background is darkened there.
-    // The groups' regions overlap where a later one paints over an earlier one; taken from the
-    // last written back, each keeps what it shows.
-    const Bounds restBounds = boundsOf(rest);
-    const uint32_t background = darkened(exactFrame.background, shadowColour);
-    for (size_t g = layout.groupRegion.size(); g-- > 0 && !rest.empty();) {
-        const Paths& region = layout.groupRegion[g];
-        if (!overlaps(restBounds, boundsOf(region))) continue;
-        clip(ClipperLib::ctIntersection, rest, region, part);
-        if (part.empty()) continue;
-        const uint32_t colour =
-            layout.groupMesh[g] <= m ? darkened(layout.groupColour[g], shadowColour) : background;
-        pieces.push_back({part, colour});
-        Paths left;
-        clip(ClipperLib::ctDifference, rest, part, left);
-        rest.swap(left);
-    }
-    if (!rest.empty()) pieces.push_back({rest, background});
-    // Pieces of one colour merged.
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const Piece& a, const Piece& b) { return a.colour < b.colour; });
-    std::vector<Piece> merged;
-    for (Piece& p : pieces) {
-        if (!merged.empty() && merged.back().colour == p.colour) {
-            merged.back().region.insert(merged.back().region.end(), p.region.begin(),
-                                        p.region.end());
-        } else {
-            merged.push_back(std::move(p));
+        if (rest.empty()) continue;
+        Bounds restBounds = boundsOf(rest);
+        // Over the shadows of earlier meshes: darkened again where this plane is nearer,
+        // else left to them (one plane darkens once).
+        for (int e = 0; e < m && !rest.empty(); ++e)
+            for (const Piece& q : layout.rawPieces[e]) {
+                if (!overlaps(restBounds, q.bounds)) continue;
+                clip(ClipperLib::ctIntersection, rest, q.region, part);
+                if (part.empty()) continue;
+                if (!closer[e].empty()) {
+                    clip(ClipperLib::ctIntersection, part, closer[e], nearer);
+                    if (!nearer.empty())
+                        raw.push_back({nearer, darkened(q.colour, shadowColour), boundsOf(nearer)});
+                }
+                clip(ClipperLib::ctDifference, rest, part, left);
+                rest.swap(left);
+                if (rest.empty()) break;
+                restBounds = boundsOf(rest);
+            }
+        // Over the faces: a face drawn before the shadow is darkened; one drawn after it,
+        // farther than its plane, failed the depth test, and the background is darkened
+        // there. Written regions overlap where a later one paints over an earlier one: taken
+        // from the last written back, each keeps what it shows.
+        std::sort(under.begin(), under.end(),
+                  [](int a, int b) { return work.rank[size_t(a)] > work.rank[size_t(b)]; });
+        for (int gi : under) {
+            if (rest.empty()) break;
+            const FaceRecord& g = records[size_t(gi)];
+            const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
+            if (!overlaps(restBounds, gb)) continue;
+            clip(ClipperLib::ctIntersection, rest, work.visible[size_t(gi)], part);
+            if (part.empty()) continue;
+            const uint32_t colour = g.mesh <= m ? darkened(g.colour, shadowColour) : background;
+            raw.push_back({part, colour, boundsOf(part)});
+            clip(ClipperLib::ctDifference, rest, part, left);
+            rest.swap(left);
+            restBounds = boundsOf(rest);
         }
+        if (!rest.empty()) raw.push_back({rest, background, boundsOf(rest)});
     }
-    for (Piece& p : merged) {
+    // Pieces of one colour merged; everything the shadow covers, for the meshes after it.
+    std::vector<size_t> byColour(raw.size());
+    for (size_t k = 0; k < raw.size(); ++k) byColour[k] = k;
+    std::stable_sort(byColour.begin(), byColour.end(),
+                     [&](size_t a, size_t b) { return raw[a].colour < raw[b].colour; });
+    Paths all;
+    for (size_t k = 0; k < byColour.size();) {
+        const uint32_t colour = raw[byColour[k]].colour;
+        Paths region;
+        for (; k < byColour.size() && raw[byColour[k]].colour == colour; ++k) {
+            const Paths& r = raw[byColour[k]].region;
+            region.insert(region.end(), r.begin(), r.end());
+        }
+        all.insert(all.end(), region.begin(), region.end());
         Paths u;
-        clip(ClipperLib::ctUnion, p.region, Paths{}, u);
-        p.region.swap(u);
+        clip(ClipperLib::ctUnion, region, Paths{}, u);
+        pieces.push_back({u, colour, boundsOf(u)});
     }
-    pieces.swap(merged);
+    clip(ClipperLib::ctUnion, all, Paths{}, layout.shadowSeen[m]);
+}
+
+// Whether a face of group g lies farther than the plane of record p anywhere: only there can
+// an earlier mesh's shadow on that plane cover it.
+bool groupReachesBehind(const std::vector<FaceRecord>& records, size_t g, const FaceRecord& p) {
+    for (int i = spans[g].begin; i < spans[g].end; ++i) {
+        const FaceRecord& r = records[size_t(work.order[size_t(i)])];
+        for (int j = 0; j < 3; ++j)
+            if (recordDepth(r, r.x[j], r.y[j]) >= recordDepth(p, r.x[j], r.y[j])) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -585,6 +613,7 @@ void writeExactExport(SvgWriter& writer) {
     buildGrid(records, columns, rows);
     hideSurfaces(records, work.rank, columns, rows);
     mergeGroups();
+    work.stamp.assign(records.size(), -1);
     for (int m = 0; m < kExactMeshes; ++m) layOutShadow(records, m, columns, rows);
 
     Paths open;
@@ -600,6 +629,7 @@ void writeExactExport(SvgWriter& writer) {
             // What the shadow of an earlier mesh covers is written with that shadow.
             for (int e = 0; e < m; ++e) {
                 if (layout.shadowSeen[e].empty() ||
+                    !groupReachesBehind(records, g, records[size_t(layout.shadowPlane[e])]) ||
                     !overlaps(boundsOf(*region), boundsOf(layout.shadowSeen[e])))
                     continue;
                 clip(ClipperLib::ctDifference, *region, layout.shadowSeen[e], open);
