@@ -47,6 +47,7 @@ struct Work {
     std::vector<int> cellStart, cellItems, stamp;
     std::vector<Paths> visible;
     std::vector<int> order, rank;
+    std::vector<std::vector<int>> shadowCells; // the shadow triangles over each cell
     Paths hidden, merged, piece;
     std::string text;
 };
@@ -496,85 +497,111 @@ void layOutShadow(const std::vector<FaceRecord>& records, int m, int columns, in
         if (layout.shadowPlane[e] >= 0)
             closer[e] = nearerPlane(plane, records[size_t(layout.shadowPlane[e])]);
 
-    // Triangle by triangle, so that every cut stays small.
-    std::vector<int> under;
-    Paths rest, part, nearer, left;
+    // The shadow's triangles overlap one another: their union is made cell by cell of the
+    // screen grid, each cell's from the triangles over it, so that every cut stays small and
+    // meets only the faces of its cell.
+    const size_t cells = size_t(columns) * size_t(rows);
+    std::vector<std::vector<int>>& shadowCells = work.shadowCells;
+    shadowCells.resize(cells);
+    for (std::vector<int>& list : shadowCells) list.clear();
     for (size_t i = 0; i < records.size(); ++i) {
-        const FaceRecord& s = records[i];
-        if (s.kind != kRecordShadow || s.mesh != m) continue;
-        // Faces nearer than the plane hide the shadow, whichever was drawn first; the others
-        // under the triangle are cut along below, the last written first.
-        work.hidden.clear();
-        under.clear();
-        const CellRange c = cellsOf(s, columns, rows);
+        const FaceRecord& r = records[i];
+        if (r.kind != kRecordShadow || r.mesh != m) continue;
+        const CellRange c = cellsOf(r, columns, rows);
         for (int y = c.y0; y <= c.y1; ++y)
-            for (int x = c.x0; x <= c.x1; ++x) {
-                const size_t cell = size_t(y) * columns + x;
-                for (int at = work.cellStart[cell]; at < work.cellStart[cell + 1]; ++at) {
-                    const int gi = work.cellItems[size_t(at)];
-                    if (work.stamp[size_t(gi)] == static_cast<int>(i)) continue;
-                    work.stamp[size_t(gi)] = static_cast<int>(i);
-                    const FaceRecord& g = records[size_t(gi)];
-                    if (g.maxX <= s.minX || g.minX >= s.maxX || g.maxY <= s.minY ||
-                        g.minY >= s.maxY)
-                        continue;
-                    Path p = hiddenPart(plane, g, true);
-                    const bool whole = p.size() == 3 && p == trianglePath(g);
-                    if (!p.empty()) work.hidden.push_back(std::move(p));
-                    if (!whole && !work.visible[size_t(gi)].empty()) under.push_back(gi);
-                }
+            for (int x = c.x0; x <= c.x1; ++x)
+                shadowCells[size_t(y) * columns + x].push_back(static_cast<int>(i));
+    }
+    // Cell k spans [k, k + 1) cells; the first and last reach out to take in all beyond.
+    auto edge = [](int k, int count) {
+        return k <= 0 ? toGrid(-kFarOff) : (k >= count ? toGrid(kFarOff) : toGrid(k * kCellSize));
+    };
+    Paths all, rest, part, nearer, left;
+    std::vector<int> under;
+    ClipperLib::Clipper cellClipper;
+    for (int y = 0; y < rows; ++y) {
+        const cInt y0 = edge(y, rows), y1 = edge(y + 1, rows);
+        for (int x = 0; x < columns; ++x) {
+            const size_t cell = size_t(y) * columns + x;
+            if (shadowCells[cell].empty()) continue;
+            const cInt x0 = edge(x, columns), x1 = edge(x + 1, columns);
+            cellClipper.Clear();
+            for (int si : shadowCells[cell])
+                cellClipper.AddPath(trianglePath(records[size_t(si)]), ClipperLib::ptSubject, true);
+            cellClipper.AddPath(
+                Path{IntPoint(x0, y0), IntPoint(x1, y0), IntPoint(x1, y1), IntPoint(x0, y1)},
+                ClipperLib::ptClip, true);
+            rest.clear();
+            cellClipper.Execute(ClipperLib::ctIntersection, rest, ClipperLib::pftNonZero,
+                                ClipperLib::pftNonZero);
+            if (rest.empty()) continue;
+            // Faces nearer than the plane hide the shadow, whichever was drawn first; the
+            // others are cut along below, the last written first.
+            const Bounds cellBounds = boundsOf(rest);
+            work.hidden.clear();
+            under.clear();
+            for (int at = work.cellStart[cell]; at < work.cellStart[cell + 1]; ++at) {
+                const int gi = work.cellItems[size_t(at)];
+                const FaceRecord& g = records[size_t(gi)];
+                const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
+                if (!overlaps(cellBounds, gb)) continue;
+                Path p = hiddenPart(plane, g, true);
+                const bool wholly = p.size() == 3 && p == trianglePath(g);
+                if (!p.empty()) work.hidden.push_back(std::move(p));
+                if (!wholly && !work.visible[size_t(gi)].empty()) under.push_back(gi);
             }
-        rest.assign(1, trianglePath(s));
-        if (!work.hidden.empty()) {
-            clip(ClipperLib::ctDifference, rest, work.hidden, left);
-            rest.swap(left);
-        }
-        if (rest.empty()) continue;
-        Bounds restBounds = boundsOf(rest);
-        // Over the shadows of earlier meshes: darkened again where this plane is nearer,
-        // else left to them (one plane darkens once).
-        for (int e = 0; e < m && !rest.empty(); ++e)
-            for (const Piece& q : layout.rawPieces[e]) {
-                if (!overlaps(restBounds, q.bounds)) continue;
-                clip(ClipperLib::ctIntersection, rest, q.region, part);
-                if (part.empty()) continue;
-                if (!closer[e].empty()) {
-                    clip(ClipperLib::ctIntersection, part, closer[e], nearer);
-                    if (!nearer.empty())
-                        raw.push_back({nearer, darkened(q.colour, shadowColour), boundsOf(nearer)});
+            if (!work.hidden.empty()) {
+                clip(ClipperLib::ctDifference, rest, work.hidden, left);
+                rest.swap(left);
+            }
+            if (rest.empty()) continue;
+            Bounds restBounds = boundsOf(rest);
+            // Over the shadows of earlier meshes: darkened again where this plane is nearer,
+            // else left to them (one plane darkens once).
+            for (int e = 0; e < m && !rest.empty(); ++e)
+                for (const Piece& q : layout.rawPieces[e]) {
+                    if (!overlaps(restBounds, q.bounds)) continue;
+                    clip(ClipperLib::ctIntersection, rest, q.region, part);
+                    if (part.empty()) continue;
+                    if (!closer[e].empty()) {
+                        clip(ClipperLib::ctIntersection, part, closer[e], nearer);
+                        if (!nearer.empty())
+                            raw.push_back(
+                                {nearer, darkened(q.colour, shadowColour), boundsOf(nearer)});
+                    }
+                    clip(ClipperLib::ctDifference, rest, part, left);
+                    rest.swap(left);
+                    if (rest.empty()) break;
+                    restBounds = boundsOf(rest);
                 }
+            // Over the faces: a face drawn before the shadow is darkened; one drawn after it,
+            // farther than its plane, failed the depth test, and the background is darkened
+            // there. Written regions overlap where a later one paints over an earlier one: taken
+            // from the last written back, each keeps what it shows.
+            std::sort(under.begin(), under.end(),
+                      [](int a, int b) { return work.rank[size_t(a)] > work.rank[size_t(b)]; });
+            for (int gi : under) {
+                if (rest.empty()) break;
+                const FaceRecord& g = records[size_t(gi)];
+                const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
+                if (!overlaps(restBounds, gb)) continue;
+                clip(ClipperLib::ctIntersection, rest, work.visible[size_t(gi)], part);
+                if (part.empty()) continue;
+                const uint32_t colour = g.mesh <= m ? darkened(g.colour, shadowColour) : background;
+                raw.push_back({part, colour, boundsOf(part)});
                 clip(ClipperLib::ctDifference, rest, part, left);
                 rest.swap(left);
-                if (rest.empty()) break;
                 restBounds = boundsOf(rest);
             }
-        // Over the faces: a face drawn before the shadow is darkened; one drawn after it,
-        // farther than its plane, failed the depth test, and the background is darkened
-        // there. Written regions overlap where a later one paints over an earlier one: taken
-        // from the last written back, each keeps what it shows.
-        std::sort(under.begin(), under.end(),
-                  [](int a, int b) { return work.rank[size_t(a)] > work.rank[size_t(b)]; });
-        for (int gi : under) {
-            if (rest.empty()) break;
-            const FaceRecord& g = records[size_t(gi)];
-            const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
-            if (!overlaps(restBounds, gb)) continue;
-            clip(ClipperLib::ctIntersection, rest, work.visible[size_t(gi)], part);
-            if (part.empty()) continue;
-            const uint32_t colour = g.mesh <= m ? darkened(g.colour, shadowColour) : background;
-            raw.push_back({part, colour, boundsOf(part)});
-            clip(ClipperLib::ctDifference, rest, part, left);
-            rest.swap(left);
-            restBounds = boundsOf(rest);
+            if (!rest.empty()) raw.push_back({rest, background, boundsOf(rest)});
         }
-        if (!rest.empty()) raw.push_back({rest, background, boundsOf(rest)});
     }
     // Pieces of one colour merged; everything the shadow covers, for the meshes after it.
     std::vector<size_t> byColour(raw.size());
     for (size_t k = 0; k < raw.size(); ++k) byColour[k] = k;
     std::stable_sort(byColour.begin(), byColour.end(),
                      [&](size_t a, size_t b) { return raw[a].colour < raw[b].colour; });
-    Paths all;
+    all.clear();
     for (size_t k = 0; k < byColour.size();) {
         const uint32_t colour = raw[byColour[k]].colour;
         Paths region;
