@@ -96,6 +96,28 @@ Path trianglePath(const FaceRecord& r) {
     return p;
 }
 
+// Whether two triangles share no area: an edge of one has the whole other on its outer side
+// (touching along an edge, as neighbours of a mesh do, counts as apart).
+bool apart(const FaceRecord& a, const FaceRecord& b) {
+    auto separates = [](const FaceRecord& t, const FaceRecord& o) {
+        const double ax = t.x[0], ay = t.y[0];
+        const double area = (double(t.x[1]) - ax) * (double(t.y[2]) - ay) -
+                            (double(t.x[2]) - ax) * (double(t.y[1]) - ay);
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3;
+            const double ex = double(t.x[j]) - t.x[i], ey = double(t.y[j]) - t.y[i];
+            bool out = true;
+            for (int k = 0; k < 3 && out; ++k) {
+                const double side = ex * (double(o.y[k]) - t.y[i]) - ey * (double(o.x[k]) - t.x[i]);
+                out = area > 0 ? side <= 0 : side >= 0;
+            }
+            if (out) return true;
+        }
+        return false;
+    };
+    return separates(a, b) || separates(b, a);
+}
+
 // The part of the convex polygon (px, py) where d, an affine function given at its corners,
 // is negative: Sutherland-Hodgman's one step, for a single line.
 Path nearerSide(const double* px, const double* py, const double* d, int n) {
@@ -179,6 +201,7 @@ void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>
                     work.stamp[size_t(gi)] = static_cast<int>(t);
                     const FaceRecord& g = records[size_t(gi)];
                     if (rank[size_t(gi)] >= rank[t]) continue;
+                    if (apart(f, g)) continue;
                     if (g.maxX <= f.minX || g.minX >= f.maxX || g.maxY <= f.minY ||
                         g.minY >= f.maxY)
                         continue;
