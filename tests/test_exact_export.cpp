@@ -331,3 +331,32 @@ TEST(ExactExportDemo, BothExportsShowTheirFrames) {
 }
 
 } // namespace
+
+namespace {
+
+// 'e' needs a visible mesh, in any mode: a lone mesh in mode 1, which 'v' refuses, is written
+// (the v press spends no number: it exports nothing); once the mesh is hidden, 'e' writes
+// nothing either.
+TEST(ExactExportKey, NeedsAVisibleMeshInAnyMode) {
+    const std::string dir = testutil::makeTempDir();
+    testutil::writeFile(dir + "/config.txt", "scene.txt 320 240\n");
+    testutil::writeFile(dir + "/box.obj", boxObj("box", -30, 0, -30, 30, 60, 30));
+    testutil::writeFile(dir + "/box.mtl", mtl("box", 0.9, 0.45, 0.2));
+    testutil::writeFile(dir + "/scene.txt",
+                        std::string(kCamera) + "g mesh\nm box.obj 1 0\nv 0 0 0\nv 0 30 0\n");
+    const std::string s = "frames 30\npress V\nframes 1\nrelease V\nframes 30\n"
+                          "press E\nframes 1\nrelease E\nframes 30\n"
+                          "press H\nframes 1\nrelease H\nframes 30\n"
+                          "press E\nframes 1\nrelease E\nframes 30\nstats\n";
+    const testutil::RunResult r = testutil::runScript(dir, s);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("mesh[0] box.obj visible 0 mode 1"), std::string::npos) << r.out;
+    const std::string exact = testutil::readFile(dir + "/scene0000.svg");
+    // The box in its average texture colour: three faces turned to the camera.
+    EXPECT_NE(exact.find("<g id=\"box\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n<polygon"),
+              std::string::npos)
+        << exact;
+    EXPECT_FALSE(testutil::fileExists(dir + "/scene0001.svg"));
+}
+
+} // namespace
