@@ -1,9 +1,16 @@
 // face_record.cpp: the collection of drawn triangles for the exact SVG form.
 #include "raster/face_record.h"
 
+#include <cmath>
+
 FaceRecords faceRecords;
 
 void recordTriangle(const TriangleCorner* c, uint32_t colour, int face, FaceRecordKind kind) {
+    // Corners the projection left without a value cover no pixel the frame can show.
+    for (int j = 0; j < 3; ++j)
+        if (!std::isfinite(c[j].x) || !std::isfinite(c[j].y) || !std::isfinite(c[j].invZ) ||
+            c[j].invZ == 0.0f)
+            return;
     FaceRecord r;
     for (int j = 0; j < 3; ++j) {
         r.x[j] = c[j].x;
