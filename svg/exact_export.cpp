@@ -33,6 +33,8 @@ constexpr double kScale = 1024.0;
 constexpr double kFarOff = 1.0e6;
 // Side in pixels of the cells of the screen grid that finds which triangles can overlap.
 constexpr int kCellSize = 16;
+// Shadow triangles united at a time before their unions are united.
+constexpr size_t kUnionBatch = 32;
 // Two planes of 1/z closer than this share of their value are the same plane: the frame's
 // interpolation cannot tell them apart either, and the earlier drawn one keeps the pixel.
 constexpr double kSamePlane = 2.0e-6;
@@ -222,11 +224,23 @@ void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>
     }
 }
 
+// A number of tenths as "%.1f" writes it ("-0.5", "12.0"), digit by digit: the file holds
+// hundreds of thousands of them.
 void appendTenths(std::string& s, long long t) {
     char buf[32];
-    const long long a = t < 0 ? -t : t;
-    const int n = std::snprintf(buf, sizeof buf, "%s%lld.%lld", t < 0 ? "-" : "", a / 10, a % 10);
-    s.append(buf, static_cast<size_t>(n));
+    char* end = buf + sizeof buf;
+    char* p = end;
+    unsigned long long a =
+        t < 0 ? 0ULL - static_cast<unsigned long long>(t) : static_cast<unsigned long long>(t);
+    *--p = static_cast<char>('0' + a % 10);
+    *--p = '.';
+    a /= 10;
+    do {
+        *--p = static_cast<char>('0' + a % 10);
+        a /= 10;
+    } while (a != 0);
+    if (t < 0) *--p = '-';
+    s.append(p, static_cast<size_t>(end - p));
 }
 
 void appendColour(std::string& s, uint32_t colour) {
@@ -542,15 +556,28 @@ void layOutShadow(const std::vector<FaceRecord>& records, int m, int columns, in
     Paths all, rest, part, nearer, left;
     std::vector<int> under;
     ClipperLib::Clipper cellClipper;
+    Paths batches, batch;
     for (int y = 0; y < rows; ++y) {
         const cInt y0 = edge(y, rows), y1 = edge(y + 1, rows);
         for (int x = 0; x < columns; ++x) {
             const size_t cell = size_t(y) * columns + x;
             if (shadowCells[cell].empty()) continue;
             const cInt x0 = edge(x, columns), x1 = edge(x + 1, columns);
+            // Many triangles over one cell overlap: united a batch at a time, each batch's
+            // outline simpler than its triangles, then the batches together.
+            const std::vector<int>& over = shadowCells[cell];
+            batches.clear();
+            for (size_t b = 0; b < over.size(); b += kUnionBatch) {
+                cellClipper.Clear();
+                for (size_t k = b; k < over.size() && k < b + kUnionBatch; ++k)
+                    cellClipper.AddPath(trianglePath(records[size_t(over[k])]),
+                                        ClipperLib::ptSubject, true);
+                cellClipper.Execute(ClipperLib::ctUnion, batch, ClipperLib::pftNonZero,
+                                    ClipperLib::pftNonZero);
+                batches.insert(batches.end(), batch.begin(), batch.end());
+            }
             cellClipper.Clear();
-            for (int si : shadowCells[cell])
-                cellClipper.AddPath(trianglePath(records[size_t(si)]), ClipperLib::ptSubject, true);
+            cellClipper.AddPaths(batches, ClipperLib::ptSubject, true);
             cellClipper.AddPath(
                 Path{IntPoint(x0, y0), IntPoint(x1, y0), IntPoint(x1, y1), IntPoint(x0, y1)},
                 ClipperLib::ptClip, true);
