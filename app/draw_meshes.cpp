@@ -1,19 +1,37 @@
 // draw_meshes.cpp: the drawing step of a frame: every visible mesh transformed and rendered in
-// its mode, framed by its SVG groups, with the second pass that writes its shadow polygons.
+// its mode, framed by its SVG groups, with the second pass that writes its shadow polygons; in
+// the frame of an exact export the triangles are recorded and the visible pieces written last.
+#include <cstdio>
+
 #include "anim/transform.h"
 #include "app/viewer.h"
+#include "raster/face_record.h"
 #include "raster/render_context.h"
 #include "raster/render_mesh.h"
 #include "raster/render_mode.h"
+#include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 
 void drawMeshes(ViewerState& state, double now) {
     uint32_t* frame = renderContext.frameBuffer;
+    // The exact form writes nothing while the meshes are drawn: what is seen is known only
+    // once every mesh is.
+    const bool exact = exactExportRunning() != 0;
+    const uint8_t exportState = svgWriter.exportState;
+    if (exact) svgWriter.exportState = 0;
     for (int j = 0; j < state.meshCount; ++j) {
         Mesh& mesh = state.meshes[j];
         if (mesh.visible == 0) continue;
         setGroupId(mesh.fileName.c_str(), mesh.isMs3d);
         setShadowFill(mesh.shadowColour);
+        if (exact && j < kExactMeshes) {
+            ExactMesh& m = exactFrame.meshes[j];
+            std::snprintf(m.groupId, sizeof m.groupId, "%s", svgWriter.groupId);
+            m.shadowFill = svgWriter.colour;
+            m.drawn = 1;
+            m.castsShadow = modeCastsShadow(mesh.renderMode) ? 1 : 0;
+            faceRecords.mesh = j;
+        }
         if (modeWritesSvg(mesh.renderMode)) openMeshGroup(svgWriter);
         transformMesh(mesh, state.camera, now);
         renderMesh(mesh, frame);
@@ -33,5 +51,9 @@ void drawMeshes(ViewerState& state, double now) {
         }
         // Ends the mesh group, or the shadow group that followed it.
         if (modeWritesSvg(mesh.renderMode)) endGroup(svgWriter);
+    }
+    if (exact) {
+        svgWriter.exportState = exportState;
+        writeExactExport(svgWriter);
     }
 }

@@ -4,6 +4,7 @@
 #include "raster/face_colour_pass.h"
 
 #include "raster/clip_shaded.h"
+#include "raster/clip_textured.h"
 #include "raster/pixel_light.h"
 #include "raster/triangle.h"
 
@@ -82,4 +83,59 @@ void measureFaceColour(const FaceInputs& face, uint32_t& outColour, int clampLig
     // A face that turns away gets no colour, even when part of it was measured.
     if (!facing) return;
     outColour = faceColour(acc, clampLight);
+}
+
+namespace {
+
+// Texture colour summed over every pixel of rows r + 1 .. rEnd, hidden or not.
+void measureTextureSpans(int r, int rEnd, FaceColourAccumulator& acc, const uint32_t* texels) {
+    constexpr unsigned kTexture = kSpanTexture;
+    const RenderContext& rc = renderContext;
+    if (!enterFrameRows<kTexture>(r, rEnd)) return;
+    const int mask = rc.texMask, shift = rc.texShift;
+    const float diz = rc.invZStepX, duz = rc.uOverZStepX, dvz = rc.vOverZStepX;
+    for (; r < rEnd; ++r) {
+        int a, b;
+        spanColumns(rc.screenWidth, a, b);
+        const float px = prestep(Prestep::Fraction, rc.leftX, a);
+        float iz = rc.leftInvZ + px * diz;
+        float uz = rc.leftUOverZ + px * duz;
+        float vz = rc.leftVOverZ + px * dvz;
+        for (int x = a; x < b; ++x) {
+            const float q = 1.0f / iz;
+            const uint32_t texel =
+                texels[((truncToInt(vz * q) & mask) << shift) + (truncToInt(uz * q) & mask)];
+            acc.texSum[0] += (texel >> 16) & 0xFF;
+            acc.texSum[1] += (texel >> 8) & 0xFF;
+            acc.texSum[2] += texel & 0xFF;
+            acc.pixelsSeen += 1;
+            iz += diz;
+            uz += duz;
+            vz += dvz;
+        }
+        advanceEdges<kTexture>();
+    }
+}
+
+} // namespace
+
+void measureFaceTexture(const FaceInputs& face, uint32_t& outColour) {
+    RenderContext& rc = renderContext;
+    FaceColourAccumulator acc{{0, 0, 0}, 1, {0, 0, 0}};
+    const int n = clipTexturedPolygon(face.cornerCount, face.viewVertices, face.vertexIndex, face.s,
+                                      face.t, rc.frustumPlanes, face.projected);
+    if (n < 3) return;
+    selectTextureSize(face.sizeClass);
+    const bool facing = drawFan<kSpanTexture>(
+        n, [](int i, TriangleCorner* c) { setTextureAttributes(i, c); },
+        [&](int, const TriangleSetup& setup) {
+            walkTriangle<kSpanTexture>(setup, Prestep::Fraction, [&](int first, int last) {
+                measureTextureSpans(first, last, acc, face.texels);
+            });
+        });
+    if (!facing) return;
+    uint32_t colour = 0;
+    for (int ch = 0; ch < 3; ++ch)
+        colour |= channelByte(averageOf(acc.texSum[ch], acc.pixelsSeen)) << (16 - 8 * ch);
+    outColour = colour;
 }

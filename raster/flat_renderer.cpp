@@ -3,6 +3,7 @@
 #include "raster/flat_renderer.h"
 
 #include "raster/clip_textured.h"
+#include "raster/face_record.h"
 #include "raster/svg_points.h"
 #include "svg/svg_writer.h"
 
@@ -45,6 +46,7 @@ void drawFlatFace(const FaceInputs& face, uint32_t colour) {
             walkTriangle<kAttrs>(setup, Prestep::Fraction, [&](int first, int last) {
                 fillFlatSpans(Prestep::Fraction, first, last, colour, face.frameBuffer);
             });
+            recordDrawnTriangle(setup.c, colour, face.k);
         });
     // A face that turns away is neither drawn on nor written.
     if (!facing) return;

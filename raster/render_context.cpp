@@ -48,6 +48,8 @@ void clearDepth(float value, int start, int end) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     fillWords(renderContext.depthBuffer, bits, start, end);
+    // A cleared depth buffer begins a frame: its shadow planes take new marks.
+    renderContext.shadowPlaneCount = 0;
 }
 
 uint32_t shadowedPixel(uint32_t pixel, uint32_t shadowColour) {

@@ -55,6 +55,16 @@ struct RenderContext {
     float invZStepY, uOverZStepY, vOverZStepY, shadeStepY;
     float leftInvZStep, leftUOverZStep, leftVOverZStep, leftShadeStep;
 
+    // The shadow marks: a pixel darkened by the shadows of one plane holds that plane's mark
+    // for the frame, so no other shadow triangle of the plane darkens it again, however the
+    // depth interpolation rounds. Sized once; the planes of the frame are forgotten when the
+    // depth buffer is cleared.
+    std::vector<uint32_t> shadowMarks;
+    uint32_t lastShadowMark = 0;
+    int shadowPlaneCount = 0;
+    float shadowPlanes[16][4];
+    uint32_t shadowPlaneMarks[16];
+
     // Storage behind the two buffers, sized once at start-up.
     std::vector<uint32_t> frameStorage;
     std::vector<float> depthStorage;

@@ -9,6 +9,7 @@
 #include "assets/texture_cache.h"
 #include "raster/clip_shaded.h"
 #include "raster/face_colour_pass.h"
+#include "raster/face_record.h"
 #include "raster/flat_renderer.h"
 #include "raster/lit_renderer.h"
 #include "raster/render_context.h"
@@ -153,11 +154,15 @@ void drawFaces(Mesh& mesh, uint32_t* frameBuffer, const ProjectedVertices& proje
                bool castsShadow, bool lightsCorners, Draw&& draw) {
     // The vertices' shadows, projected once for the pass like the vertices themselves.
     const ShadowInputs shadow{
-        mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp, mesh.shadowPlaneDistance,
+        mesh.shadowPlaneOffset,
+        mesh.shadowColour,
+        mesh.viewUp,
+        mesh.shadowPlaneDistance,
         castsShadow && projected.inside
             ? projectShadowVertices(mesh.viewVertices.data(), mesh.viewVertices.size() / 3,
                                     mesh.viewUp, mesh.shadowPlaneDistance)
-            : ProjectedVertices{}};
+            : ProjectedVertices{},
+        castsShadow ? shadowPlaneMark(mesh.viewUp, mesh.shadowPlaneDistance) : 0u};
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     const int faceCount = static_cast<int>(faceLimit(mesh));
@@ -213,8 +218,14 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
     const bool lit = modeUsesNormals(mode);
     switch (mode) {
     case kModeTextured:
-        drawFaces(mesh, frameBuffer, projected, shadows, lit,
-                  [](const FaceInputs& face) { drawTexturedFace(face); });
+        drawFaces(mesh, frameBuffer, projected, shadows, lit, [](const FaceInputs& face) {
+            // The exact SVG form writes a textured face in its average colour.
+            if (faceRecords.collecting) {
+                faceRecords.textureColour = 0;
+                measureFaceTexture(face, faceRecords.textureColour);
+            }
+            drawTexturedFace(face);
+        });
         break;
     case kModeLitClamped:
     case kModeLitClampedShadowed:
@@ -241,8 +252,14 @@ void renderMesh(Mesh& mesh, uint32_t* frameBuffer) {
         break;
     }
     case kModeTexturedLit:
-        drawFaces(mesh, frameBuffer, projected, shadows, lit,
-                  [](const FaceInputs& face) { renderTexturedLitFace(face); });
+        drawFaces(mesh, frameBuffer, projected, shadows, lit, [](const FaceInputs& face) {
+            // The exact SVG form writes it in the colour mode 5 gives the face.
+            if (faceRecords.collecting) {
+                faceRecords.textureColour = 0;
+                measureFaceColour(face, faceRecords.textureColour, 0);
+            }
+            renderTexturedLitFace(face);
+        });
         break;
     default:
         break;

@@ -10,3 +10,7 @@ constexpr float kShadowDepthMargin = 0.0001f;
 // Darkens the frame where the face's shadow on the mesh's shadow plane is the nearest
 // surface; face.sizeClass and face.texels are not used.
 void renderShadowFace(const FaceInputs& face, const ShadowInputs& shadow);
+
+// The mark of the shadow plane { q : viewUp . q = planeDistance } in the frame being drawn:
+// the same for every mesh whose shadows fall on that plane, until the depth buffer is cleared.
+uint32_t shadowPlaneMark(const float* viewUp, float planeDistance);

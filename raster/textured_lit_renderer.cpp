@@ -3,6 +3,7 @@
 #include "raster/textured_lit_renderer.h"
 
 #include "raster/clip_shaded.h"
+#include "raster/face_record.h"
 #include "raster/pixel_light.h"
 #include "raster/triangle.h"
 
@@ -66,5 +67,6 @@ void renderTexturedLitFace(const FaceInputs& face) {
         walkTriangle<kAttrs>(setup, Prestep::Row, [&](int first, int last) {
             texturedLitSpans(first, last, face.texels, face.frameBuffer);
         });
+        recordDrawnTriangle(setup.c, faceRecords.textureColour, face.k);
     });
 }

@@ -3,6 +3,7 @@
 #include "raster/textured_renderer.h"
 
 #include "raster/clip_textured.h"
+#include "raster/face_record.h"
 #include "raster/triangle.h"
 
 namespace {
@@ -56,5 +57,6 @@ void drawTexturedFace(const FaceInputs& face) {
             walkTriangle<kAttrs>(setup, Prestep::Fraction, [&](int first, int last) {
                 fillTexturedSpans(first, last, face.texels, face.frameBuffer);
             });
+            recordDrawnTriangle(setup.c, faceRecords.textureColour, face.k);
         });
 }
