@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "raster/render_context.h"
 #include "raster/render_mode.h"
+#include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 
 namespace {
@@ -73,6 +74,21 @@ void startExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
         // would now name the number just spent, a file that was not written.
         s.status.showExportLine = openExport(s, tab, ctrl, shift);
         s.status.showExportWarning = 0;
+    }
+    s.keyTimer = 0;
+    s.statusTimer = 0;
+}
+
+// The exact form: only what the frame shows, of meshes in any mode; it needs one visible mesh.
+void startExactExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
+    int visible = 0;
+    for (int i = 0; i < s.meshCount; ++i) visible += s.meshes[i].visible != 0;
+    if (visible > 0) {
+        s.status.showExportLine = openExport(s, tab, ctrl, shift);
+        s.status.showExportWarning = 0;
+        if (s.status.showExportLine)
+            beginExactExport(s.writer, s.render.screenWidth, s.render.screenHeight,
+                             s.backgroundRgb);
     }
     s.keyTimer = 0;
     s.statusTimer = 0;
@@ -221,5 +237,8 @@ void applyCommands(ViewerState& s) {
         s.statusTimer = 5.0f;
     }
 
-    if (held('V') && s.keyTimer > 0.2f) startExport(s, tab, ctrl, shift);
+    if (held('V') && s.keyTimer > 0.2f)
+        startExport(s, tab, ctrl, shift);
+    else if (held('E') && s.keyTimer > 0.2f)
+        startExactExport(s, tab, ctrl, shift);
 }

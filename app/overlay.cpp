@@ -37,7 +37,7 @@ const char* const kHelpLines[] = {
     "[F12] : select next shape",
     "[.] : next render mode",
     "[,] : previous render mode",
-    "[v] : write SVG output",
+    "[v] : write SVG output, [e] : exact",
     "    + [SHIFT] : wireframe output",
     "    + [CAPSLOCK] : no backface cull",
     "    or [TAB] : backface only",

@@ -27,6 +27,13 @@ void layOutRow(const std::vector<Box>& boxes, std::vector<Placement>& placements
     float widest = 0;
     for (const Box& b : boxes) widest = std::fmax(widest, b.hi[0] - b.lo[0]);
     const float gap = 0.1f * widest;
+    // The ground lies half a thousandth of the largest model's size above the lowest points: a
+    // face lying on the ground itself then takes the shadow whole, where a plane through that
+    // face would fight it for every pixel.
+    float largest = 0;
+    for (const Box& b : boxes)
+        for (int k = 0; k < 3; ++k) largest = std::fmax(largest, b.hi[k] - b.lo[k]);
+    const float lift = 0.0005f * largest;
     float cursor = 0;
     for (size_t i = 0; i < boxes.size(); ++i) {
         const Box& b = boxes[i];
@@ -34,7 +41,7 @@ void layOutRow(const std::vector<Box>& boxes, std::vector<Placement>& placements
         p.position[0] = cursor - b.lo[0];
         p.position[1] = -b.lo[1];
         p.position[2] = -0.5f * (b.lo[2] + b.hi[2]);
-        p.shadowPlaneOffset = b.lo[1];
+        p.shadowPlaneOffset = b.lo[1] + lift;
         cursor += (b.hi[0] - b.lo[0]) + gap;
     }
     // The row ends one gap before the cursor; its middle goes to x = 0.

@@ -41,6 +41,7 @@
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
+#include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 
 namespace {
@@ -453,6 +454,9 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         return 0;
     }
     if (svg) keepPath(written, false);
+    if (svg && !o.painter)
+        beginExactExport(viewer.writer, viewer.render.screenWidth, viewer.render.screenHeight,
+                         viewer.backgroundRgb);
     drawFrame(viewer, clockMs());
     presentFrame(viewer.render.frameBuffer);
     // The writer's own message would name the file in the private folder; the failure is
@@ -478,8 +482,11 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         std::string layered;
         if (!readWholeFile(written, bytes, reason)) return 0;
         const uint32_t* background = o.backgroundGiven ? &o.background : nullptr;
-        if (!putShadowsFirst(bytes, viewer.render.screenWidth, viewer.render.screenHeight,
-                             background, layered, &o.shadow)) {
+        // The exact form is in its order already.
+        if (!o.painter) {
+            layered = bytes;
+        } else if (!putShadowsFirst(bytes, viewer.render.screenWidth, viewer.render.screenHeight,
+                                    background, layered, &o.shadow)) {
             reason = "the drawing was not written whole";
             return 0;
         }

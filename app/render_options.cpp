@@ -88,6 +88,7 @@ enum LongOnly {
     kOptAmbient,
     kOptTransparent,
     kOptEach,
+    kOptPainter,
 };
 
 const struct option kLongOptions[] = {
@@ -110,6 +111,7 @@ const struct option kLongOptions[] = {
     {"ambient", required_argument, nullptr, kOptAmbient},
     {"transparent", no_argument, nullptr, kOptTransparent},
     {"each", no_argument, nullptr, kOptEach},
+    {"painter", no_argument, nullptr, kOptPainter},
     {"verbose", no_argument, nullptr, kOptVerbose},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
@@ -245,6 +247,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         case kOptEach:
             o.each = true;
             break;
+        case kOptPainter:
+            o.painter = true;
+            break;
         case kOptWireframe:
             o.wireframe = true;
             break;
@@ -311,16 +316,16 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "a series of frames cannot go to standard output: give -o FILE";
         return 0;
     }
-    if (!modeHasSvg(o.mode)) {
+    if (!writesSvg(o)) {
         if (outputGiven) {
             error = "mode " + std::to_string(o.mode) +
-                    " writes no SVG polygons (only modes 2 to 9 do): "
+                    " writes no SVG polygons with --painter (only modes 2 to 9 do): "
                     "give --png FILE instead of -o";
             return 0;
         }
         if (o.png.empty()) {
             error = "mode " + std::to_string(o.mode) +
-                    " writes no SVG polygons (only modes 2 to 9 do): "
+                    " writes no SVG polygons with --painter (only modes 2 to 9 do): "
                     "give --png FILE";
             return 0;
         }
@@ -349,6 +354,10 @@ bool hasExtension(const std::string& name, const char* extension) {
 
 bool modeHasSvg(int mode) {
     return mode >= 2 && mode <= 9;
+}
+
+bool writesSvg(const RenderOptions& o) {
+    return !o.painter || modeHasSvg(o.mode);
 }
 
 std::string frameFileName(const std::string& name, const char* extension, int index, int count) {
@@ -392,9 +401,9 @@ void printRenderHelp() {
         "                        no SVG when only --png is given)\n"
         "      --png FILE        write the frame as a PNG picture too, or alone when -o is not\n"
         "                        given; a folder and - as for -o (none)\n"
-        "  -m, --mode N          render mode 1 to 10 (7: lit flat polygons with shadows); an SVG\n"
-        "                        needs 2 to 9: 2-5 without and 6-9 with shadows; modes 1 and 10\n"
-        "                        (textured) draw no SVG polygons and write only the --png file\n"
+        "  -m, --mode N          render mode 1 to 10 (7: lit flat polygons with shadows): 2-5\n"
+        "                        without and 6-9 with shadows, 1 and 10 textured, written to\n"
+        "                        the SVG in each face's average colour\n"
         "  -s, --size WxH        frame size, 320x240 to 8192x8192 (800x600)\n"
         "      --yaw DEG         turns every model about its vertical axis (30)\n"
         "      --pitch DEG       looks down onto the models and their ground from DEG above,\n"
@@ -406,18 +415,23 @@ void printRenderHelp() {
         "      --fov DEG         the horizontal field of view, 10 to 120 degrees (about 48)\n"
         "      --zoom FACTOR     the models and their shadows take FACTOR times 0.9 of the\n"
         "                        frame's tighter direction, 0.1 to 10 (1)\n"
+        "      --painter         the SVG in the viewer's v form: every polygon drawn, far to\n"
+        "                        near, shadows first, instead of the exact form, which holds\n"
+        "                        only what the frame shows (off); modes 1 and 10 then draw no\n"
+        "                        SVG polygons and write only the --png file\n"
         "      --wireframe       the SVG's polygons carry only their fill, and each model's\n"
         "                        group outlines them in the shadow colour (off)\n"
         "      --cull WHICH      the faces left out: back, none or front (back)\n"
         "      --frames N        N frames of the models' animation, written as FILE0000.svg,\n"
         "                        FILE0001.svg, ... (and the PNG files likewise) (1)\n"
         "      --every K         K animation frames apart, from frame 0; only with --frames (1)\n"
-        "      --background RGB  the frame's background, hex rrggbb (ffffff); when given, the\n"
-        "                        SVG gets it as a rectangle behind the drawing, otherwise the\n"
-        "                        SVG's background is left transparent\n"
-        "      --shadow RGB      the shadows' colour in the SVG, exactly as given, also the\n"
-        "                        --wireframe outline, hex rrggbb (7a7a86); in the PNG a\n"
-        "                        shadow darkens what lies under it\n"
+        "      --background RGB  the frame's background, hex rrggbb (ffffff); the exact SVG\n"
+        "                        has it as a rectangle behind the drawing; with --painter only\n"
+        "                        when given, otherwise its background is left transparent\n"
+        "      --shadow RGB      the shadow colour, hex rrggbb (7a7a86): with --painter the\n"
+        "                        shadows' fill in the SVG exactly as given, also the\n"
+        "                        --wireframe outline; in the PNG and the exact SVG a shadow\n"
+        "                        darkens what lies under it by this colour and the ambient\n"
         "      --light X,Y,Z     where the light comes from: X right, Y up, Z towards the\n"
         "                        viewer; only the direction counts (-1,4,1.5)\n"
         "      --ambient LEVEL   the light every face gets, also when turned from the light,\n"

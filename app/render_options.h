@@ -22,6 +22,7 @@ struct RenderOptions {
     float yaw = 30.0f;
     float pitch = 20.0f;
     bool wireframe = false; // the writer's wireframe form, as SHIFT at the v key
+    bool painter = false;   // the v key's form of the SVG instead of the exact form (e)
     int cull = kCullBack;
     int frames = 1;
     int every = 1;
@@ -67,6 +68,9 @@ void printRenderVersion();
 
 // Whether a mode's polygons reach an SVG (modes 2 to 9).
 bool modeHasSvg(int mode);
+// Whether the run writes an SVG: the exact form shows every mode, the painter form (--painter)
+// only the modes whose polygons reach it.
+bool writesSvg(const RenderOptions& o);
 
 // The file of frame index of count: the name itself for a single frame, otherwise the name
 // less its extension (when it ends in extension, any case) followed by a four-digit number and

@@ -64,19 +64,21 @@ void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style
     sceneCounters(st, llvmpipePixels(), llvmpipePixelCount());
 }
 
-// A frame in which V is pressed: the command opens the export and writes its header, the
-// meshes write their groups and polygons, the frame's end completes the file. Exports never
-// replace a file, so each is removed, outside the timing, for the next to take number 0.
-void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode) {
+// A frame in which V (or E, the exact form) is pressed: the command opens the export and
+// writes its header, the meshes write their groups and polygons (or record their triangles,
+// whose visible pieces are written after the last mesh), the frame's end completes the file.
+// Exports never replace a file, so each is removed, outside the timing, for the next to take
+// number 0.
+void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, int key) {
     useScene(scene, sizeIndex);
     ViewerState& viewer = currentViewer();
     setMode(viewer, mode);
     for (auto _ : st) {
         viewer.exportNumber = 0;
         viewer.keyTimer = 1.0f;
-        scriptPressKey('V');
+        scriptPressKey(key);
         applyCommands(viewer);
-        scriptReleaseKey('V');
+        scriptReleaseKey(key);
         drawFrame(viewer, advanceScene());
         finishExport(viewer.writer);
         st.PauseTiming();
@@ -152,13 +154,15 @@ void registerAll(bool withLlvmpipe) {
                 std::string("frame/") + sceneName(scene) + "/" + sizeName(size);
             // The turning tori are timed in a few modes, at the smaller size only.
             const bool turning = scene == kSceneTwoToriTurning;
-            if (turning && size != 0) continue;
+            // The 70 000-triangle torus is there for the exports: mode 7 at the smaller size.
+            const bool exportsOnly = scene == kSceneTorus70k;
+            if ((turning || exportsOnly) && size != 0) continue;
             for (int mode = 1; mode <= 10; ++mode)
-                if (!turning || mode == 1 || mode == 7 || mode == 10)
+                if (exportsOnly ? mode == 7 : (!turning || mode == 1 || mode == 7 || mode == 10))
                     RegisterBenchmark((base + "/mode:" + std::to_string(mode)).c_str(),
                                       frameBenchmark, scene, size, mode)
                         ->Unit(ms);
-            if (!withLlvmpipe) continue;
+            if (!withLlvmpipe || exportsOnly) continue;
             for (int style = 0; style < kLlvmpipeStyleCount; ++style)
                 RegisterBenchmark((base + "/llvmpipe:" + kStyleNames[style]).c_str(),
                                   llvmpipeBenchmark, scene, size, style)
@@ -168,8 +172,17 @@ void registerAll(bool withLlvmpipe) {
         RegisterBenchmark((std::string("export/") + sceneName(kSceneTwoTori) + "/" + sizeName(0) +
                            "/mode:" + std::to_string(mode))
                               .c_str(),
-                          exportBenchmark, kSceneTwoTori, 0, mode)
+                          exportBenchmark, kSceneTwoTori, 0, mode, 'V')
             ->Unit(ms);
+    // The exact form beside the painter form, on the two tori and on a 70 000-face model.
+    for (int scene : {kSceneTwoTori, kSceneTorus70k}) {
+        const std::string tail = std::string(sceneName(scene)) + "/" + sizeName(0) + "/mode:7";
+        if (scene != kSceneTwoTori)
+            RegisterBenchmark(("export/" + tail).c_str(), exportBenchmark, scene, 0, 7, 'V')
+                ->Unit(ms);
+        RegisterBenchmark(("export-exact/" + tail).c_str(), exportBenchmark, scene, 0, 7, 'E')
+            ->Unit(ms);
+    }
     RegisterBenchmark(("load/obj:" + std::to_string(kLoadObjTriangles)).c_str(), loadBenchmark,
                       kLoadObjName, kLoadObjTriangles)
         ->Unit(ms);

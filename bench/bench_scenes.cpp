@@ -70,6 +70,8 @@ const SceneFile kScenes[kSceneCount] = {
     {"animated-ms3d", "tube.txt", "g mesh\nm models/tube20k.ms3d 1 0\nv 0 -100 260\nv 0 0 0\n",
      false},
     {"two-tori-turning", "tori.txt", kTwoTori, true},
+    {"torus-70k", "torus70k.txt", "g mesh\nm models/load70k.obj 1 -70\nv 0 0 150\nv 0 60 20\n",
+     false},
 };
 
 bool writeText(const std::string& path, const std::string& text) {

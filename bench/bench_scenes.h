@@ -16,6 +16,7 @@ enum BenchScene {
     kSceneTorus10k,       // one textured torus of 10 000 triangles, filling much of the view
     kSceneTubeMs3d,       // an animated MS3D tube of 20 000 triangles bent by five joints
     kSceneTwoToriTurning, // the two tori, each turning about its own axis every frame
+    kSceneTorus70k,       // one torus of 70 000 triangles (the OBJ of the load benchmark)
     kSceneCount
 };
 

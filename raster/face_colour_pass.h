@@ -12,3 +12,6 @@
 // clampLight non-zero caps the averaged light at 255. Nothing is drawn.
 void measureFaceColour(RenderContext& rc, const FaceInputs& face, uint32_t& outColour,
                        int clampLight);
+// The average texture colour under the face, unlit, as 0x00RRGGBB: what the exact SVG form
+// gives a face of mode 1. Left as it is when the face is clipped away or turns away.
+void measureFaceTexture(RenderContext& rc, const FaceInputs& face, uint32_t& outColour);

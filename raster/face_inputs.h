@@ -34,4 +34,5 @@ struct ShadowInputs {
     const float* viewUp;              // the plane's normal: the world's up axis in view space
     float shadowPlaneDistance;        // the plane is { q : viewUp . q = shadowPlaneDistance }
     ProjectedVertices projected = {}; // the vertices' shadows projected for the pass, or none
+    uint32_t mark = 0; // the plane's shadow mark in this frame (shadowPlaneMark); 0 for none
 };

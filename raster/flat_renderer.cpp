@@ -3,6 +3,7 @@
 #include "raster/flat_renderer.h"
 
 #include "raster/clip_textured.h"
+#include "raster/face_record.h"
 #include "raster/svg_points.h"
 #include "svg/svg_writer.h"
 
@@ -44,6 +45,7 @@ void drawFlatFace(RenderContext& rc, const FaceInputs& face, uint32_t colour) {
             walkTriangle<kAttrs>(rc, setup, Prestep::Fraction, [&](int first, int last) {
                 fillFlatSpans(rc, Prestep::Fraction, first, last, colour, face.frameBuffer);
             });
+            recordDrawnTriangle(setup.c, colour, face.k);
         });
     // A face that turns away is neither drawn on nor written.
     if (!facing) return;

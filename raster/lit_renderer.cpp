@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "raster/clip_shaded.h"
+#include "raster/face_record.h"
 #include "raster/flat_renderer.h"
 #include "raster/pixel_light.h"
 #include "raster/svg_points.h"
@@ -102,6 +103,7 @@ void renderLitFace(RenderContext& rc, const FaceInputs& face, int clampLight) {
                 fillFlatSpans(rc, Prestep::Row, first, last, colour, face.frameBuffer);
             });
             faceColour = colour;
+            recordDrawnTriangle(setup.c, colour, face.k);
         });
     // A face that turns away is not drawn on further, and not written.
     if (!facing) return;

@@ -46,18 +46,23 @@ void clearDepth(RenderContext& rc, float value, int start, int end) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     fillWords(rc.depthBuffer, bits, start, end);
+    // A cleared depth buffer begins a frame: its shadow planes take new marks.
+    rc.shadowPlaneCount = 0;
 }
 
-uint32_t shadowedPixel(const RenderContext& rc, uint32_t pixel, uint32_t shadowColour) {
+uint32_t shadowedPixelIn(const int32_t* ambientColour, uint32_t pixel, uint32_t shadowColour) {
     uint32_t out = 0xFF000000u;
     for (int ch = 0; ch < 3; ++ch) {
         const int s = 16 - 8 * ch;
-        const int64_t factor =
-            static_cast<int64_t>((shadowColour >> s) & 0xFF) + rc.ambientColour[ch];
+        const int64_t factor = static_cast<int64_t>((shadowColour >> s) & 0xFF) + ambientColour[ch];
         // A bright shadow over a bright surface can pass 255: it brightens, up to white.
         out |= channelByte((factor * ((pixel >> s) & 0xFF)) >> 8) << s;
     }
     return out;
+}
+
+uint32_t shadowedPixel(const RenderContext& rc, uint32_t pixel, uint32_t shadowColour) {
+    return shadowedPixelIn(rc.ambientColour, pixel, shadowColour);
 }
 
 void setShadowFill(RenderContext& rc, uint32_t shadowColour) {

@@ -68,6 +68,16 @@ struct RenderContext {
     float invZStepY, uOverZStepY, vOverZStepY, shadeStepY;
     float leftInvZStep, leftUOverZStep, leftVOverZStep, leftShadeStep;
 
+    // The shadow marks: a pixel darkened by the shadows of one plane holds that plane's mark
+    // for the frame, so no other shadow triangle of the plane darkens it again, however the
+    // depth interpolation rounds. Sized once; the planes of the frame are forgotten when the
+    // depth buffer is cleared.
+    std::vector<uint32_t> shadowMarks;
+    uint32_t lastShadowMark = 0;
+    int shadowPlaneCount = 0;
+    float shadowPlanes[16][4];
+    uint32_t shadowPlaneMarks[16];
+
     // The vertex projection of the mesh being drawn (projectMeshVertices), sized to the
     // largest mesh drawn so far.
     std::vector<uint8_t> vertexInside;
@@ -124,5 +134,7 @@ inline bool facingTest(const RenderContext& rc, float x0, float y0, float x1, fl
 // A pixel (0x00RRGGBB, any top byte) under a shadow of shadowColour: each channel times
 // (shadow + ambient) / 256, limited to 0 .. 255, with the top byte set.
 uint32_t shadowedPixel(const RenderContext& rc, uint32_t pixel, uint32_t shadowColour);
+// The same under the ambient colour given (three channels).
+uint32_t shadowedPixelIn(const int32_t* ambientColour, uint32_t pixel, uint32_t shadowColour);
 // The SVG shadow fill: the shadow as it falls on the background.
 void setShadowFill(RenderContext& rc, uint32_t shadowColour);

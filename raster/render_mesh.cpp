@@ -9,6 +9,7 @@
 #include "assets/texture_cache.h"
 #include "raster/clip_shaded.h"
 #include "raster/face_colour_pass.h"
+#include "raster/face_record.h"
 #include "raster/flat_renderer.h"
 #include "raster/lit_renderer.h"
 #include "raster/render_context.h"
@@ -155,11 +156,15 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
                Draw&& draw) {
     // The vertices' shadows, projected once for the pass like the vertices themselves.
     const ShadowInputs shadow{
-        mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp, mesh.shadowPlaneDistance,
+        mesh.shadowPlaneOffset,
+        mesh.shadowColour,
+        mesh.viewUp,
+        mesh.shadowPlaneDistance,
         castsShadow && projected.inside
             ? projectShadowVertices(rc, mesh.viewVertices.data(), mesh.viewVertices.size() / 3,
                                     mesh.viewUp, mesh.shadowPlaneDistance)
-            : ProjectedVertices{}};
+            : ProjectedVertices{},
+        castsShadow ? shadowPlaneMark(rc, mesh.viewUp, mesh.shadowPlaneDistance) : 0u};
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     const int faceCount = static_cast<int>(faceLimit(mesh));
@@ -215,8 +220,14 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
     const bool lit = modeUsesNormals(mode);
     switch (mode) {
     case kModeTextured:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
-                  [&rc](const FaceInputs& face) { drawTexturedFace(rc, face); });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit, [&rc](const FaceInputs& face) {
+            // The exact SVG form writes a textured face in its average colour.
+            if (faceRecords.collecting) {
+                faceRecords.textureColour = 0;
+                measureFaceTexture(rc, face, faceRecords.textureColour);
+            }
+            drawTexturedFace(rc, face);
+        });
         break;
     case kModeLitClamped:
     case kModeLitClampedShadowed:
@@ -245,8 +256,14 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         break;
     }
     case kModeTexturedLit:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
-                  [&rc](const FaceInputs& face) { renderTexturedLitFace(rc, face); });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit, [&rc](const FaceInputs& face) {
+            // The exact SVG form writes it in the colour mode 5 gives the face.
+            if (faceRecords.collecting) {
+                faceRecords.textureColour = 0;
+                measureFaceColour(rc, face, faceRecords.textureColour, 0);
+            }
+            renderTexturedLitFace(rc, face);
+        });
         break;
     default:
         break;

@@ -2,17 +2,23 @@
 // shadow plane and rasterised with a depth test, darkening what lies under it.
 #include "raster/shadow_renderer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "raster/clip_shadow.h"
+#include "raster/face_record.h"
 #include "raster/triangle.h"
 
 namespace {
 
 constexpr unsigned kAttrs = kSpanDepthOnly;
 
-void shadowSpans(RenderContext& rc, int r, int rEnd, uint32_t shadowColour, uint32_t* frameBuffer) {
+void shadowSpans(RenderContext& rc, int r, int rEnd, uint32_t shadowColour, uint32_t mark,
+                 uint32_t* frameBuffer) {
     if (!enterFrameRows<kAttrs>(rc, r, rEnd)) return;
     const int width = rc.screenWidth;
     float* depth = rc.depthBuffer;
+    uint32_t* marks = mark != 0 ? rc.shadowMarks.data() : nullptr;
     const float diz = rc.invZStepX;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
@@ -22,9 +28,12 @@ void shadowSpans(RenderContext& rc, int r, int rEnd, uint32_t shadowColour, uint
         for (int p = line * width + a, end = line * width + b; p < end; ++p) {
             const float z = 1.0f / iz;
             // The shadow stores its own depth, so an overlapping shadow triangle of the same
-            // plane finds the pixel already darkened and passes it by.
-            if (z > depth[p] + kShadowDepthMargin) {
+            // plane finds the pixel already darkened and passes it by; the plane's mark makes
+            // sure of it where the two triangles' interpolated depths differ by more than the
+            // margin.
+            if (z > depth[p] + kShadowDepthMargin && (!marks || marks[p] != mark)) {
                 depth[p] = z;
+                if (marks) marks[p] = mark;
                 frameBuffer[p] = shadowedPixel(rc, frameBuffer[p], shadowColour);
             }
             iz += diz;
@@ -45,7 +54,38 @@ void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInp
         rc, n, [](int, TriangleCorner*) {},
         [&](int, const TriangleSetup& setup) {
             walkTriangle<kAttrs>(rc, setup, Prestep::Row, [&](int first, int last) {
-                shadowSpans(rc, first, last, shadow.shadowColour, face.frameBuffer);
+                shadowSpans(rc, first, last, shadow.shadowColour, shadow.mark, face.frameBuffer);
             });
+            recordDrawnTriangle(setup.c, shadow.shadowColour, face.k, kRecordShadow);
         });
+}
+
+uint32_t shadowPlaneMark(RenderContext& rc, const float* viewUp, float planeDistance) {
+    const size_t pixels = static_cast<size_t>(rc.pixelCount);
+    if (rc.shadowMarks.size() != pixels) {
+        rc.shadowMarks.assign(pixels, 0);
+        rc.lastShadowMark = 0;
+        rc.shadowPlaneCount = 0;
+    }
+    for (int i = 0; i < rc.shadowPlaneCount; ++i) {
+        const float* q = rc.shadowPlanes[i];
+        if (q[0] == viewUp[0] && q[1] == viewUp[1] && q[2] == viewUp[2] && q[3] == planeDistance)
+            return rc.shadowPlaneMarks[i];
+    }
+    // Marks are never reused while the buffer may hold them; after the last one it starts
+    // afresh.
+    if (rc.lastShadowMark == UINT32_MAX) {
+        std::fill(rc.shadowMarks.begin(), rc.shadowMarks.end(), 0u);
+        rc.lastShadowMark = 0;
+    }
+    const uint32_t mark = ++rc.lastShadowMark;
+    if (rc.shadowPlaneCount < 16) {
+        float* q = rc.shadowPlanes[rc.shadowPlaneCount];
+        q[0] = viewUp[0];
+        q[1] = viewUp[1];
+        q[2] = viewUp[2];
+        q[3] = planeDistance;
+        rc.shadowPlaneMarks[rc.shadowPlaneCount++] = mark;
+    }
+    return mark;
 }

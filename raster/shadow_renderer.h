@@ -12,3 +12,7 @@ constexpr float kShadowDepthMargin = 0.0001f;
 // Darkens the frame where the face's shadow on the mesh's shadow plane is the nearest
 // surface; face.sizeClass and face.texels are not used.
 void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInputs& shadow);
+
+// The mark of the shadow plane { q : viewUp . q = planeDistance } in the frame being drawn:
+// the same for every mesh whose shadows fall on that plane, until the depth buffer is cleared.
+uint32_t shadowPlaneMark(RenderContext& rc, const float* viewUp, float planeDistance);

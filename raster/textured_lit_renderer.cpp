@@ -3,6 +3,7 @@
 #include "raster/textured_lit_renderer.h"
 
 #include "raster/clip_shaded.h"
+#include "raster/face_record.h"
 #include "raster/pixel_light.h"
 #include "raster/triangle.h"
 
@@ -67,5 +68,6 @@ void renderTexturedLitFace(RenderContext& rc, const FaceInputs& face) {
             walkTriangle<kAttrs>(rc, setup, Prestep::Row, [&](int first, int last) {
                 texturedLitSpans(rc, first, last, face.texels, face.frameBuffer);
             });
+            recordDrawnTriangle(setup.c, faceRecords.textureColour, face.k);
         });
 }

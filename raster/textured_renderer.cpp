@@ -3,6 +3,7 @@
 #include "raster/textured_renderer.h"
 
 #include "raster/clip_textured.h"
+#include "raster/face_record.h"
 #include "raster/triangle.h"
 
 namespace {
@@ -55,5 +56,6 @@ void drawTexturedFace(RenderContext& rc, const FaceInputs& face) {
             walkTriangle<kAttrs>(rc, setup, Prestep::Fraction, [&](int first, int last) {
                 fillTexturedSpans(rc, first, last, face.texels, face.frameBuffer);
             });
+            recordDrawnTriangle(setup.c, faceRecords.textureColour, face.k);
         });
 }

@@ -290,6 +290,11 @@ void writePolygon(SvgWriter& writer, int withFill, int withStroke) {
     put(writer, text, static_cast<size_t>(out - text));
 }
 
+void writeSvgText(SvgWriter& writer, const char* text, size_t size) {
+    if (!exporting(writer)) return;
+    put(writer, text, size);
+}
+
 void writeSvgFooter(SvgWriter& writer) {
     if (!exporting(writer)) return;
     put(writer, "</svg>");

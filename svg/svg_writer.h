@@ -70,6 +70,8 @@ void openMeshGroup(SvgWriter& writer);
 void openShadowGroup(SvgWriter& writer);
 void endGroup(SvgWriter& writer);
 void writePolygon(SvgWriter& writer, int withFill, int withStroke);
+// Writes text as it stands into the document (the exact form's own elements).
+void writeSvgText(SvgWriter& writer, const char* text, size_t size);
 void writeSvgFooter(SvgWriter& writer);
 // Closes the export file. When any write of the document failed (a full disk, say), the cut
 // file is removed and one line on standard error names it and the reason.

@@ -21,19 +21,20 @@ TEST(RenderFraming, RowStandsOnOneGroundInOrder) {
     // A is 2 wide, B 4 wide: the gap is a tenth of 4. A starts at 0 (x = 0 - (-1) = 1), the
     // cursor moves to 2 + 0.4 = 2.4, where B starts (x = 2.4 - 0). The row ends at
     // 2.4 + 4 = 6.4, so both move left by 3.2: A 1 - 3.2 = -2.2, B 2.4 - 3.2 = -0.8. Each
-    // lowest point goes to y = 0 (A 0, B +3) with the shadow plane there (offsets 0 and -3),
-    // and each depth is centred (A 0, B -(5 + 7) / 2 = -6).
+    // lowest point goes to y = 0 (A 0, B +3), the shadow plane half a thousandth of the larger
+    // model's size (B's 4) above it (offsets 0.002 and -2.998), and each depth is centred
+    // (A 0, B -(5 + 7) / 2 = -6).
     const std::vector<Box> boxes = {Box{{-1, 0, -1}, {1, 2, 1}}, Box{{0, -3, 5}, {4, 1, 7}}};
     std::vector<Placement> placed;
     layOutRow(boxes, placed);
     ASSERT_EQ(placed.size(), 2u);
-    const float expected[2][4] = {{-2.2f, 0, 0, 0}, {-0.8f, 3, -6, -3}};
+    const float expected[2][4] = {{-2.2f, 0, 0, 0.002f}, {-0.8f, 3, -6, -2.998f}};
     for (int i = 0; i < 2; ++i) {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(placed[i].position[k], expected[i][k], 1e-5f) << i << " axis " << k;
         EXPECT_NEAR(placed[i].shadowPlaneOffset, expected[i][3], 1e-6f) << i;
-        // The shadow plane of every model is the ground y = 0.
-        EXPECT_NEAR(placed[i].position[1] + placed[i].shadowPlaneOffset, 0.0f, 1e-6f);
+        // The shadow plane of every model is the one ground y = 0.002.
+        EXPECT_NEAR(placed[i].position[1] + placed[i].shadowPlaneOffset, 0.002f, 1e-6f);
     }
     // After placement A spans y 0..2 and B 0..4, both z -1..1: the extent is the width 6.4.
     EXPECT_NEAR(rowExtent(boxes, placed), 6.4f, 1e-5f);
@@ -220,8 +221,17 @@ TEST(RenderOptionsTest, ValuesAndDefaults) {
     EXPECT_TRUE(o.verbose);
     EXPECT_EQ(o.models, (std::vector<std::string>{"-odd.ms3d", "b.obj"}));
 
-    ASSERT_EQ(parse({"--mode", "10", "--png", "p.png", "a.obj"}, o, error), 1) << error;
+    // The painter form of modes 1 and 10 has no polygons, so no SVG; the exact form has.
+    ASSERT_EQ(parse({"--mode", "10", "--png", "p.png", "a.obj", "--painter"}, o, error), 1)
+        << error;
+    EXPECT_TRUE(o.painter);
     EXPECT_TRUE(o.output.empty());
+    for (const char* mode : {"1", "10"}) {
+        RenderOptions exact;
+        ASSERT_EQ(parse({"--mode", mode, "a.obj"}, exact, error), 1) << error;
+        EXPECT_FALSE(exact.painter);
+        EXPECT_EQ(exact.output, "a.svg");
+    }
     ASSERT_EQ(parse({"a.obj", "--help", "--bogus"}, o, error), 1);
     EXPECT_EQ(o.action, kActionHelp);
 }
@@ -267,8 +277,9 @@ TEST(RenderOptionsTest, BadCommandLines) {
         {{"a.obj", "--transparent"}, "option --transparent needs --png"},
         {{"a.obj", "-o", "-", "--png", "-"}, "only one of -o and --png"},
         {{"a.obj", "--frames", "2", "-o", "-"}, "cannot go to standard output"},
-        {{"a.obj", "--mode", "1"}, "mode 1 writes no SVG polygons"},
-        {{"a.obj", "--mode", "10", "-o", "x.svg", "--png", "x.png"}, "instead of -o"},
+        {{"a.obj", "--mode", "1", "--painter"}, "mode 1 writes no SVG polygons"},
+        {{"a.obj", "--mode", "10", "-o", "x.svg", "--png", "x.png", "--painter"}, "instead of -o"},
+        {{"a.obj", "--painter=yes"}, "option --painter takes no value"},
         {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"},
          "at most 16 models"},
     };

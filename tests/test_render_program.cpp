@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/render_svg_layers.h"
+#include "exact_fixtures.h"
 #include "ms3d_builder.h"
 #include "picture.h"
 #include "test_util.h"
@@ -139,7 +140,9 @@ TEST(RenderProgram, RealModelsGiveOneFramedDrawing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         RenderDirs dirs;
-        const testutil::RunResult r = dirs.run({c.model, "-o", "out.svg", "--size", "640x480"});
+        // The painter form: every polygon drawn, the shadows first.
+        const testutil::RunResult r =
+            dirs.run({c.model, "-o", "out.svg", "--size", "640x480", "--painter"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
@@ -164,7 +167,7 @@ TEST(RenderProgram, RealModelsGiveOneFramedDrawing) {
     std::filesystem::remove(picture);
     RenderDirs dirs;
     const testutil::RunResult r =
-        dirs.run({cube, "-o", "out.svg", "--size", "640x480", "--verbose"});
+        dirs.run({cube, "-o", "out.svg", "--size", "640x480", "--verbose", "--painter"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(picture + ": No such file or directory (drawn grey)"), std::string::npos)
         << r.err;
@@ -199,7 +202,7 @@ TEST(RenderProgram, ModelsStandSideBySideInOrder) {
     RenderDirs dirs;
     const testutil::RunResult r =
         dirs.run({kModels + "/house.obj", kModels + "/tree.obj", kModels + "/house.obj",
-                  "--background", "203040", "--wireframe", "--cull", "none"});
+                  "--background", "203040", "--wireframe", "--cull", "none", "--painter"});
     ASSERT_EQ(r.status, 0) << r.err;
     // No -o: the first model's name.
     EXPECT_EQ(dirs.files(), (std::set<std::string>{"house.svg"}));
@@ -234,8 +237,9 @@ TEST(RenderProgram, ModelsStandSideBySideInOrder) {
 
     // --cull holds for every model, not only the first the frame draws: leaving no face out
     // adds polygons to each mesh group.
-    const testutil::RunResult culled = dirs.run({kModels + "/house.obj", kModels + "/tree.obj",
-                                                 kModels + "/house.obj", "-o", "culled.svg"});
+    const testutil::RunResult culled =
+        dirs.run({kModels + "/house.obj", kModels + "/tree.obj", kModels + "/house.obj", "-o",
+                  "culled.svg", "--painter"});
     ASSERT_EQ(culled.status, 0) << culled.err;
     const std::vector<SvgGroup> backCulled = groupsOf(readFile(dirs.work + "/culled.svg"));
     ASSERT_EQ(backCulled.size(), 6u);
@@ -388,7 +392,7 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
         // Neither exists yet: the same name in the same folder, however reached.
         {{house, "-o", "./new.svg", "--png", "new.svg"}, 2, "the SVG and the PNG are both"},
         {{house, "-o", "../work/new.svg", "--png", "new.svg"}, 2, "the SVG and the PNG are both"},
-        {{house, "--mode", "10"}, 2, "give --png FILE"},
+        {{house, "--mode", "10", "--painter"}, 2, "give --png FILE"},
         {{house, "-o", dirs.base + "/a-file/out.svg"},
          3,
          "qmvector-render: " + dirs.base + "/a-file/out.svg: Not a directory\n"},
@@ -502,7 +506,8 @@ TEST(RenderProgram, RealModelsFillNineTenthsCentred) {
         SCOPED_TRACE(trace);
         RenderDirs dirs;
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"-s", "640x480", "-o", "out.svg"});
+        // The painter form holds every polygon the frame draws, so its extent is the drawing's.
+        args.insert(args.end(), {"-s", "640x480", "-o", "out.svg", "--painter"});
         const testutil::RunResult r = dirs.run(args);
         ASSERT_EQ(r.status, 0) << r.err;
         // A series is framed as a whole: the extent of all its drawings together.
@@ -556,14 +561,16 @@ TEST(RenderProgram, TransparentPictureKeepsWhatIsDrawn) {
     EXPECT_EQ(dirs.run({house, "--transparent"}).status, 2);
 }
 
-// The shadow colour given is the colour seen: the shadow group's fill and stroke and the
-// wireframe form's outline are it exactly, not a blend with the ambient and the background.
+// The shadow colour given is the colour seen in the painter form: the shadow group's fill and
+// stroke and the wireframe form's outline are it exactly, not a blend with the ambient and the
+// background.
 TEST(RenderProgram, ShadowColourIsTheOneGiven) {
     RenderDirs dirs;
     for (const char* colour : {"000000", "123456", "7a7a86"}) {
         SCOPED_TRACE(colour);
-        const testutil::RunResult r = dirs.run({kModels + "/house.obj", "--shadow", colour,
-                                                "--wireframe", "-s", "320x240", "-o", "w.svg"});
+        const testutil::RunResult r =
+            dirs.run({kModels + "/house.obj", "--shadow", colour, "--wireframe", "--painter", "-s",
+                      "320x240", "-o", "w.svg"});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/w.svg"));
         ASSERT_EQ(groups.size(), 2u);
@@ -616,7 +623,7 @@ TEST(RenderProgram, AmbientLightsTheFacesTurnedAway) {
     auto fills = [&](const char* ambient) {
         const testutil::RunResult r =
             dirs.run({dirs.base + "/front.obj", "--view", "front", "--light", "0,1,-1", "--ambient",
-                      ambient, "-s", "320x240", "-o", "a.svg"});
+                      ambient, "--painter", "-s", "320x240", "-o", "a.svg"});
         EXPECT_EQ(r.status, 0) << r.err;
         const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/a.svg"));
         return groups.size() == 2 ? fillsOf(groups[1].text) : std::set<std::string>{};
@@ -642,7 +649,7 @@ TEST(RenderProgram, EachModelAloneIntoAFolder) {
     std::filesystem::create_directory(dirs.work + "/out");
     const testutil::RunResult r =
         dirs.run({"--each", kModels + "/house.obj", kModels + "/tree.obj",
-                  kModels + "/robot_arm.ms3d", "-o", "out", "-s", "640x480"});
+                  kModels + "/robot_arm.ms3d", "-o", "out", "-s", "640x480", "--painter"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dirs.files(), (std::set<std::string>{"out"}));
@@ -757,6 +764,56 @@ TEST(RenderProgram, HelpAndVersion) {
     EXPECT_TRUE(fileExists(dirs.work + "/late.svg"));
     std::filesystem::remove(dirs.work + "/late.svg");
     EXPECT_TRUE(dirs.files().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The exact form, qmvector-render's default, on real models: the drawing rendered by
+// rsvg-convert shows the frame drawn beside it (the measure of exact_fixtures.h), the
+// background first and each model's group before its shadow's; and it is smaller than the
+// painter form of the same frame wherever that hides faces.
+TEST(RenderProgram, ExactDrawingShowsTheFrame) {
+    std::vector<std::string> models = {kModels + "/house.obj", kModels + "/robot_arm.ms3d",
+                                       kModels + "/tree.obj"};
+    const std::string data = testutil::testdataDir();
+    if (!data.empty()) {
+        models.push_back(data + "/ms3d/Wuson.ms3d");
+        models.push_back(data + "/obj/assimp/regr01.obj");
+        models.push_back(data + "/obj/tinyobjloader/cornell_box.obj");
+    }
+    const bool render = testutil::haveTool("rsvg-convert");
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        RenderDirs dirs;
+        const testutil::RunResult r = dirs.run({model, "-o", "exact.svg", "--png", "frame.png"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const testutil::RunResult p = dirs.run({model, "-o", "painter.svg", "--painter"});
+        ASSERT_EQ(p.status, 0) << p.err;
+        const std::string exact = readFile(dirs.work + "/exact.svg");
+        const std::string painter = readFile(dirs.work + "/painter.svg");
+        EXPECT_TRUE(xmlAccepts(dirs.work + "/exact.svg"));
+        // The frame's white background, then the model, then its shadow on the ground.
+        EXPECT_NE(
+            exact.find("preserve\">\r\n<rect fill=\"#ffffff\" width=\"800\" height=\"600\" />"),
+            std::string::npos);
+        const std::vector<SvgGroup> groups = groupsOf(exact);
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(groups[1].id, groups[0].id + "-shadow");
+        EXPECT_LT(exact.size(), painter.size());
+        if (!render) continue;
+        ASSERT_EQ(testutil::exitStatus("rsvg-convert -o '" + dirs.work + "/exact.png' '" +
+                                       dirs.work + "/exact.svg'"),
+                  0);
+        const double a =
+            exactfixture::agreement(testpicture::readPicture(dirs.work + "/exact.png"),
+                                    testpicture::readPicture(dirs.work + "/frame.png"));
+        std::printf("%s: exact %zu bytes, painter %zu bytes, agreement %.4f\n", model.c_str(),
+                    exact.size(), painter.size(), a);
+        EXPECT_GE(a, 0.998);
+    }
+    if (!render) GTEST_SKIP() << "rsvg-convert not installed";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // project onto themselves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "raster/shadow_renderer.h"
@@ -129,6 +130,65 @@ TEST(SvgShadow, PolygonsOfTheTrianglesTheShadowPassDraws) {
         EXPECT_EQ(countPixelsNot(0x00070707u), 0); // nothing drawn into the frame
         EXPECT_EQ(testWriter.colour, 0xFF123456u); // the group's colour stays
     }
+}
+
+} // namespace
+
+namespace {
+
+// Two overlapping shadow triangles on a ground plane reaching far away, where one step of
+// view z is wider than the depth margin: their interpolated depths round apart, and without
+// the plane's mark the second triangle darkens part of the overlap a second time. With the
+// mark every pixel is darkened once: 200 -> 100 under the halving shadow, never 50.
+TEST(ShadowPass, OnePlaneDarkensAPixelOnce) {
+    const float up[3] = {0, 1, 0};
+    const float y = -100.0f; // the ground plane y = -100, lit straight from above
+    const Face first =
+        makeFace({{{-400, y, -400, 0, 0}}, {{600, y, -3000, 0, 0}}, {{-400, y, -3000, 0, 0}}});
+    const Face second =
+        makeFace({{{-600, y, -500, 0, 0}}, {{700, y, -2600, 0, 0}}, {{-300, y, -3200, 0, 0}}});
+    struct Count {
+        int once, twice;
+    };
+    auto darken = [&](bool marked) {
+        RenderContext& rc = setUpScreen();
+        rc.lightDirectionView[1] = 0.99f;
+        rc.lightDirectionView[2] = 0.0f;
+        for (int k = 0; k < 3; ++k) rc.ambientColour[k] = 0;
+        clearFrame(rc.frameBuffer, 200, 200, 200, 0, rc.pixelCount);
+        clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
+        ShadowInputs shadow{0.0f, 0xFF808080u, up, y};
+        shadow.mark = marked ? shadowPlaneMark(testContext, up, y) : 0;
+        renderShadowFace(testContext, first.inputs(0, nullptr), shadow);
+        renderShadowFace(testContext, second.inputs(0, nullptr), shadow);
+        Count c{0, 0};
+        for (int i = 0; i < rc.pixelCount; ++i) {
+            c.once += rc.frameBuffer[i] == 0xFF646464u;
+            c.twice += rc.frameBuffer[i] == 0xFF323232u;
+        }
+        return c;
+    };
+    const Count margin = darken(false), marked = darken(true);
+    EXPECT_GT(margin.twice, 0); // the depth margin alone lets some through
+    EXPECT_EQ(marked.twice, 0);
+    // The same pixels are shadowed, each of them once.
+    EXPECT_EQ(marked.once, margin.once + margin.twice);
+    EXPECT_GT(marked.once, 1000);
+}
+
+// A plane keeps its mark through the frame and takes a new one in the next: the mark of a
+// frame never stops the shadows of the next one.
+TEST(ShadowPass, PlaneMarksLastOneFrame) {
+    const float up[3] = {0, 1, 0}, other[3] = {0, 0.5f, 0.5f};
+    setUpScreen();
+    clearDepth(testContext, -100000.0f, 0, testContext.pixelCount);
+    const uint32_t a = shadowPlaneMark(testContext, up, -50.0f);
+    EXPECT_NE(a, 0u);
+    EXPECT_EQ(shadowPlaneMark(testContext, up, -50.0f), a);
+    EXPECT_NE(shadowPlaneMark(testContext, up, -40.0f), a);
+    EXPECT_NE(shadowPlaneMark(testContext, other, -50.0f), a);
+    clearDepth(testContext, -100000.0f, 0, testContext.pixelCount);
+    EXPECT_NE(shadowPlaneMark(testContext, up, -50.0f), a);
 }
 
 } // namespace
