@@ -188,29 +188,41 @@ int readBmpFile(Image& image, FILE* file, std::string& reason) {
     return 1;
 }
 
-// The error manager and its return point: a fatal decoder error comes back to decodeJpeg.
-// The file being decoded names libjpeg's messages.
+// The error manager and its return point: a fatal decoder error comes back to the decode.
+// The file being decoded names libjpeg's messages. The manager comes first, so that the
+// decoder's error pointer is the trap's own address; each decode has its own.
 struct JpegErrorTrap {
     jpeg_error_mgr manager;
     std::jmp_buf returnPoint;
     const char* path;
     int fatal;
 };
-JpegErrorTrap gJpegTrap;
-jpeg_decompress_struct gJpegDecoder;
+
+JpegErrorTrap& trapOf(j_common_ptr decoder) {
+    return *reinterpret_cast<JpegErrorTrap*>(decoder->err);
+}
+
+// One decode's trap and decoder, made by the frame that calls the decode, so that after a
+// jump back they hold what the decoder left in them.
+struct JpegDecode {
+    JpegErrorTrap trap;
+    jpeg_decompress_struct decoder;
+};
 
 // libjpeg's own words, as the message of the file: a warning keeps the picture, a fatal
 // error gives the grey stand-in.
 void reportJpegMessage(j_common_ptr decoder) {
     char text[JMSG_LENGTH_MAX];
     (*decoder->err->format_message)(decoder, text);
-    reportFile(gJpegTrap.path, "%s%s", text, gJpegTrap.fatal ? " (drawn grey)" : "");
+    const JpegErrorTrap& trap = trapOf(decoder);
+    reportFile(trap.path, "%s%s", text, trap.fatal ? " (drawn grey)" : "");
 }
 
 void returnToJpegReader(j_common_ptr decoder) {
-    gJpegTrap.fatal = 1;
+    JpegErrorTrap& trap = trapOf(decoder);
+    trap.fatal = 1;
     (*decoder->err->output_message)(decoder);
-    std::longjmp(gJpegTrap.returnPoint, 1);
+    std::longjmp(trap.returnPoint, 1);
 }
 
 // Converts one decoded row to 0x00RRGGBB pixels, reading only the
@@ -248,54 +260,63 @@ struct RefusedSize {
     int64_t height;
 };
 
-// Decodes an opened file into image; 0 when libjpeg rejects it (its message names the file)
-// or when the picture is too large (size says so). No object with a destructor lives in
-// this frame: a fatal decoder error jumps straight back into it.
-int decodeJpeg(FILE* file, const char* path, Image& image, RefusedSize& size) {
-    gJpegDecoder.err = jpeg_std_error(&gJpegTrap.manager);
-    gJpegTrap.manager.error_exit = returnToJpegReader;
-    gJpegTrap.manager.output_message = reportJpegMessage;
-    gJpegTrap.path = path;
-    gJpegTrap.fatal = 0;
-    if (setjmp(gJpegTrap.returnPoint)) {
-        jpeg_destroy_decompress(&gJpegDecoder);
+// Decodes an opened file into image with d; 0 when libjpeg rejects it (its message names the
+// file) or when the picture is too large (size says so). No object with a destructor lives
+// in this frame: a fatal decoder error jumps straight back into it. Never inlined: d must
+// stay in the caller's frame, outside the one the jump returns to.
+__attribute__((noinline)) int decodeJpegWith(JpegDecode& d, FILE* file, const char* path,
+                                             Image& image, RefusedSize& size) {
+    JpegErrorTrap& trap = d.trap;
+    jpeg_decompress_struct& decoder = d.decoder;
+    decoder.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = returnToJpegReader;
+    trap.manager.output_message = reportJpegMessage;
+    trap.path = path;
+    trap.fatal = 0;
+    if (setjmp(trap.returnPoint)) {
+        jpeg_destroy_decompress(&decoder);
         return 0;
     }
-    jpeg_create_decompress(&gJpegDecoder);
-    jpeg_stdio_src(&gJpegDecoder, file);
-    jpeg_read_header(&gJpegDecoder, TRUE);
-    if (!acceptableSize(gJpegDecoder.image_width, gJpegDecoder.image_height)) {
-        size = RefusedSize{1, gJpegDecoder.image_width, gJpegDecoder.image_height};
-        jpeg_destroy_decompress(&gJpegDecoder);
+    jpeg_create_decompress(&decoder);
+    jpeg_stdio_src(&decoder, file);
+    jpeg_read_header(&decoder, TRUE);
+    if (!acceptableSize(decoder.image_width, decoder.image_height)) {
+        size = RefusedSize{1, decoder.image_width, decoder.image_height};
+        jpeg_destroy_decompress(&decoder);
         return 0;
     }
-    jpeg_start_decompress(&gJpegDecoder);
+    jpeg_start_decompress(&decoder);
 
-    const int width = int(gJpegDecoder.output_width);
-    const int height = int(gJpegDecoder.output_height);
-    const int components = gJpegDecoder.output_components;
+    const int width = int(decoder.output_width);
+    const int height = int(decoder.output_height);
+    const int components = decoder.output_components;
     if (!acceptableSize(width, height) || components < 1) {
         // libjpeg delivers at least one component; only the size can be refused here.
         size = RefusedSize{1, width, height};
-        jpeg_destroy_decompress(&gJpegDecoder);
+        jpeg_destroy_decompress(&decoder);
         return 0;
     }
-    JSAMPARRAY row = (*gJpegDecoder.mem->alloc_sarray)(
-        reinterpret_cast<j_common_ptr>(&gJpegDecoder), JPOOL_IMAGE,
-        JDIMENSION(width) * JDIMENSION(components), 1);
+    JSAMPARRAY row =
+        (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
+                                     JDIMENSION(width) * JDIMENSION(components), 1);
     image.width = width;
     image.height = height;
     image.pixels.assign(size_t(width) * size_t(height), 0);
-    while (gJpegDecoder.output_scanline < gJpegDecoder.output_height) {
-        const int source = int(gJpegDecoder.output_scanline);
-        if (jpeg_read_scanlines(&gJpegDecoder, row, 1) != 1) break;
-        convertJpegRow(row[0], components, gJpegDecoder.out_color_space, width,
+    while (decoder.output_scanline < decoder.output_height) {
+        const int source = int(decoder.output_scanline);
+        if (jpeg_read_scanlines(&decoder, row, 1) != 1) break;
+        convertJpegRow(row[0], components, decoder.out_color_space, width,
                        image.pixels.data() + size_t(height - 1 - source) * size_t(width));
     }
     std::printf("bmp pad done...\n");
-    jpeg_finish_decompress(&gJpegDecoder);
-    jpeg_destroy_decompress(&gJpegDecoder);
+    jpeg_finish_decompress(&decoder);
+    jpeg_destroy_decompress(&decoder);
     return 1;
+}
+
+int decodeJpeg(FILE* file, const char* path, Image& image, RefusedSize& size) {
+    JpegDecode d;
+    return decodeJpegWith(d, file, path, image, size);
 }
 
 // The extension of the path's last part, in lower case, without its dot; empty for none.
