@@ -138,8 +138,8 @@ void copyName(char* dst, size_t size, const char* src) {
 
 // ---- corners -------------------------------------------------------------------------
 
-// How the first corner word of the file is laid out; decides which indices every corner of
-// the file yields.
+// How a corner word is laid out; decides which indices it yields. Every corner is read by
+// its own form, as files mix forms from face to face.
 int classifyCorner(const char* word) {
     const int len = static_cast<int>(std::strlen(word));
     int slashes = 0, last = -1, beforeLast = -1;
@@ -157,7 +157,7 @@ int classifyCorner(const char* word) {
 }
 
 bool kindHasTexture(int kind) {
-    return kind == 6;
+    return kind == 3 || kind == 6; // v/vt and v/vt/vn
 }
 bool kindHasNormal(int kind) {
     return kind == 5 || kind == 6;
@@ -225,7 +225,8 @@ struct Counts {
     uint32_t normals = 0;
 };
 
-Corner readCorner(const char* word, int kind, const Counts& soFar) {
+Corner readCorner(const char* word, const Counts& soFar) {
+    const int kind = classifyCorner(word);
     Corner c;
     c.position = resolveIndex(partIndex(word, 0), soFar.positions);
     if (kindHasTexture(kind)) c.texture = resolveIndex(partIndex(word, 1), soFar.texcoords);
@@ -250,7 +251,6 @@ struct ObjCounts {
     uint32_t faces = 0;
     uint32_t groups = 0;
     uint32_t groupFaces[kMaxGroups] = {};
-    int kind = 0; // 0 until the first corner word is seen
     std::string mtllib;
 };
 
@@ -283,10 +283,7 @@ void countObj(const TextFile& file, ObjCounts& out) {
         }
         case 'f': {
             uint32_t corners = 0;
-            while (readWord(c, word) > 0) {
-                if (out.kind == 0) out.kind = classifyCorner(word);
-                ++corners;
-            }
+            while (readWord(c, word) > 0) ++corners;
             const uint32_t faces = facesOfLine(corners);
             out.faces += faces;
             if (currentGroup >= 0) out.groupFaces[currentGroup] += faces;
@@ -306,7 +303,6 @@ void countObj(const TextFile& file, ObjCounts& out) {
         }
         skipLine(c);
     }
-    if (out.kind == 0) out.kind = 1;
 }
 
 // ---- MTL passes ----------------------------------------------------------------------
@@ -455,13 +451,13 @@ void storeFace(Mesh& mesh, ObjLists& lists, const FaceState& state, const Corner
     }
 }
 
-void readFaceLine(Cursor& c, Mesh& mesh, ObjLists& lists, const FaceState& state, int kind) {
+void readFaceLine(Cursor& c, Mesh& mesh, ObjLists& lists, const FaceState& state) {
     char word[kWordSize];
     Corner first[4];
     Corner previous;
     uint32_t n = 0;
     while (readWord(c, word) > 0) {
-        const Corner corner = readCorner(word, kind, lists.read);
+        const Corner corner = readCorner(word, lists.read);
         if (n < 4) {
             first[n] = corner;
         } else {
@@ -481,7 +477,7 @@ void readFaceLine(Cursor& c, Mesh& mesh, ObjLists& lists, const FaceState& state
     if (n == 3 || n == 4) storeFace(mesh, lists, state, first, static_cast<int>(n));
 }
 
-void readObjLines(const TextFile& file, Mesh& mesh, ObjLists& lists, int kind) {
+void readObjLines(const TextFile& file, Mesh& mesh, ObjLists& lists) {
     Cursor c{file.bytes.data(), file.bytes.data() + file.size};
     char word[kWordSize];
     FaceState state;
@@ -512,7 +508,7 @@ void readObjLines(const TextFile& file, Mesh& mesh, ObjLists& lists, int kind) {
             break;
         }
         case 'f':
-            readFaceLine(c, mesh, lists, state, kind);
+            readFaceLine(c, mesh, lists, state);
             break;
         case 'g':
             // Past the group table's end, further groups merge into its last group.
@@ -651,7 +647,7 @@ int readObj(Mesh& mesh, const char* path, const char* textureDir) {
     lists.texcoords.assign(2 * size_t{counts.lists.texcoords}, 0.0f);
     lists.normals.assign(3 * size_t{counts.lists.normals}, 0.0f);
     lists.corners.assign(4 * size_t{counts.faces}, Corner{});
-    readObjLines(file, mesh, lists, counts.kind);
+    readObjLines(file, mesh, lists);
 
     for (MeshGroup& g : mesh.groups) g.faceCount = static_cast<uint32_t>(g.faceIndices.size());
     finishFaces(mesh, lists, counts.lists.normals > 0);
