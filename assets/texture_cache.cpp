@@ -167,6 +167,14 @@ void loadMap(TextureCache& cache, MaterialMaps& maps, int kind, const char* text
     setMap(maps, kind, image);
 }
 
+void addPictureMap(TextureCache& cache, const char* name, Image& image) {
+    ensureBuiltinMaps(cache);
+    if (findEntry(cache, name) >= 0) return;
+    Image& entry = addEntry(cache, name);
+    entry = std::move(image);
+    resampleToSide(entry);
+}
+
 const MaterialMaps& builtinMaterialMaps() {
     if (gCache.images.size() < size_t(kBuiltinMaps)) createTextureCache();
     return gBuiltinMaps;

@@ -94,7 +94,7 @@ TEST(FileProblems, EachFailureGivesOneLineAndTheRestLoads) {
         {"a name neither reader takes",
          "notes.txt",
          {{"notes.txt", kTriangleObj}},
-         "qmvector: notes.txt: not a mesh file name: only .obj and .ms3d files are read\n",
+         "qmvector: notes.txt: not a mesh file name: no reader takes .txt files\n",
          false,
          ""},
         {"no MilkShape file",

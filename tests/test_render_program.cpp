@@ -290,6 +290,7 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
     testutil::writeFile(dirs.base + "/points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n");
     testutil::writeFile(dirs.base + "/cut.ms3d", std::string("MS3D000000\x04\0\0\0\x05\0", 16));
     testutil::writeFile(dirs.base + "/model.stl", "solid x\n");
+    testutil::writeFile(dirs.base + "/model.qqq", "solid x\n");
     testutil::writeFile(dirs.base + "/a-file", "");
     // A file of the output's name that a failed run must leave as it was.
     testutil::writeFile(dirs.work + "/out.svg", "earlier drawing");
@@ -307,8 +308,17 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
          1,
          "qmvector-render: " + dirs.base + "/missing.obj: No such file or directory\n"},
         {{house, dirs.base + "/missing.obj", "-o", "out.svg"}, 1, "/missing.obj: No such file"},
-        {{dirs.base, "-o", "out.svg"}, 1, "not a model file name"},
-        {{dirs.base + "/model.stl", "-o", "out.svg"}, 1, "not a model file name"},
+        // A name without an extension is read by its content: a folder has none.
+        {{dirs.base, "-o", "out.svg"}, 1, "qmvector-render: " + dirs.base + ": Is a directory\n"},
+        {{dirs.base + "/model.qqq", "-o", "out.svg"},
+         1,
+         "qmvector-render: " + dirs.base +
+             "/model.qqq: not a model file name: no reader takes "
+             ".qqq files\n"},
+        // An STL of no triangles: the importer's reason, on one line.
+        {{dirs.base + "/model.stl", "-o", "out.svg"},
+         1,
+         "qmvector-render: " + dirs.base + "/model.stl: "},
         {{dirs.base + "/points.obj", "-o", "out.svg"},
          1,
          "qmvector-render: " + dirs.base + "/points.obj: holds no faces to draw\n"},
