@@ -18,9 +18,7 @@
 #include <assimp/scene.h>
 
 #include "assets/image_readers.h"
-#include "assets/texture_cache.h"
 #include "platform/file_io.h"
-#include "platform/report.h"
 
 namespace {
 
@@ -123,7 +121,7 @@ bool fileExists(const std::string& viewerPath) {
 }
 
 // Decodes an embedded picture into the cache under a name of its own; empty when it cannot.
-std::string embeddedMap(const aiTexture* texture, int index, const char* path) {
+std::string embeddedMap(const aiTexture* texture, int index, const char* path, ImportResult& out) {
     const std::string name = std::string(path) + " embedded picture " + std::to_string(index);
     Image image;
     std::string reason;
@@ -150,25 +148,25 @@ std::string embeddedMap(const aiTexture* texture, int index, const char* path) {
         reason = imageSizeRefusal(texture->mWidth, texture->mHeight);
     }
     if (!ok) {
-        reportFile(path, "%s: %s (drawn in the material's colour)",
-                   name.c_str() + std::strlen(path) + 1, reason.c_str());
+        out.messages.push_back("embedded picture " + std::to_string(index) + ": " + reason +
+                               " (drawn in the material's colour)");
         return "";
     }
-    addPictureMap(textureCache(), name.c_str(), image);
+    out.pictures.emplace_back(name, std::move(image));
     return name;
 }
 
 // The diffuse (or base colour) picture of a material: an embedded one, or a file beside the
 // model, found under its own name or, failing that, under its last part.
 std::string diffuseMapOf(const aiScene* scene, const aiMaterial* m, const char* path,
-                         const char* textureDir) {
+                         const char* textureDir, ImportResult& out) {
     aiString file;
     if (m->GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS &&
         m->GetTexture(aiTextureType_BASE_COLOR, 0, &file) != AI_SUCCESS)
         return "";
     const std::pair<const aiTexture*, int> embedded =
         scene->GetEmbeddedTextureAndIndex(file.C_Str());
-    if (embedded.first) return embeddedMap(embedded.first, embedded.second, path);
+    if (embedded.first) return embeddedMap(embedded.first, embedded.second, path, out);
     std::string name = file.C_Str();
     if (name.empty() || name[0] == '*') return ""; // an embedded index the file does not hold
     if (!fileExists(pathInFolder(textureDir, name))) {
@@ -180,7 +178,8 @@ std::string diffuseMapOf(const aiScene* scene, const aiMaterial* m, const char* 
     return name;
 }
 
-void readMaterials(const aiScene* scene, Mesh& mesh, const char* path, const char* textureDir) {
+void readMaterials(const aiScene* scene, Mesh& mesh, const char* path, const char* textureDir,
+                   ImportResult& result) {
     mesh.materials.assign(scene->mNumMaterials, Material{});
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
         const aiMaterial* m = scene->mMaterials[i];
@@ -193,7 +192,7 @@ void readMaterials(const aiScene* scene, Mesh& mesh, const char* path, const cha
         const float rgba[4] = {colour.r, colour.g, colour.b, 1.0f};
         for (int k = 0; k < 4; ++k) out.diffuse[k] = out.ambient[k] = rgba[k];
         out.specular[3] = out.emissive[3] = 1.0f;
-        out.diffuseMapName = diffuseMapOf(scene, m, path, textureDir);
+        out.diffuseMapName = diffuseMapOf(scene, m, path, textureDir, result);
     }
     // A file without materials still needs one for its faces.
     if (mesh.materials.empty()) {
@@ -512,6 +511,16 @@ std::string oneLine(const char* text) {
     return s;
 }
 
+// The importer names the file by the path it was given; the message already names it.
+std::string withoutPath(std::string text, const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    for (size_t at = text.find(file); !file.empty() && at != std::string::npos;
+         at = text.find(file, at + base.size()))
+        text.replace(at, file.size(), base);
+    return text;
+}
+
 } // namespace
 
 bool isAssimpModelName(const std::string& name) {
@@ -521,19 +530,22 @@ bool isAssimpModelName(const std::string& name) {
     return importer.IsExtensionSupported(ext.c_str());
 }
 
-int readAssimp(Mesh& mesh, const char* path, const char* textureDir) {
+int importModel(Mesh& mesh, ImportResult& result, const char* path, const char* textureDir) {
     Assimp::Importer importer;
     // Points and lines draw nothing: the importer drops them.
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     importer.SetPropertyInteger(AI_CONFIG_PP_LBW_MAX_WEIGHTS, 4);
+    // Normals made where the file has none are smooth across gentle bends only: a cube's
+    // edges stay sharp.
+    importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 80.0f);
     const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                            aiProcess_GenSmoothNormals | aiProcess_SortByPType |
                            aiProcess_LimitBoneWeights | aiProcess_ValidateDataStructure;
     const std::string file = hostPath(path);
     const aiScene* scene = importer.ReadFile(file.c_str(), steps);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-        reportFile(path, "%s", oneLine(importer.GetErrorString()).c_str());
+        result.messages.push_back(withoutPath(oneLine(importer.GetErrorString()), file));
         return 0;
     }
 
@@ -561,7 +573,7 @@ int readAssimp(Mesh& mesh, const char* path, const char* textureDir) {
     mesh.jointCount = 0;
     mesh.totalFrames = 0;
     mesh.currentTime = 0;
-    readMaterials(scene, mesh, path, textureDir);
+    readMaterials(scene, mesh, path, textureDir, result);
     addNodeMeshes(r, mesh);
     if (!r.joints.empty()) {
         makeJoints(mesh, r.nodes, r.joints, r.sampling);
