@@ -201,7 +201,10 @@ class ImportedModels : public ::testing::Test {
         if (!haveModels()) GTEST_SKIP() << "assimp-testmodels is not installed";
         createTextureCache();
         resetMeshIndexCounter();
-        dir = testutil::makeTempDir();
+        // The programs' own output goes beside the folder they run in: a folder of this
+        // test's own.
+        dir = testutil::makeTempDir() + "/work";
+        std::filesystem::create_directory(dir);
         ASSERT_EQ(getcwd(previous, sizeof previous), previous);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         workingDir = makeWorkingDir();
