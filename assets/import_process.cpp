@@ -210,6 +210,14 @@ int writeAll(int fd, const std::string& bytes) {
 }
 
 [[noreturn]] void runChild(int fd, const char* path, const char* textureDir) {
+    // The importer's own words (its failed assertions among them) are not the program's: the
+    // parent says one line for the file.
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        close(quiet);
+    }
     Mesh mesh;
     ImportResult result;
     const int ok = importModel(mesh, result, path, textureDir);

@@ -425,6 +425,10 @@ TEST_F(ImportedModels, DamagedFilesGiveOneLineAndStatusOne) {
         {"cut.off", "OFF\n3 1 0\n0 0 0\n"},
         {"cut.x", "xof 0303txt 0032\nMesh {\n"},
         {"cut.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n0\n"},
+        // Found by fuzzing: the importer's triangulation fails an assertion and aborts.
+        {"abort.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                      "property uchar green\nproperty uchar blue\nelement face 1\n"
+                      "property list uchar int vertex_indices\nend_header\n0 0 0 255 0 0 0 \n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
