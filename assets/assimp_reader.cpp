@@ -235,6 +235,9 @@ int colourMaterial(Mesh& mesh, std::map<int, int>& made, const aiColor4D& c) {
 struct JointSource {
     int node;
     Mat offset;
+    // A joint's pose is a turn and a shift: a uniform scale the matrix carries (units of
+    // centimetres in a file of metres, say) goes into the stored vertices instead.
+    float scale;
 };
 
 bool sameMatrix(const Mat& a, const Mat& b) {
@@ -325,12 +328,30 @@ void makeJoints(Mesh& mesh, const Nodes& nodes, const std::vector<JointSource>& 
     mesh.jointCount = static_cast<uint32_t>(mesh.joints.size());
 }
 
-int findOrAddJoint(std::vector<JointSource>& sources, int node, const Mat& offset) {
+int findOrAddJoint(std::vector<JointSource>& sources, const Sampling& s, int node,
+                   const Mat& offset) {
     for (size_t j = 0; j < sources.size(); ++j)
         if (sources[j].node == node && sameMatrix(sources[j].offset, offset)) return int(j);
     if (sources.size() >= size_t(kMaxJoints)) return -1;
-    sources.push_back(JointSource{node, offset});
+    aiVector3D scaling(1, 1, 1), position;
+    aiQuaternion rotation;
+    if (!s.globals.empty())
+        (s.globals[0][size_t(node)] * offset).Decompose(scaling, rotation, position);
+    float scale = (scaling.x + scaling.y + scaling.z) / 3.0f;
+    if (!std::isfinite(scale) || !(scale > 0)) scale = 1.0f;
+    sources.push_back(JointSource{node, offset, scale});
     return int(sources.size()) - 1;
+}
+
+// The scale a vertex takes from its joints, by their weights.
+float influenceScale(const std::vector<JointSource>& sources,
+                     const std::vector<std::pair<float, int>>& influences) {
+    float weighted = 0, total = 0;
+    for (const auto& i : influences) {
+        weighted += i.first * sources[size_t(i.second)].scale;
+        total += i.first;
+    }
+    return total > 0 ? weighted / total : 1.0f;
 }
 
 // Sets the vertex's bone fields as MilkShape writes them: the heaviest influences first,
@@ -401,8 +422,9 @@ void addMesh(Reading& r, Mesh& mesh, const aiMesh* m, int node, uint32_t group) 
             if (found == r.nodes.byName.end()) continue;
             const Mat skin = r.rest[size_t(found->second)] * bone->mOffsetMatrix;
             const aiMatrix3x3 turn(skin);
-            const int joint =
-                r.animated ? findOrAddJoint(r.joints, found->second, bone->mOffsetMatrix) : -1;
+            const int joint = r.animated ? findOrAddJoint(r.joints, r.sampling, found->second,
+                                                          bone->mOffsetMatrix)
+                                         : -1;
             for (unsigned w = 0; bone->mWeights && w < bone->mNumWeights; ++w) {
                 const aiVertexWeight& vw = bone->mWeights[w];
                 if (vw.mVertexId >= count || !(vw.mWeight > 0)) continue;
@@ -418,7 +440,7 @@ void addMesh(Reading& r, Mesh& mesh, const aiMesh* m, int node, uint32_t group) 
     const aiMatrix3x3 placeTurn = aiMatrix3x3(place).Inverse().Transpose();
     int nodeJoint = -1;
     if (r.animated && !skinned && nodeMoves(r, node))
-        nodeJoint = findOrAddJoint(r.joints, node, Mat(place).Inverse());
+        nodeJoint = findOrAddJoint(r.joints, r.sampling, node, Mat(place).Inverse());
     for (size_t i = 0; i < count; ++i) {
         MeshVertex& v = mesh.vertices[first + i];
         v.boneId = -1;
@@ -429,7 +451,7 @@ void addMesh(Reading& r, Mesh& mesh, const aiMesh* m, int node, uint32_t group) 
             n = normal[i];
             // An animated skin is stored in its bind pose: the joints' keys carry the offsets.
             if (!influences.empty() && !influences[i].empty()) {
-                p = m->mVertices[i];
+                p = m->mVertices[i] * influenceScale(r.joints, influences[i]);
                 if (m->mNormals) n = m->mNormals[i];
                 setInfluences(v, influences[i]);
             }

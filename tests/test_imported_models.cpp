@@ -19,6 +19,7 @@
 #include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
 #include "bmp_builder.h"
+#include "math/vecmath.h"
 #include "picture.h"
 #include "platform/file_io.h"
 #include "test_util.h"
@@ -333,6 +334,66 @@ TEST_F(ImportedModels, AGltfSkinBecomesJointsWithTheFilesKeys) {
         }
         EXPECT_NEAR(sum, 1.0f, 0.011f);
     }
+}
+
+// A triangle whose node the animation turns by 90 degrees about y between 0 and 1 s (keys
+// (0, 0, 0, 1) and (0, 0.7071068, 0, 0.7071068)); no skin. It becomes one joint that all three
+// vertices follow; mirrored on x, the turn is (0, -0.7071068, 0, 0.7071068), and the corner at
+// x = 1 of the file, stored at (-1, 0, 0), is turned to (0, 0, -1) at frame 12 (1 s), where the
+// file's own turn takes (1, 0, 0) to (0, 0, -1), which x's mirror leaves as it is.
+TEST_F(ImportedModels, NodeAnimationWithoutASkinMovesTheWholeMesh) {
+    // Positions (0,0,0) (1,0,0) (0,1,0); times 0 and 1; the two rotations: 76 bytes.
+    const std::string buffer =
+        "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAAAAAAAgD8AAAAAAAAAAAAAAAAAAIA/"
+        "AAAAAPQENT8AAAAA9AQ1Pw==";
+    testutil::writeFile(
+        dir + "/turning.gltf",
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+        "\"nodes\":[{\"mesh\":0}],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}]"
+        ","
+        "\"buffers\":[{\"uri\":\"data:application/octet-stream;base64," +
+            buffer +
+            "\",\"byteLength\":76}],"
+            "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":36},"
+            "{\"buffer\":0,\"byteOffset\":36,\"byteLength\":8},"
+            "{\"buffer\":0,\"byteOffset\":44,\"byteLength\":32}],"
+            "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\","
+            "\"min\":[0,0,0],\"max\":[1,1,0]},"
+            "{\"bufferView\":1,\"componentType\":5126,\"count\":2,\"type\":\"SCALAR\","
+            "\"min\":[0],\"max\":[1]},"
+            "{\"bufferView\":2,\"componentType\":5126,\"count\":2,\"type\":\"VEC4\"}],"
+            "\"animations\":[{\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,"
+            "\"path\":\"rotation\"}}],\"samplers\":[{\"input\":1,\"output\":2,"
+            "\"interpolation\":\"LINEAR\"}]}]}");
+    static Mesh mesh;
+    ASSERT_EQ(load(mesh, "turning.gltf"), 1);
+    ASSERT_EQ(mesh.faceCount, 1u);
+    ASSERT_EQ(mesh.jointCount, 1u);
+    EXPECT_EQ(mesh.totalFrames, 12);
+    const Joint& joint = mesh.joints[0];
+    ASSERT_EQ(joint.rotationQuats.size(), 2u);
+    EXPECT_EQ(joint.rotationKeys[1].frame, 12.0f);
+    const Quaternion& q = joint.rotationQuats[1];
+    EXPECT_NEAR(q.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(q.y, -0.7071068f, 1e-5f);
+    EXPECT_NEAR(q.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(q.w, 0.7071068f, 1e-5f);
+    int corner = -1;
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const MeshVertex& v = mesh.vertices[i];
+        EXPECT_EQ(v.influenceCount, 1);
+        EXPECT_EQ(v.influenceBones[0], 0);
+        EXPECT_EQ(v.influenceWeights[0], 1.0f);
+        if (v.position[0] == -1.0f) corner = int(i);
+    }
+    ASSERT_GE(corner, 0);
+    Matrix34 turn;
+    quaternionToMatrix(q, turn);
+    float turned[3];
+    rotateVector(mesh.vertices[size_t(corner)].position, turn, turned);
+    EXPECT_NEAR(turned[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(turned[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(turned[2], -1.0f, 1e-5f);
 }
 
 std::vector<std::pair<float, float>> svgPoints(const std::string& svg) {
