@@ -17,6 +17,7 @@
 #include "assets/texture_cache.h"
 #include "assets/tga_reader.h"
 #include "bmp_builder.h"
+#include "ms3d_builder.h"
 #include "platform/file_io.h"
 #include "test_util.h"
 
@@ -282,6 +283,28 @@ TEST_F(PngTgaFiles, AnObjDrawsItsPngAndTgaMaps) {
         EXPECT_EQ(skin[i], 0x000000FFu) << i;
     }
     EXPECT_EQ(mesh.materialMaps[0].sizeIndex[kDiffuseMap], 1); // side 4
+}
+
+TEST_F(PngTgaFiles, AMilkShapeMaterialDrawsItsTgaSkin) {
+    ms3dtest::Model m = ms3dtest::triangleModel();
+    m.materials.resize(1);
+    m.materials[0].texture = "skin.tga";
+    m.groups[0].material = 0;
+    testutil::writeFile(dir + "/walker.ms3d", ms3dtest::build(m));
+    // 8 x 8 of one green, top-down rows, run-length encoded: 64 pixels in one 64-pixel run
+    // (0xBF) would do, but two runs of 32 (0x9F) also cross the row ends.
+    testutil::writeFile(
+        dir + "/skin.tga",
+        tga(10, 24, 8, 8, 0x20, char(0x9F) + bgr(kGreen) + char(0x9F) + bgr(kGreen)));
+    SceneObject o{};
+    o.scale = 1;
+    static Mesh mesh;
+    ASSERT_EQ(loadMesh(mesh, workingDir.c_str(), "walker.ms3d", o, 0), 1);
+    ASSERT_EQ(mesh.materialMaps.size(), 1u);
+    // An 8 x 8 picture keeps its side: the texels are the file's green, alpha 0 (24 bits).
+    EXPECT_EQ(mesh.materialMaps[0].sizeIndex[kDiffuseMap], 2);
+    const uint32_t* skin = mesh.materialMaps[0].maps[kDiffuseMap];
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(skin[i], kGreen) << i;
 }
 
 } // namespace
