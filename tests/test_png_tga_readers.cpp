@@ -291,8 +291,8 @@ TEST_F(PngTgaFiles, AMilkShapeMaterialDrawsItsTgaSkin) {
     m.materials[0].texture = "skin.tga";
     m.groups[0].material = 0;
     testutil::writeFile(dir + "/walker.ms3d", ms3dtest::build(m));
-    // 8 x 8 of one green, top-down rows, run-length encoded: 64 pixels in one 64-pixel run
-    // (0xBF) would do, but two runs of 32 (0x9F) also cross the row ends.
+    // 8 x 8 of one green, rows top-down, run-length encoded as two runs of 32 pixels (0x9F),
+    // each over four rows.
     testutil::writeFile(
         dir + "/skin.tga",
         tga(10, 24, 8, 8, 0x20, char(0x9F) + bgr(kGreen) + char(0x9F) + bgr(kGreen)));
