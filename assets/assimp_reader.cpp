@@ -27,7 +27,7 @@ constexpr int kMaxJoints = 127;
 // Key frames sampled from an animation: its own key times, thinned out past this count.
 constexpr size_t kMaxKeys = 2048;
 // Vertex colours become materials of this many levels per channel.
-constexpr int kColourLevels = 16;
+constexpr int kColourLevels = 8;
 
 using Mat = aiMatrix4x4;
 

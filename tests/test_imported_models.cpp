@@ -396,6 +396,18 @@ TEST_F(ImportedModels, NodeAnimationWithoutASkinMovesTheWholeMesh) {
     EXPECT_NEAR(turned[2], -1.0f, 1e-5f);
 }
 
+// float-color.ply gives each of its three vertices the colour 0 0 1 (and no material of its
+// own): the face is drawn in that blue.
+TEST_F(ImportedModels, VertexColoursColourFacesWithoutAPicture) {
+    static Mesh mesh;
+    ASSERT_EQ(load(mesh, kModels + "/PLY/float-color.ply"), 1);
+    ASSERT_EQ(mesh.faceCount, 1u);
+    const size_t material = size_t(mesh.faces[0].materialIndex);
+    ASSERT_LT(material, mesh.materials.size());
+    EXPECT_EQ(mesh.materials[material].diffuseMapName, "0000ff");
+    EXPECT_EQ(mesh.materialMaps[material].maps[kDiffuseMap][0], 0x0000FFu);
+}
+
 std::vector<std::pair<float, float>> svgPoints(const std::string& svg) {
     std::vector<std::pair<float, float>> out;
     const std::string key = "points=\"";
