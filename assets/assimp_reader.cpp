@@ -26,6 +26,8 @@ namespace {
 constexpr int kMaxJoints = 127;
 // Key frames sampled from an animation: its own key times, thinned out past this count.
 constexpr size_t kMaxKeys = 2048;
+// Node matrices sampled over all keys (64 bytes each): at most 128 MiB.
+constexpr size_t kMaxSampledMatrices = size_t(1) << 21;
 // Vertex colours become materials of this many levels per channel.
 constexpr int kColourLevels = 8;
 
@@ -254,7 +256,7 @@ struct Sampling {
     std::vector<std::vector<Mat>> globals; // per key, per node
 };
 
-// The key times of the first animation, thinned out evenly past kMaxKeys.
+// The key times of the first animation, thinned out evenly past kMaxKeys (or fewer).
 void sampleAnimation(const aiAnimation* a, const Nodes& nodes, Sampling& s) {
     std::vector<double> times;
     for (unsigned c = 0; c < a->mNumChannels; ++c) {
@@ -273,10 +275,13 @@ void sampleAnimation(const aiAnimation* a, const Nodes& nodes, Sampling& s) {
                 times.end());
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
-    if (times.size() > kMaxKeys) {
+    // Every key holds a matrix per node: a scene of many nodes keeps fewer keys.
+    const size_t limit = std::max<size_t>(
+        2, std::min(kMaxKeys, kMaxSampledMatrices / std::max<size_t>(1, nodes.list.size())));
+    if (times.size() > limit) {
         std::vector<double> kept;
-        for (size_t k = 0; k < kMaxKeys; ++k)
-            kept.push_back(times[k * (times.size() - 1) / (kMaxKeys - 1)]);
+        for (size_t k = 0; k < limit; ++k)
+            kept.push_back(times[k * (times.size() - 1) / (limit - 1)]);
         times.swap(kept);
     }
     const double ticks = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
