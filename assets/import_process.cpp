@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -209,7 +210,12 @@ int writeAll(int fd, const std::string& bytes) {
     return 1;
 }
 
-[[noreturn]] void runChild(int fd, const char* path, const char* textureDir) {
+[[noreturn]] void runChild(int fd, const char* path, const char* textureDir, pid_t parent) {
+    // A child left behind (its parent killed) or past its time ends by itself.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    signal(SIGALRM, SIG_DFL);
+    alarm(static_cast<unsigned>(gLimitSeconds) + 1);
     // The importer's own words (its failed assertions among them) are not the program's: the
     // parent says one line for the file.
     const int quiet = open("/dev/null", O_WRONLY);
@@ -294,6 +300,7 @@ int readAssimp(Mesh& mesh, const char* path, const char* textureDir) {
         return 0;
     }
     std::fflush(nullptr); // nothing buffered is written twice by the child
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         reportFile(path, "cannot start the importer: %s", std::strerror(errno));
@@ -303,7 +310,7 @@ int readAssimp(Mesh& mesh, const char* path, const char* textureDir) {
     }
     if (child == 0) {
         close(fds[0]);
-        runChild(fds[1], path, textureDir);
+        runChild(fds[1], path, textureDir, parent);
     }
     close(fds[1]);
     std::string bytes;
