@@ -5,6 +5,7 @@
 
 #include "anim/transform.h"
 #include "app/viewer.h"
+#include "platform/file_io.h"
 #include "raster/face_record.h"
 #include "raster/render_context.h"
 #include "raster/render_mesh.h"
@@ -24,7 +25,9 @@ void drawMeshes(ViewerState& state, double now) {
     for (int j = 0; j < state.meshCount; ++j) {
         Mesh& mesh = state.meshes[j];
         if (mesh.visible == 0) continue;
-        setGroupId(writer, mesh.fileName.c_str(), mesh.isMs3d);
+        // Only names with ".obj" or ".ms3d" in them are read by our own readers.
+        const bool other = mesh.isMs3d == 0 && !nameContains(mesh.fileName, ".obj");
+        setGroupId(writer, mesh.fileName.c_str(), other ? kOtherFormat : mesh.isMs3d);
         setShadowFill(rc, mesh.shadowColour);
         if (exact && j < kExactMeshes) {
             ExactMesh& m = exactFrame.meshes[j];

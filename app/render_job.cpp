@@ -33,6 +33,8 @@
 #include "app/render_stop_signals.h"
 #include "app/render_svg_layers.h"
 #include "app/viewer.h"
+#include "assets/assimp_reader.h"
+#include "assets/mesh_loader.h"
 #include "assets/ms3d_reader.h"
 #include "assets/obj_reader.h"
 #include "math/vecmath.h"
@@ -52,7 +54,7 @@ constexpr float kFill = 0.9f;
 struct Run {
     const RenderOptions* options = nullptr;
     std::vector<ModelName> names;
-    std::vector<bool> ms3d;
+    std::vector<std::string> extensions; // each model's, as its link is named
     std::vector<OutputFile> svgs, pngs;
     std::string folder;
     bool standardOutput = false; // an output is "-"
@@ -118,9 +120,16 @@ void stopIfAsked() {
 
 int checkModels(const RenderOptions& o) {
     for (const std::string& model : o.models) {
-        const bool ms3d = hasExtension(model, ".ms3d");
-        if (!ms3d && !hasExtension(model, ".obj")) {
-            reportFile(model.c_str(), "not a model file name: only .obj and .ms3d files are read");
+        const std::string base = model.substr(model.rfind('/') + 1);
+        const size_t dot = base.rfind('.');
+        std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
+        if (hasExtension(model, ".ms3d"))
+            extension = ".ms3d";
+        else if (hasExtension(model, ".obj"))
+            extension = ".obj";
+        else if (!isAssimpModelName(base)) {
+            reportFile(model.c_str(), "not a model file name: no reader takes %s files",
+                       extension.c_str());
             return 0;
         }
         OpenProblem problem;
@@ -130,7 +139,7 @@ int checkModels(const RenderOptions& o) {
             return 0;
         }
         std::fclose(f);
-        run.ms3d.push_back(ms3d);
+        run.extensions.push_back(extension);
     }
     return 1;
 }
@@ -250,8 +259,9 @@ int readModelForBox(int i, Mesh& mesh) {
     size_t size = 0;
     FILE* own = open_memstream(&text, &size);
     if (own) setReportStream(own);
-    const int ok =
-        run.ms3d[i] ? readMs3d(mesh, name.c_str()) : readObj(mesh, name.c_str(), folder.c_str());
+    // Pictures the file holds are kept only for this read: the viewer loads the model anew.
+    TextureCache pictures;
+    const int ok = readModelFile(mesh, pictures, name, folder.c_str());
     if (!own) return ok;
     std::fclose(own);
     setReportStream(run.held);
@@ -587,8 +597,8 @@ int renderModels(const RenderOptions& o) {
     setReportPathMap(userPathOf);
     for (size_t i = 0; i < o.models.size(); ++i) {
         run.names.emplace_back();
-        if (!linkModel(run.folder, static_cast<int>(i), o.models[i], run.ms3d[i], run.names.back(),
-                       reason)) {
+        if (!linkModel(run.folder, static_cast<int>(i), o.models[i], run.extensions[i],
+                       run.names.back(), reason)) {
             const std::string& model = o.models[i];
             return fail(3, &model, reason);
         }

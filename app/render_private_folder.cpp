@@ -119,12 +119,11 @@ int makePrivateFolder(std::string& folder, std::string& reason) {
     return 1;
 }
 
-int linkModel(const std::string& folder, int index, const std::string& givenPath, bool ms3d,
-              ModelName& name, std::string& reason) {
+int linkModel(const std::string& folder, int index, const std::string& givenPath,
+              const std::string& extension, ModelName& name, std::string& reason) {
     const size_t slash = givenPath.rfind('/');
     name.givenFolder = slash == std::string::npos ? std::string() : givenPath.substr(0, slash + 1);
     name.givenBase = slash == std::string::npos ? givenPath : givenPath.substr(slash + 1);
-    const std::string extension = ms3d ? ".ms3d" : ".obj";
     const size_t dot = name.givenBase.rfind('.');
     const std::string stem = name.givenBase.substr(0, dot);
     std::string linkStem = plainStem(stem);

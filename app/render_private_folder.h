@@ -25,8 +25,8 @@ struct ModelName {
 // its own, beside links to every entry of its folder. The plain name also becomes the SVG
 // group id, so it is made unique among the models. 0 with reason set when a link cannot be
 // made.
-int linkModel(const std::string& folder, int index, const std::string& givenPath, bool ms3d,
-              ModelName& name, std::string& reason);
+int linkModel(const std::string& folder, int index, const std::string& givenPath,
+              const std::string& extension, ModelName& name, std::string& reason);
 
 // The path a message names, as the user knows it: a path below the private folder becomes
 // the path of the user's file it stands for. Serves setReportPathMap.

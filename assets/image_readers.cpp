@@ -1,5 +1,5 @@
-// image_readers.cpp: BMP and JFIF JPEG decoding into Images, power-of-two resampling and
-// plain one-colour pictures.
+// image_readers.cpp: BMP and JFIF JPEG decoding into Images, the choice of decoder for every
+// texture file (PNG and TGA included), power-of-two resampling and plain one-colour pictures.
 #include "assets/image_readers.h"
 
 #include <cerrno>
@@ -12,6 +12,8 @@
 
 #include <jpeglib.h>
 
+#include "assets/png_reader.h"
+#include "assets/tga_reader.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
 
@@ -362,10 +364,12 @@ std::string notAnImageReason(FILE* file, const char* path) {
         if (!k.matches) continue;
         bool ownName = false;
         for (const char* own : k.extensions) ownName = ownName || (own && ext == own);
-        if (ownName || ext.empty())
-            return std::string("a ") + k.name + " file: only BMP and JPEG textures are read";
-        return std::string(k.name) + " data in a ." + ext +
-               " file: only BMP and JPEG textures are read";
+        // PNG is read, but only under its own name: the name picks the decoder.
+        const bool read = std::strcmp(k.name, "PNG") == 0;
+        const char* what =
+            read ? "the name picks the decoder" : "only BMP, JPEG, PNG and TGA textures are read";
+        if (ownName || ext.empty()) return std::string("a ") + k.name + " file: " + what;
+        return std::string(k.name) + " data in a ." + ext + " file: " + what;
     }
     if (hasJpegStart(b, n)) {
         if (n >= 10 && std::memcmp(b + 6, "Exif", 4) == 0)
@@ -406,6 +410,26 @@ bool startsLikeJpeg(FILE* file) {
     unsigned char b[3] = {};
     std::rewind(file);
     return hasJpegStart(b, std::fread(b, 1, sizeof b, file));
+}
+
+// The whole of a regular file; 0 with reason when it cannot be read.
+int readWholeFile(const char* path, std::vector<unsigned char>& bytes, std::string& reason) {
+    OpenProblem problem;
+    FILE* file = openInputFile(path, problem);
+    if (!file) {
+        if (problem.notOpened) std::printf("file: %s does not exist\n", path);
+        reason = problem.reason;
+        return 0;
+    }
+    const int64_t length = fileLength(file);
+    int ok = length >= 0;
+    if (ok) {
+        bytes.resize(size_t(length));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    if (!ok) reason = "cannot be read";
+    std::fclose(file);
+    return ok;
 }
 
 // Per output index along an axis: the two source samples and the 8-bit weight of the second.
@@ -457,6 +481,13 @@ int isImageFile(const char* path) {
 
 void loadImageFile(Image& image, const char* path) {
     std::string reason;
+    // PNG and TGA files are known by their names; their decoders check the contents.
+    const std::string ext = path ? lowerExtension(path) : "";
+    if (ext == "png" || ext == "tga") {
+        if (!readPngOrTga(image, path, ext == "png")) return;
+        resampleToSide(image);
+        return;
+    }
     if (!path || !checkImageFile(path, reason)) {
         if (path) reportFile(path, "%s (drawn grey)", reason.c_str());
         makeFallbackImage(image);
@@ -471,10 +502,61 @@ void loadImageFile(Image& image, const char* path) {
         makeFallbackImage(image);
         return;
     }
+    resampleToSide(image);
+}
+
+void resampleToSide(Image& image) {
     const int widthIndex = textureSizeIndex(image.width);
     const int heightIndex = textureSizeIndex(image.height);
     const int side = 2 << (widthIndex > heightIndex ? widthIndex : heightIndex);
     resampleImage(image, side, side);
+}
+
+int readPngOrTga(Image& image, const char* path, bool png) {
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    int ok = readWholeFile(path, bytes, reason);
+    if (ok)
+        ok = png ? decodePng(bytes.data(), bytes.size(), image, reason)
+                 : decodeTga(bytes.data(), bytes.size(), image, reason);
+    if (!ok) {
+        reportFile(path, "%s (drawn grey)", reason.c_str());
+        makeFallbackImage(image);
+    }
+    return ok;
+}
+
+int decodeImageBytes(const unsigned char* bytes, size_t size, Image& image, std::string& reason) {
+    if (hasPngSignature(bytes, size)) return decodePng(bytes, size, image, reason);
+    const bool jpeg = hasJpegStart(bytes, size);
+    const bool bmp = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+    if (!jpeg && !bmp) return decodeTga(bytes, size, image, reason);
+    // The file decoders read from a stream: the bytes become one.
+    FILE* file = fmemopen(const_cast<unsigned char*>(bytes), size, "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return 0;
+    }
+    int ok = 0;
+    if (jpeg) {
+        RefusedSize refused{0, 0, 0};
+        ok = decodeJpeg(file, "embedded picture", image, refused);
+        if (!ok)
+            reason = refused.refused ? sizeRefusal(refused.width, refused.height)
+                                     : "a damaged JPEG picture";
+    } else {
+        ok = readBmpFile(image, file, reason);
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool acceptableImageSize(int64_t width, int64_t height) {
+    return acceptableSize(width, height);
+}
+
+std::string imageSizeRefusal(int64_t width, int64_t height) {
+    return sizeRefusal(width, height);
 }
 
 int readBmp(Image& image, const char* path) {

@@ -1,5 +1,6 @@
-// mesh_loader.cpp: load dispatch: picks the reader by file name, then scales, links the
-// skeleton, weights the vertices, places the mesh and loads five maps per material.
+// mesh_loader.cpp: load dispatch: picks the reader by file name (OBJ, MS3D, or the importer of
+// the other formats), then scales, links the skeleton, weights the vertices, places the mesh
+// and loads five maps per material.
 #include "assets/mesh_loader.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "anim/skeleton.h"
+#include "assets/assimp_reader.h"
 #include "assets/ms3d_reader.h"
 #include "assets/obj_reader.h"
 #include "assets/texture_cache.h"
@@ -85,6 +87,8 @@ void computeVertexWeights(Mesh& mesh) {
 void makeRotationQuats(Mesh& mesh) {
     for (Joint& j : mesh.joints) {
         const size_t n = j.rotationKeys.size();
+        // A reader that was given quaternions (glTF and the like) has stored them already.
+        if (n > 0 && j.rotationQuats.size() == n) continue;
         j.rotationQuats.assign(n > 0 ? n : 1, Quaternion{0, 0, 0, 1});
         for (size_t k = 0; k < n; ++k) {
             const Keyframe& key = j.rotationKeys[k];
@@ -152,6 +156,18 @@ void loadMaterialMaps(Mesh& mesh, TextureCache& cache, const char* textureDir) {
 
 } // namespace
 
+int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
+                  const char* textureDir) {
+    // The name picks the reader, whatever the case of its letters.
+    if (nameContains(name, ".ms3d")) return readMs3d(mesh, name.c_str());
+    if (nameContains(name, ".obj")) return readObj(mesh, name.c_str(), textureDir);
+    if (name.empty()) return 0; // an object without a file name is the scene's fault
+    if (isAssimpModelName(name)) return readAssimp(mesh, textures, name.c_str(), textureDir);
+    reportFile(name.c_str(), "not a mesh file name: no reader takes %s files",
+               name.substr(name.rfind('.')).c_str());
+    return 0;
+}
+
 void resetMeshIndexCounter() {
     meshIndexCounter = 0;
 }
@@ -172,15 +188,7 @@ int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
     const std::string textureDir =
         pathInFolder(workingDir, slash == std::string::npos ? "" : copy.substr(0, slash + 1));
 
-    // The name picks the reader, whatever the case of its letters.
-    int ok = 0;
-    if (nameContains(name, ".ms3d"))
-        ok = readMs3d(mesh, name.c_str());
-    else if (nameContains(name, ".obj"))
-        ok = readObj(mesh, name.c_str(), textureDir.c_str());
-    else if (!name.empty()) // an object without a file name is the scene's fault
-        reportFile(name.c_str(), "not a mesh file name: only .obj and .ms3d files are read");
-    if (!ok) return 0;
+    if (!readModelFile(mesh, textures, name, textureDir.c_str())) return 0;
 
     mesh.fileName = slash == std::string::npos ? copy : copy.substr(slash + 1);
 

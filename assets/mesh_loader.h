@@ -13,5 +13,9 @@
 // maps come from textures, which must outlive it.
 int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
              const SceneObject& sceneObject, uint32_t shadowColour);
+// The reader the name picks, alone: OBJ, MS3D, or the importer of the other formats. The maps
+// an OBJ or imported model names lie in textureDir. 1 when read.
+int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
+                  const char* textureDir);
 // The process-wide counter that numbers successfully loaded meshes (for tests).
 void resetMeshIndexCounter();

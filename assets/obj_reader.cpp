@@ -138,8 +138,8 @@ void copyName(char* dst, size_t size, const char* src) {
 
 // ---- corners -------------------------------------------------------------------------
 
-// How the first corner word of the file is laid out; decides which indices every corner of
-// the file yields.
+// How a corner word is laid out; decides which indices it yields. Every corner is read by
+// its own form, as files mix forms from face to face.
 int classifyCorner(const char* word) {
     const int len = static_cast<int>(std::strlen(word));
     int slashes = 0, last = -1, beforeLast = -1;
@@ -157,7 +157,7 @@ int classifyCorner(const char* word) {
 }
 
 bool kindHasTexture(int kind) {
-    return kind == 6;
+    return kind == 3 || kind == 6; // v/vt and v/vt/vn
 }
 bool kindHasNormal(int kind) {
     return kind == 5 || kind == 6;
@@ -227,7 +227,8 @@ struct Counts {
     uint32_t normals = 0;
 };
 
-Corner readCorner(const char* word, int kind, const Counts& soFar) {
+Corner readCorner(const char* word, const Counts& soFar) {
+    const int kind = classifyCorner(word);
     Corner c;
     c.position = resolveIndex(partIndex(word, 0), soFar.positions);
     if (kindHasTexture(kind)) c.texture = resolveIndex(partIndex(word, 1), soFar.texcoords);
@@ -252,7 +253,6 @@ struct ObjCounts {
     uint32_t faces = 0;
     uint32_t groups = 0;
     uint32_t groupFaces[kMaxGroups] = {};
-    int kind = 0; // 0 until the first corner word is seen
     std::string mtllib;
 };
 
@@ -285,10 +285,7 @@ void countObj(const TextFile& file, ObjCounts& out) {
         }
         case 'f': {
             uint32_t corners = 0;
-            while (readWord(c, word) > 0) {
-                if (out.kind == 0) out.kind = classifyCorner(word);
-                ++corners;
-            }
+            while (readWord(c, word) > 0) ++corners;
             const uint32_t faces = facesOfLine(corners);
             out.faces += faces;
             if (currentGroup >= 0) out.groupFaces[currentGroup] += faces;
@@ -308,7 +305,6 @@ void countObj(const TextFile& file, ObjCounts& out) {
         }
         skipLine(c);
     }
-    if (out.kind == 0) out.kind = 1;
 }
 
 // ---- MTL passes ----------------------------------------------------------------------
@@ -486,7 +482,7 @@ void storeFace(Mesh& mesh, ObjLists& lists, const FaceState& state, const Corner
 
 // A face line that names a vertex, texture coordinate or normal the file does not hold is not
 // drawn: the faces already stored from it are taken back, and it is counted.
-void readFaceLine(Cursor& c, Mesh& mesh, ObjLists& lists, const FaceState& state, int kind) {
+void readFaceLine(Cursor& c, Mesh& mesh, ObjLists& lists, const FaceState& state) {
     char word[kWordSize];
     Corner first[4];
     Corner previous;
@@ -495,7 +491,7 @@ void readFaceLine(Cursor& c, Mesh& mesh, ObjLists& lists, const FaceState& state
     bool missing = false;
     std::string named;
     while (readWord(c, word) > 0) {
-        const Corner corner = readCorner(word, kind, lists.read);
+        const Corner corner = readCorner(word, lists.read);
         if (!missing && !cornerExists(corner, mesh, lists, named)) missing = true;
         if (n < 4) {
             first[n] = corner;
@@ -527,7 +523,7 @@ void readFaceLine(Cursor& c, Mesh& mesh, ObjLists& lists, const FaceState& state
     if (n == 3 || n == 4) storeFace(mesh, lists, state, first, static_cast<int>(n));
 }
 
-void readObjLines(const TextFile& file, Mesh& mesh, ObjLists& lists, int kind) {
+void readObjLines(const TextFile& file, Mesh& mesh, ObjLists& lists) {
     Cursor c{file.bytes.data(), file.bytes.data() + file.size};
     char word[kWordSize];
     FaceState state;
@@ -558,7 +554,7 @@ void readObjLines(const TextFile& file, Mesh& mesh, ObjLists& lists, int kind) {
             break;
         }
         case 'f':
-            readFaceLine(c, mesh, lists, state, kind);
+            readFaceLine(c, mesh, lists, state);
             break;
         case 'g':
             // Past the group table's end, further groups merge into its last group.
@@ -697,7 +693,7 @@ int readObj(Mesh& mesh, const char* path, const char* textureDir) {
     lists.texcoords.assign(2 * size_t{counts.lists.texcoords}, 0.0f);
     lists.normals.assign(3 * size_t{counts.lists.normals}, 0.0f);
     lists.corners.assign(4 * size_t{counts.faces}, Corner{});
-    readObjLines(file, mesh, lists, counts.kind);
+    readObjLines(file, mesh, lists);
     mesh.faces.resize(lists.facesStored);
     if (lists.facesSkipped > 0)
         reportFile(path, "%s %s skipped, naming what the file does not hold (the first names %s)",

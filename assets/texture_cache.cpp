@@ -111,7 +111,8 @@ void loadDiffuseMap(TextureCache& cache, MaterialMaps& maps, const char* texture
         }
         const std::string file = name;
         if (nameContains(file, ".bmp") || nameContains(file, ".jpg") ||
-            nameContains(file, ".jpeg")) {
+            nameContains(file, ".jpeg") || nameContains(file, ".png") ||
+            nameContains(file, ".tga")) {
             Image& image = addEntry(cache, name);
             loadImageFile(image, pathInFolder(textureDir, name).c_str());
             setMap(maps, kDiffuseMap, image);
@@ -119,8 +120,8 @@ void loadDiffuseMap(TextureCache& cache, MaterialMaps& maps, const char* texture
         }
         if (!isColourName(name))
             reportFile(pathInFolder(textureDir, name).c_str(),
-                       "only .bmp, .jpg and .jpeg textures are read (drawn in the material's "
-                       "diffuse colour)");
+                       "only .bmp, .jpg, .jpeg, .png and .tga textures are read (drawn in the "
+                       "material's diffuse colour)");
     }
     // No picture: a plain map of the diffuse colour, named after it.
     const int red = diffuse ? colourChannel(diffuse[0]) : 0;
@@ -152,6 +153,14 @@ void loadMap(TextureCache& cache, MaterialMaps& maps, int kind, const char* text
     Image& image = addEntry(cache, name);
     loadImageFile(image, pathInFolder(textureDir, name).c_str());
     setMap(maps, kind, image);
+}
+
+void addPictureMap(TextureCache& cache, const char* name, Image& image) {
+    ensureBuiltinMaps(cache);
+    if (findEntry(cache, name) >= 0) return;
+    Image& entry = addEntry(cache, name);
+    entry = std::move(image);
+    resampleToSide(entry);
 }
 
 const MaterialMaps& builtinMaterialMaps() {

@@ -26,6 +26,9 @@ void loadDiffuseMap(TextureCache& cache, MaterialMaps& maps, const char* texture
                     const char* name, const float* diffuse);
 void loadMap(TextureCache& cache, MaterialMaps& maps, int kind, const char* textureDir,
              const char* name);
+// Keeps a picture decoded elsewhere (a model's embedded texture) under name, sized as a file's
+// would be; a name already kept is left as it is. Materials then name it as a map.
+void addPictureMap(TextureCache& cache, const char* name, Image& image);
 // The built-in maps of all five kinds, for faces of a mesh that no cache has filled: those of
 // a cache made once for the process and never changed.
 const MaterialMaps& builtinMaterialMaps();

@@ -223,6 +223,16 @@ void setGroupId(SvgWriter& writer, const char* fileName, int isMs3d) {
             ++n;
         }
     }
+    if (isMs3d == kOtherFormat) {
+        // The last dot after the first character of the file's own name starts the extension.
+        size_t dot = 0;
+        for (size_t i = 1; i < n; ++i) {
+            if (id[i] == '\\') dot = 0;
+            if (id[i] == '.' && id[i - 1] != '\\') dot = i;
+        }
+        id[dot > 0 ? dot : n] = '\0';
+        return;
+    }
     // Drop the extension: ".obj" and the like, or ".ms3d".
     const size_t extension = isMs3d == 1 ? 5 : 4;
     n = n > extension ? n - extension : 0;

@@ -65,6 +65,9 @@ int openExportFile(SvgWriter& writer);
 // failure was met at, and the failure is reported on standard error.
 int openNextExportFile(SvgWriter& writer, const char* sceneName, int& number);
 void writeSvgHeader(SvgWriter& writer, int width, int height);
+// isMs3d 1 drops the five characters of ".ms3d", 0 the four of ".obj"; kOtherFormat drops
+// the extension of any other model format whatever its length (".gltf", ".x"), or nothing.
+constexpr int kOtherFormat = 2;
 void setGroupId(SvgWriter& writer, const char* fileName, int isMs3d);
 void openMeshGroup(SvgWriter& writer);
 void openShadowGroup(SvgWriter& writer);

@@ -95,7 +95,7 @@ TEST(FileProblems, EachFailureGivesOneLineAndTheRestLoads) {
         {"a name neither reader takes",
          "notes.txt",
          {{"notes.txt", kTriangleObj}},
-         "qmvector: notes.txt: not a mesh file name: only .obj and .ms3d files are read\n",
+         "qmvector: notes.txt: not a mesh file name: no reader takes .txt files\n",
          false,
          ""},
         {"no MilkShape file",
@@ -164,7 +164,7 @@ TEST(FileProblems, EachFailureGivesOneLineAndTheRestLoads) {
         {"a PNG renamed .bmp",
          "box.obj",
          {{"box.obj", mtl + kTriangleObj}, {"box.mtl", withMap + "wood.bmp\n"}, {"wood.bmp", png}},
-         "qmvector: DIR/wood.bmp: PNG data in a .bmp file: only BMP and JPEG textures are read "
+         "qmvector: DIR/wood.bmp: PNG data in a .bmp file: the name picks the decoder "
          "(drawn grey)\n",
          true,
          ""},
@@ -174,8 +174,8 @@ TEST(FileProblems, EachFailureGivesOneLineAndTheRestLoads) {
          {{"box.obj", mtl + kTriangleObj},
           {"box.mtl", withMap + "wood.bmp.f\n"},
           {"wood.bmp.f", std::string("II*\0", 4) + std::string(32, '\0')}},
-         "qmvector: DIR/wood.bmp.f: TIFF data in a .f file: only BMP and JPEG textures are read "
-         "(drawn grey)\n",
+         "qmvector: DIR/wood.bmp.f: TIFF data in a .f file: only BMP, JPEG, PNG and TGA "
+         "textures are read (drawn grey)\n",
          true,
          ""},
         {"an Exif JPEG",
@@ -207,9 +207,9 @@ TEST(FileProblems, EachFailureGivesOneLineAndTheRestLoads) {
          ""},
         {"a diffuse map in a format no reader takes",
          "box.obj",
-         {{"box.obj", mtl + kTriangleObj}, {"box.mtl", withMap + "stone.png\n"}},
-         "qmvector: DIR/stone.png: only .bmp, .jpg and .jpeg textures are read (drawn in the "
-         "material's diffuse colour)\n",
+         {{"box.obj", mtl + kTriangleObj}, {"box.mtl", withMap + "stone.gif\n"}},
+         "qmvector: DIR/stone.gif: only .bmp, .jpg, .jpeg, .png and .tga textures are read "
+         "(drawn in the material's diffuse colour)\n",
          true,
          ""},
     };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -128,11 +129,19 @@ TEST(ReadmeExamples, EveryRenderCommandDrawsLitPolygons) {
         ASSERT_FALSE(files.empty());
         for (const std::string& f : files) {
             const std::string svg = testutil::readFile(dir + "/work/" + f);
-            int lit = 0;
-            for (size_t at = svg.find("<polygon fill=\"#"); at != std::string::npos;
-                 at = svg.find("<polygon fill=\"#", at + 1))
-                if (svg.compare(at + 16, 6, "000000") != 0) ++lit;
-            EXPECT_GT(lit, 10) << f;
+            // The exact form merges the visible pieces of one colour, a few outlines to a
+            // <path>: every filled shape counts, and most of them must be lit, not black.
+            int lit = 0, filled = 0;
+            for (const char* tag : {"<polygon fill=\"#", "<path fill=\"#"}) {
+                const size_t length = std::strlen(tag);
+                for (size_t at = svg.find(tag); at != std::string::npos;
+                     at = svg.find(tag, at + 1)) {
+                    ++filled;
+                    if (svg.compare(at + length, 6, "000000") != 0) ++lit;
+                }
+            }
+            EXPECT_GT(lit, 0) << f;
+            EXPECT_GE(2 * lit, filled) << f;
         }
     }
 }

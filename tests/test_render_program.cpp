@@ -328,9 +328,9 @@ TEST(RenderProgram, EachProblemWithAnAssetIsToldOnceAndThePictureStillMade) {
              grey},
         {"a texture of a kind that is not read",
          {},
-         "\nnewmtl extra\nKd 1 0 0\nmap_Kd roof.png\n",
-         "qmvector-render: DIR/roof.png: only .bmp, .jpg and .jpeg textures are read (drawn in "
-         "the material's diffuse colour)\n"},
+         "\nnewmtl extra\nKd 1 0 0\nmap_Kd roof.gif\n",
+         "qmvector-render: DIR/roof.gif: only .bmp, .jpg, .jpeg, .png and .tga textures are read "
+         "(drawn in the material's diffuse colour)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,7 +339,7 @@ TEST(RenderProgram, EachProblemWithAnAssetIsToldOnceAndThePictureStillMade) {
         std::filesystem::create_directory(folder);
         for (const char* name : {"house.obj", "house.mtl", "brick.bmp", "shingles.jpg"})
             std::filesystem::copy_file(kModels + "/" + name, folder + "/" + name);
-        testutil::writeFile(folder + "/roof.png", "\x89PNG");
+        testutil::writeFile(folder + "/roof.gif", "GIF89a");
         if (!c.mtlTail.empty())
             testutil::writeFile(folder + "/house.mtl", readFile(folder + "/house.mtl") + c.mtlTail);
         for (const auto& r : c.renames)
@@ -361,6 +361,7 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
     testutil::writeFile(dirs.base + "/points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n");
     testutil::writeFile(dirs.base + "/cut.ms3d", std::string("MS3D000000\x04\0\0\0\x05\0", 16));
     testutil::writeFile(dirs.base + "/model.stl", "solid x\n");
+    testutil::writeFile(dirs.base + "/model.qqq", "solid x\n");
     testutil::writeFile(dirs.base + "/a-file", "");
     // A file of the output's name that a failed run must leave as it was.
     testutil::writeFile(dirs.work + "/out.svg", "earlier drawing");
@@ -378,8 +379,17 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
          1,
          "qmvector-render: " + dirs.base + "/missing.obj: No such file or directory\n"},
         {{house, dirs.base + "/missing.obj", "-o", "out.svg"}, 1, "/missing.obj: No such file"},
-        {{dirs.base, "-o", "out.svg"}, 1, "not a model file name"},
-        {{dirs.base + "/model.stl", "-o", "out.svg"}, 1, "not a model file name"},
+        // A name without an extension is read by its content: a folder has none.
+        {{dirs.base, "-o", "out.svg"}, 1, "qmvector-render: " + dirs.base + ": Is a directory\n"},
+        {{dirs.base + "/model.qqq", "-o", "out.svg"},
+         1,
+         "qmvector-render: " + dirs.base +
+             "/model.qqq: not a model file name: no reader takes "
+             ".qqq files\n"},
+        // An STL of no triangles: the importer's reason, on one line.
+        {{dirs.base + "/model.stl", "-o", "out.svg"},
+         1,
+         "qmvector-render: " + dirs.base + "/model.stl: "},
         {{dirs.base + "/points.obj", "-o", "out.svg"},
          1,
          "qmvector-render: " + dirs.base + "/points.obj: holds no faces to draw\n"},

@@ -312,6 +312,14 @@ TEST_F(SvgWriterTest, GroupIdsFromFileNames) {
          "b"},                                              // 127 is still copied
         {forty.c_str(), 0, "abcdefghijklmnopqrstuvwxyz01"}, // 32 characters, less four
         {forty.c_str(), 1, "abcdefghijklmnopqrstuvwxyz0"},
+        // Other formats lose their whole extension, of any length, or nothing without one.
+        {"simple_skin.gltf", kOtherFormat, "simple_skin"},
+        {"box.x", kOtherFormat, "box"},
+        {"duck.dae", kOtherFormat, "duck"},
+        {"scan.v2.ply", kOtherFormat, "scan.v2"},
+        {"duck", kOtherFormat, "duck"},
+        {".hidden", kOtherFormat, ".hidden"},
+        {"models\\scan", kOtherFormat, "models\\scan"},
     };
     testWriter.exportState = 0;
     for (const Case& c : cases) {

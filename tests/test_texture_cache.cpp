@@ -111,8 +111,8 @@ TEST_F(TextureCacheTest, PictureNamedByTwoMaterialsIsReadOnceAndShared) {
 }
 
 TEST_F(TextureCacheTest, DiffuseWithoutPictureBecomesAColourMap) {
-    // A .png is no picture here: the file is never opened, even though it holds a BMP.
-    write("stone.png", solidBmp(4, 0x112233));
+    // A .gif is no picture here: the file is never opened, even though it holds a BMP.
+    write("stone.gif", solidBmp(4, 0x112233));
     const struct {
         const char* name;
         float diffuse[3];
@@ -120,7 +120,7 @@ TEST_F(TextureCacheTest, DiffuseWithoutPictureBecomesAColourMap) {
         uint32_t colour;
     } cases[] = {
         {"", {0.0f, 0.5f, 1.0f}, "007fff", 0x007FFF},
-        {"stone.png", {1.0f, 0.5f, 0.0f}, "ff7f00", 0xFF7F00},
+        {"stone.gif", {1.0f, 0.5f, 0.0f}, "ff7f00", 0xFF7F00},
         {"", {-0.5f, 2.0f, 0.999f}, "00fffe", 0x00FFFE},
     };
     for (const auto& c : cases) {
