@@ -222,9 +222,9 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
     case kModeTextured:
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit, [&rc](const FaceInputs& face) {
             // The exact SVG form writes a textured face in its average colour.
-            if (faceRecords.collecting) {
-                faceRecords.textureColour = 0;
-                measureFaceTexture(rc, face, faceRecords.textureColour);
+            if (rc.records.collecting) {
+                rc.records.textureColour = 0;
+                measureFaceTexture(rc, face, rc.records.textureColour);
             }
             drawTexturedFace(rc, face);
         });
@@ -258,9 +258,9 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
     case kModeTexturedLit:
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit, [&rc](const FaceInputs& face) {
             // The exact SVG form writes it in the colour mode 5 gives the face.
-            if (faceRecords.collecting) {
-                faceRecords.textureColour = 0;
-                measureFaceColour(rc, face, faceRecords.textureColour, 0);
+            if (rc.records.collecting) {
+                rc.records.textureColour = 0;
+                measureFaceColour(rc, face, rc.records.textureColour, 0);
             }
             renderTexturedLitFace(rc, face);
         });

@@ -56,7 +56,7 @@ void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInp
             walkTriangle<kAttrs>(rc, setup, Prestep::Row, [&](int first, int last) {
                 shadowSpans(rc, first, last, shadow.shadowColour, shadow.mark, face.frameBuffer);
             });
-            recordDrawnTriangle(setup.c, shadow.shadowColour, face.k, kRecordShadow);
+            recordDrawnTriangle(rc, setup.c, shadow.shadowColour, face.k, kRecordShadow);
         });
 }
 
