@@ -224,23 +224,59 @@ void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>
     }
 }
 
-// A number of tenths as "%.1f" writes it ("-0.5", "12.0"), digit by digit: the file holds
-// hundreds of thousands of them.
+// A number of tenths as short as it reads: "12" for 12.0, ".5" and "-.5" without the zero
+// before the point. Written digit by digit: the file holds hundreds of thousands of them.
 void appendTenths(std::string& s, long long t) {
     char buf[32];
     char* end = buf + sizeof buf;
     char* p = end;
     unsigned long long a =
         t < 0 ? 0ULL - static_cast<unsigned long long>(t) : static_cast<unsigned long long>(t);
-    *--p = static_cast<char>('0' + a % 10);
-    *--p = '.';
-    a /= 10;
-    do {
+    if (a % 10 != 0) {
         *--p = static_cast<char>('0' + a % 10);
-        a /= 10;
-    } while (a != 0);
+        *--p = '.';
+    }
+    a /= 10;
+    if (a != 0 || p == end) {
+        do {
+            *--p = static_cast<char>('0' + a % 10);
+            a /= 10;
+        } while (a != 0);
+    }
     if (t < 0) *--p = '-';
     s.append(p, static_cast<size_t>(end - p));
+}
+
+// A number after another in path data: a minus sign parts the two by itself.
+void appendNext(std::string& s, long long t) {
+    if (t >= 0) s += ' ';
+    appendTenths(s, t);
+}
+
+// A contour as path data: the first point, then each step from the point before (a level
+// step as h, an upright one as v), a command letter only where it changes; z closes it.
+void appendContour(std::string& s, const std::vector<long long>& xs,
+                   const std::vector<long long>& ys) {
+    s += 'M';
+    appendTenths(s, xs[0]);
+    appendNext(s, ys[0]);
+    char last = 'M';
+    for (size_t i = 1; i < xs.size(); ++i) {
+        const long long dx = xs[i] - xs[i - 1], dy = ys[i] - ys[i - 1];
+        const char command = dy == 0 ? 'h' : (dx == 0 ? 'v' : 'l');
+        if (command != last) {
+            s += command;
+            last = command;
+            if (command == 'v')
+                appendTenths(s, dy);
+            else
+                appendTenths(s, dx);
+        } else {
+            appendNext(s, command == 'v' ? dy : dx);
+        }
+        if (command == 'l') appendNext(s, dy);
+    }
+    s += 'z';
 }
 
 void appendColour(std::string& s, uint32_t colour) {
@@ -277,7 +313,7 @@ bool writtenContour(const Path& in, std::vector<long long>& xs, std::vector<long
     return std::fabs(area2) > 0.0 && std::fabs(area2) >= perimeter;
 }
 
-// One element of pieces of one colour: a polygon for one contour, else an even-odd path.
+// One path element of pieces of one colour, even-odd filled when it has several contours.
 // Pieces in the colour of their group (inherited) carry no colour of their own.
 void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool inherited = false) {
     static std::vector<long long> xs, ys;
@@ -293,18 +329,10 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool i
     for (const Path& p : clean) {
         if (!writtenContour(p, xs, ys)) continue;
         ++contours;
-        body += contours == 1 ? "" : " ";
-        body += 'M';
-        for (size_t i = 0; i < xs.size(); ++i) {
-            if (i > 0) body += ' ';
-            appendTenths(body, xs[i]);
-            body += ',';
-            appendTenths(body, ys[i]);
-        }
-        body += 'Z';
+        appendContour(body, xs, ys);
     }
     if (contours == 0) return;
-    s += contours == 1 ? "<polygon " : "<path ";
+    s += "<path ";
     if (!inherited) {
         s += "fill=\"#";
         appendColour(s, colour);
@@ -312,16 +340,12 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool i
             s += "\" stroke=\"#";
             appendColour(s, colour);
         }
+        s += "\" ";
     }
-    const bool attributes = !inherited;
-    if (contours == 1) {
-        s += attributes ? "\" points=\"" : "points=\"";
-        s.append(body, 1, body.size() - 2); // without the path's M and Z
-    } else {
-        s += attributes ? "\" fill-rule=\"evenodd\" d=\"" : "fill-rule=\"evenodd\" d=\"";
-        s += body;
-    }
-    s += "\" />\r\n";
+    if (contours > 1) s += "fill-rule=\"evenodd\" ";
+    s += "d=\"";
+    s += body;
+    s += "\"/>\r\n";
     writeSvgText(writer, s.data(), s.size());
 }
 
