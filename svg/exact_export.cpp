@@ -326,9 +326,17 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool i
     // the cuts leave them where regions meet along an edge.
     static Paths clean;
     ClipperLib::CleanPolygons(pieces, clean, kScale / 20.0);
+    // Contours all turning one way are the library's disjoint outlines, filled alike by the
+    // default rule; a hole turns the other way and needs the even-odd rule.
+    bool clockwise = false, counter = false;
     for (const Path& p : clean) {
         if (!writtenContour(p, xs, ys)) continue;
         ++contours;
+        double area2 = 0.0;
+        for (size_t i = 0, n = xs.size(); i < n; ++i)
+            area2 +=
+                double(xs[i]) * double(ys[(i + 1) % n]) - double(xs[(i + 1) % n]) * double(ys[i]);
+        (area2 > 0 ? counter : clockwise) = true;
         appendContour(body, xs, ys);
     }
     if (contours == 0) return;
@@ -342,7 +350,7 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool i
         }
         s += "\" ";
     }
-    if (contours > 1) s += "fill-rule=\"evenodd\" ";
+    if (clockwise && counter) s += "fill-rule=\"evenodd\" ";
     s += "d=\"";
     s += body;
     s += "\"/>\r\n";
@@ -702,6 +710,32 @@ bool groupReachesBehind(const std::vector<FaceRecord>& records, size_t g, const 
     return false;
 }
 
+// A mesh's shadow group, named as the painter form names it. It carries the shadow's colour,
+// that of the shadow on the background, only where a piece takes it from there, or the
+// wireframe form strokes with it.
+void openExactShadowGroup(SvgWriter& writer, const ExactMesh& mesh,
+                          const std::vector<Piece>& pieces) {
+    const uint32_t colour = mesh.shadowFill & 0xFFFFFFu;
+    bool inherited = false;
+    for (const Piece& p : pieces) inherited = inherited || p.colour == colour;
+    std::string& s = work.text;
+    s = "<g id=\"";
+    s += mesh.groupId;
+    s += "-shadow\"";
+    if (inherited) {
+        s += " fill=\"#";
+        appendColour(s, colour);
+        s += '"';
+    }
+    if (inherited || writer.exportState >= 2) {
+        s += " stroke=\"#";
+        appendColour(s, colour);
+        s += '"';
+    }
+    s += " stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n";
+    writeSvgText(writer, s.data(), s.size());
+}
+
 } // namespace
 
 void writeExactExport(SvgWriter& writer) {
@@ -741,8 +775,7 @@ void writeExactExport(SvgWriter& writer) {
         }
         endGroup(writer);
         if (mesh.castsShadow) {
-            writer.colour = mesh.shadowFill;
-            openShadowGroup(writer);
+            openExactShadowGroup(writer, mesh, layout.shadowPieces[m]);
             // The group's own fill is the shadow on the background.
             for (const Piece& p : layout.shadowPieces[m])
                 writePieces(writer, p.region, p.colour, p.colour == (mesh.shadowFill & 0xFFFFFFu));

@@ -37,9 +37,9 @@ struct Fixture {
     const char* name;
     std::string camera; // the scene's camera, light and colour lines
     std::vector<FixtureMesh> meshes;
-    // Whether the exact file must not be larger than the painter file. In a scene of a few
-    // faces that hide nothing, the background rectangle and the coloured shadow pieces can
-    // outweigh what hiding saves; the demo scene below holds real scenes to it.
+    // Whether the exact file must not be larger than the painter file. The painter form
+    // leaves out meshes in modes 1 and 10, so beside one of those it holds less than the
+    // frame shows, and the exact file is the larger.
     bool notLarger = true;
 };
 
@@ -106,8 +106,7 @@ std::vector<Fixture> fixtures() {
                  frontLight,
                  {{"ground", groundObj("ground", 150, 0), mtl("ground", 0.55, 0.75, 0.45), 3},
                   {"box", boxObj("box", -30, 0, -30, 30, 60, 30), mtl("box", 0.9, 0.45, 0.2), 7,
-                   "v 0 0 0\nv 0 30 0\n", 1}},
-                 false});
+                   "v 0 0 0\nv 0 30 0\n", 1}}});
     // Shadows of two meshes overlapping on planes at two heights, over a ground drawn after
     // one of them; a textured box and a lit textured one in their average colours.
     f.push_back(
@@ -175,9 +174,6 @@ bool readContours(const std::string& line, std::vector<std::vector<std::pair<dou
     if (start == std::string::npos) return why = "no d", false;
     const size_t end = line.find('"', start + key.size());
     const std::string body = line.substr(start + key.size(), end - start - key.size());
-    if (body.find('M', 1) != std::string::npos &&
-        line.find("fill-rule=\"evenodd\"") == std::string::npos)
-        return why = "no rule", false;
     const char* at = body.c_str();
     auto number = [&](double& v) {
         while (*at == ' ') ++at;
@@ -231,11 +227,23 @@ bool readContours(const std::string& line, std::vector<std::vector<std::pair<dou
     return true;
 }
 
-// No contour with fewer than three points, a point repeated after itself, or no area.
+// No contour with fewer than three points, a point repeated after itself, or no area; a
+// hole (a contour turning against another) only under the even-odd rule, which the
+// default rule would fill.
 bool wellFormed(const std::string& line, std::string& why) {
     std::vector<std::vector<std::pair<double, double>>> contours;
     if (!readContours(line, contours, why)) return false;
     if (contours.empty()) return why = "empty", false;
+    bool clockwise = false, counter = false;
+    for (const auto& c : contours) {
+        double area2 = 0;
+        for (size_t i = 0; i < c.size(); ++i)
+            area2 += c[i].first * c[(i + 1) % c.size()].second -
+                     c[(i + 1) % c.size()].first * c[i].second;
+        (area2 > 0 ? counter : clockwise) = true;
+    }
+    if (clockwise && counter && line.find("fill-rule=\"evenodd\"") == std::string::npos)
+        return why = "a hole without the even-odd rule", false;
     for (const auto& c : contours) {
         if (c.size() < 3) return why = "fewer than 3 points", false;
         double area2 = 0;
