@@ -247,34 +247,70 @@ void appendTenths(std::string& s, long long t) {
     s.append(p, static_cast<size_t>(end - p));
 }
 
-// A number after another in path data: a minus sign parts the two by itself.
-void appendNext(std::string& s, long long t) {
-    if (t >= 0) s += ' ';
-    appendTenths(s, t);
+// The characters appendTenths writes for t.
+int tenthsLength(long long t) {
+    unsigned long long a =
+        t < 0 ? 0ULL - static_cast<unsigned long long>(t) : static_cast<unsigned long long>(t);
+    int n = (t < 0 ? 1 : 0) + (a % 10 != 0 ? 2 : 0);
+    a /= 10;
+    if (a == 0 && n < 2) return n + 1;
+    for (; a != 0; a /= 10) ++n;
+    return n;
+}
+
+// Path data being written: whether its last number has a decimal point, after which a
+// number starting with its point needs no blank to part the two ("1.5.5" is 1.5 and .5).
+struct PathText {
+    std::string& s;
+    bool fraction = false;
+};
+
+// A number, parted from one just before it (none after a command letter) by a blank only
+// where neither a minus sign nor its point does it.
+void appendNumber(PathText& p, long long t, bool afterNumber) {
+    const bool point = t % 10 != 0;
+    const bool startsWithPoint = t > 0 && t < 10;
+    if (afterNumber && t >= 0 && !(startsWithPoint && p.fraction)) p.s += ' ';
+    appendTenths(p.s, t);
+    p.fraction = point;
 }
 
 // A contour as path data: the first point, then each step from the point before (a level
-// step as h, an upright one as v), a command letter only where it changes; z closes it.
+// step as h, an upright one as v), a command letter only where it changes; z closes it with
+// the step back to the first point, so the contour starts where that saves most.
 void appendContour(std::string& s, const std::vector<long long>& xs,
                    const std::vector<long long>& ys) {
+    const size_t n = xs.size();
+    size_t start = 0;
+    int best = INT_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t before = (i + n - 1) % n;
+        const long long dx = xs[i] - xs[before], dy = ys[i] - ys[before];
+        const int step = dx == 0
+                             ? tenthsLength(dy)
+                             : (dy == 0 ? tenthsLength(dx) : tenthsLength(dx) + tenthsLength(dy));
+        const int cost = tenthsLength(xs[i]) + tenthsLength(ys[i]) - step;
+        if (cost < best) {
+            best = cost;
+            start = i;
+        }
+    }
+    PathText p{s};
     s += 'M';
-    appendTenths(s, xs[0]);
-    appendNext(s, ys[0]);
+    appendNumber(p, xs[start], false);
+    appendNumber(p, ys[start], true);
     char last = 'M';
-    for (size_t i = 1; i < xs.size(); ++i) {
-        const long long dx = xs[i] - xs[i - 1], dy = ys[i] - ys[i - 1];
+    for (size_t j = 1; j < n; ++j) {
+        const size_t i = (start + j) % n, before = (start + j - 1) % n;
+        const long long dx = xs[i] - xs[before], dy = ys[i] - ys[before];
         const char command = dy == 0 ? 'h' : (dx == 0 ? 'v' : 'l');
-        if (command != last) {
+        const bool repeated = command == last;
+        if (!repeated) {
             s += command;
             last = command;
-            if (command == 'v')
-                appendTenths(s, dy);
-            else
-                appendTenths(s, dx);
-        } else {
-            appendNext(s, command == 'v' ? dy : dx);
         }
-        if (command == 'l') appendNext(s, dy);
+        appendNumber(p, command == 'v' ? dy : dx, repeated);
+        if (command == 'l') appendNumber(p, dy, true);
     }
     s += 'z';
 }

@@ -107,6 +107,28 @@ std::vector<Fixture> fixtures() {
                  {{"ground", groundObj("ground", 150, 0), mtl("ground", 0.55, 0.75, 0.45), 3},
                   {"box", boxObj("box", -30, 0, -30, 30, 60, 30), mtl("box", 0.9, 0.45, 0.2), 7,
                    "v 0 0 0\nv 0 30 0\n", 1}}});
+    // Three boxes crossing each other and the ground, the ground in mode 3: a beam along x, a
+    // block along z sunk a quarter into the ground and casting a shadow, and a bar tilted by
+    // 30 degrees that passes through both and into the ground.
+    const double tilt = 0.5235988; // 30 degrees
+    f.push_back(
+        {"ThreeBoxesCrossingTheGround",
+         kCamera,
+         {{"ground", groundObj("ground", 150, 0), mtl("ground", 0.55, 0.75, 0.45), 3},
+          {"beam", boxObj("beam", -70, 10, -20, 70, 30, 20), mtl("beam", 0.9, 0.45, 0.2), 5},
+          {"block", boxObj("block", -12, -15, -60, 12, 45, 60), mtl("block", 0.3, 0.6, 0.9), 7,
+           "v 0 0 0\nv 0 0 0\n", 1},
+          {"tilted",
+           hexahedronObj("tilted",
+                         [=](double u, double v, double w) {
+                             // 100 long along its x, 14 by 14 across, centred at
+                             // (10, 20, 5), then turned about z (det +1).
+                             const double lx = (u - 0.5) * 100, ly = (v - 0.5) * 14;
+                             return Point{10 + lx * std::cos(tilt) - ly * std::sin(tilt),
+                                          20 + lx * std::sin(tilt) + ly * std::cos(tilt),
+                                          5 + (w - 0.5) * 14};
+                         }),
+           mtl("tilted", 0.8, 0.8, 0.3), 4}}});
     // Shadows of two meshes overlapping on planes at two heights, over a ground drawn after
     // one of them; a textured box and a lit textured one in their average colours.
     f.push_back(
