@@ -203,10 +203,11 @@ void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>
                     work.stamp[size_t(gi)] = static_cast<int>(t);
                     const FaceRecord& g = records[size_t(gi)];
                     if (rank[size_t(gi)] >= rank[t]) continue;
-                    if (apart(f, g)) continue;
+                    // The boxes first: most pairs of a cell are told apart by them alone.
                     if (g.maxX <= f.minX || g.minX >= f.maxX || g.maxY <= f.minY ||
                         g.minY >= f.maxY)
                         continue;
+                    if (apart(f, g)) continue;
                     Path p = hiddenPart(f, g, size_t(gi) < t);
                     if (!p.empty()) work.hidden.push_back(std::move(p));
                 }
