@@ -44,8 +44,15 @@ cInt toGrid(double v) {
     return static_cast<cInt>(std::llround(v * kScale));
 }
 
+// What the search for occluders reads of each record, packed close.
+struct FaceBox {
+    float minX, minY, maxX, maxY;
+    int rank;
+};
+
 // The scratch of one export: made once, reused by the exports that follow.
 struct Work {
+    std::vector<FaceBox> boxes;
     std::vector<int> cellStart, cellItems, stamp;
     std::vector<Paths> visible;
     std::vector<int> order, rank;
@@ -186,9 +193,15 @@ void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>
     const size_t count = records.size();
     work.visible.resize(count);
     work.stamp.assign(count, -1);
+    work.boxes.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const FaceRecord& r = records[i];
+        work.boxes[i] = {r.minX, r.minY, r.maxX, r.maxY, rank[i]};
+    }
     ClipperLib::Clipper clipper;
     for (size_t t = 0; t < count; ++t) {
         const FaceRecord& f = records[t];
+        const FaceBox fb = work.boxes[t];
         Paths& out = work.visible[t];
         out.clear();
         if (f.kind != kRecordFace) continue;
@@ -199,14 +212,16 @@ void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>
                 const size_t cell = size_t(y) * columns + x;
                 for (int at = work.cellStart[cell]; at < work.cellStart[cell + 1]; ++at) {
                     const int gi = work.cellItems[size_t(at)];
+                    // The order and the boxes first, from a small table: most pairs of a cell
+                    // are told apart by them alone, and they tell alike in every cell.
+                    const FaceBox& gb = work.boxes[size_t(gi)];
+                    if (gb.rank >= fb.rank) continue;
+                    if (gb.maxX <= fb.minX || gb.minX >= fb.maxX || gb.maxY <= fb.minY ||
+                        gb.minY >= fb.maxY)
+                        continue;
                     if (work.stamp[size_t(gi)] == static_cast<int>(t)) continue;
                     work.stamp[size_t(gi)] = static_cast<int>(t);
                     const FaceRecord& g = records[size_t(gi)];
-                    if (rank[size_t(gi)] >= rank[t]) continue;
-                    // The boxes first: most pairs of a cell are told apart by them alone.
-                    if (g.maxX <= f.minX || g.minX >= f.maxX || g.maxY <= f.minY ||
-                        g.minY >= f.maxY)
-                        continue;
                     if (apart(f, g)) continue;
                     Path p = hiddenPart(f, g, size_t(gi) < t);
                     if (!p.empty()) work.hidden.push_back(std::move(p));
