@@ -105,6 +105,14 @@ Path trianglePath(const FaceRecord& r) {
     return p;
 }
 
+// Whether p is trianglePath(r), found without making that path.
+bool isTrianglePath(const Path& p, const FaceRecord& r) {
+    static Path corners(3);
+    for (int i = 0; i < 3; ++i) corners[size_t(i)] = IntPoint(toGrid(r.x[i]), toGrid(r.y[i]));
+    if (!ClipperLib::Orientation(corners)) ClipperLib::ReversePath(corners);
+    return p == corners;
+}
+
 // Whether two triangles share no area: an edge of one has the whole other on its outer side
 // (touching along an edge, as neighbours of a mesh do, counts as apart).
 bool apart(const FaceRecord& a, const FaceRecord& b) {
@@ -480,7 +488,9 @@ struct Layout {
 Layout layout;
 
 void clip(ClipperLib::ClipType type, const Paths& a, const Paths& b, Paths& out) {
-    ClipperLib::Clipper c;
+    // One clipper for every cut: its buffers stay from one cut to the next.
+    static ClipperLib::Clipper c;
+    c.Clear();
     c.AddPaths(a, ClipperLib::ptSubject, true);
     c.AddPaths(b, ClipperLib::ptClip, true);
     out.clear();
@@ -680,7 +690,7 @@ void layOutShadow(const std::vector<FaceRecord>& records, int m, int columns, in
                 const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
                 if (!overlaps(cellBounds, gb)) continue;
                 Path p = hiddenPart(plane, g, true);
-                const bool wholly = p.size() == 3 && p == trianglePath(g);
+                const bool wholly = p.size() == 3 && isTrianglePath(p, g);
                 if (!p.empty()) work.hidden.push_back(std::move(p));
                 if (!wholly && !work.visible[size_t(gi)].empty()) under.push_back(gi);
             }
