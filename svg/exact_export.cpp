@@ -44,8 +44,15 @@ cInt toGrid(double v) {
     return static_cast<cInt>(std::llround(v * kScale));
 }
 
+// What the search for occluders reads of each record, packed close.
+struct FaceBox {
+    float minX, minY, maxX, maxY;
+    int rank;
+};
+
 // The scratch of one export: made once, reused by the exports that follow.
 struct Work {
+    std::vector<FaceBox> boxes;
     std::vector<int> cellStart, cellItems, stamp;
     std::vector<Paths> visible;
     std::vector<int> order, rank;
@@ -96,6 +103,14 @@ Path trianglePath(const FaceRecord& r) {
            IntPoint(toGrid(r.x[2]), toGrid(r.y[2]))};
     if (!ClipperLib::Orientation(p)) ClipperLib::ReversePath(p);
     return p;
+}
+
+// Whether p is trianglePath(r), found without making that path.
+bool isTrianglePath(const Path& p, const FaceRecord& r) {
+    static Path corners(3);
+    for (int i = 0; i < 3; ++i) corners[size_t(i)] = IntPoint(toGrid(r.x[i]), toGrid(r.y[i]));
+    if (!ClipperLib::Orientation(corners)) ClipperLib::ReversePath(corners);
+    return p == corners;
 }
 
 // Whether two triangles share no area: an edge of one has the whole other on its outer side
@@ -186,9 +201,15 @@ void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>
     const size_t count = records.size();
     work.visible.resize(count);
     work.stamp.assign(count, -1);
+    work.boxes.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const FaceRecord& r = records[i];
+        work.boxes[i] = {r.minX, r.minY, r.maxX, r.maxY, rank[i]};
+    }
     ClipperLib::Clipper clipper;
     for (size_t t = 0; t < count; ++t) {
         const FaceRecord& f = records[t];
+        const FaceBox fb = work.boxes[t];
         Paths& out = work.visible[t];
         out.clear();
         if (f.kind != kRecordFace) continue;
@@ -199,14 +220,17 @@ void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>
                 const size_t cell = size_t(y) * columns + x;
                 for (int at = work.cellStart[cell]; at < work.cellStart[cell + 1]; ++at) {
                     const int gi = work.cellItems[size_t(at)];
+                    // The order and the boxes first, from a small table: most pairs of a cell
+                    // are told apart by them alone, and they tell alike in every cell.
+                    const FaceBox& gb = work.boxes[size_t(gi)];
+                    if (gb.rank >= fb.rank) continue;
+                    if (gb.maxX <= fb.minX || gb.minX >= fb.maxX || gb.maxY <= fb.minY ||
+                        gb.minY >= fb.maxY)
+                        continue;
                     if (work.stamp[size_t(gi)] == static_cast<int>(t)) continue;
                     work.stamp[size_t(gi)] = static_cast<int>(t);
                     const FaceRecord& g = records[size_t(gi)];
-                    if (rank[size_t(gi)] >= rank[t]) continue;
                     if (apart(f, g)) continue;
-                    if (g.maxX <= f.minX || g.minX >= f.maxX || g.maxY <= f.minY ||
-                        g.minY >= f.maxY)
-                        continue;
                     Path p = hiddenPart(f, g, size_t(gi) < t);
                     if (!p.empty()) work.hidden.push_back(std::move(p));
                 }
@@ -224,23 +248,95 @@ void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>
     }
 }
 
-// A number of tenths as "%.1f" writes it ("-0.5", "12.0"), digit by digit: the file holds
-// hundreds of thousands of them.
+// A number of tenths as short as it reads: "12" for 12.0, ".5" and "-.5" without the zero
+// before the point. Written digit by digit: the file holds hundreds of thousands of them.
 void appendTenths(std::string& s, long long t) {
     char buf[32];
     char* end = buf + sizeof buf;
     char* p = end;
     unsigned long long a =
         t < 0 ? 0ULL - static_cast<unsigned long long>(t) : static_cast<unsigned long long>(t);
-    *--p = static_cast<char>('0' + a % 10);
-    *--p = '.';
-    a /= 10;
-    do {
+    if (a % 10 != 0) {
         *--p = static_cast<char>('0' + a % 10);
-        a /= 10;
-    } while (a != 0);
+        *--p = '.';
+    }
+    a /= 10;
+    if (a != 0 || p == end) {
+        do {
+            *--p = static_cast<char>('0' + a % 10);
+            a /= 10;
+        } while (a != 0);
+    }
     if (t < 0) *--p = '-';
     s.append(p, static_cast<size_t>(end - p));
+}
+
+// The characters appendTenths writes for t.
+int tenthsLength(long long t) {
+    unsigned long long a =
+        t < 0 ? 0ULL - static_cast<unsigned long long>(t) : static_cast<unsigned long long>(t);
+    int n = (t < 0 ? 1 : 0) + (a % 10 != 0 ? 2 : 0);
+    a /= 10;
+    if (a == 0 && n < 2) return n + 1;
+    for (; a != 0; a /= 10) ++n;
+    return n;
+}
+
+// Path data being written: whether its last number has a decimal point, after which a
+// number starting with its point needs no blank to part the two ("1.5.5" is 1.5 and .5).
+struct PathText {
+    std::string& s;
+    bool fraction = false;
+};
+
+// A number, parted from one just before it (none after a command letter) by a blank only
+// where neither a minus sign nor its point does it.
+void appendNumber(PathText& p, long long t, bool afterNumber) {
+    const bool point = t % 10 != 0;
+    const bool startsWithPoint = t > 0 && t < 10;
+    if (afterNumber && t >= 0 && !(startsWithPoint && p.fraction)) p.s += ' ';
+    appendTenths(p.s, t);
+    p.fraction = point;
+}
+
+// A contour as path data: the first point, then each step from the point before (a level
+// step as h, an upright one as v), a command letter only where it changes; z closes it with
+// the step back to the first point, so the contour starts where that saves most.
+void appendContour(std::string& s, const std::vector<long long>& xs,
+                   const std::vector<long long>& ys) {
+    const size_t n = xs.size();
+    size_t start = 0;
+    int best = INT_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t before = (i + n - 1) % n;
+        const long long dx = xs[i] - xs[before], dy = ys[i] - ys[before];
+        const int step = dx == 0
+                             ? tenthsLength(dy)
+                             : (dy == 0 ? tenthsLength(dx) : tenthsLength(dx) + tenthsLength(dy));
+        const int cost = tenthsLength(xs[i]) + tenthsLength(ys[i]) - step;
+        if (cost < best) {
+            best = cost;
+            start = i;
+        }
+    }
+    PathText p{s};
+    s += 'M';
+    appendNumber(p, xs[start], false);
+    appendNumber(p, ys[start], true);
+    char last = 'M';
+    for (size_t j = 1; j < n; ++j) {
+        const size_t i = (start + j) % n, before = (start + j - 1) % n;
+        const long long dx = xs[i] - xs[before], dy = ys[i] - ys[before];
+        const char command = dy == 0 ? 'h' : (dx == 0 ? 'v' : 'l');
+        const bool repeated = command == last;
+        if (!repeated) {
+            s += command;
+            last = command;
+        }
+        appendNumber(p, command == 'v' ? dy : dx, repeated);
+        if (command == 'l') appendNumber(p, dy, true);
+    }
+    s += 'z';
 }
 
 void appendColour(std::string& s, uint32_t colour) {
@@ -277,7 +373,7 @@ bool writtenContour(const Path& in, std::vector<long long>& xs, std::vector<long
     return std::fabs(area2) > 0.0 && std::fabs(area2) >= perimeter;
 }
 
-// One element of pieces of one colour: a polygon for one contour, else an even-odd path.
+// One path element of pieces of one colour, even-odd filled when it has several contours.
 // Pieces in the colour of their group (inherited) carry no colour of their own.
 void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool inherited = false) {
     static std::vector<long long> xs, ys;
@@ -290,21 +386,21 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool i
     // the cuts leave them where regions meet along an edge.
     static Paths clean;
     ClipperLib::CleanPolygons(pieces, clean, kScale / 20.0);
+    // Contours all turning one way are the library's disjoint outlines, filled alike by the
+    // default rule; a hole turns the other way and needs the even-odd rule.
+    bool clockwise = false, counter = false;
     for (const Path& p : clean) {
         if (!writtenContour(p, xs, ys)) continue;
         ++contours;
-        body += contours == 1 ? "" : " ";
-        body += 'M';
-        for (size_t i = 0; i < xs.size(); ++i) {
-            if (i > 0) body += ' ';
-            appendTenths(body, xs[i]);
-            body += ',';
-            appendTenths(body, ys[i]);
-        }
-        body += 'Z';
+        double area2 = 0.0;
+        for (size_t i = 0, n = xs.size(); i < n; ++i)
+            area2 +=
+                double(xs[i]) * double(ys[(i + 1) % n]) - double(xs[(i + 1) % n]) * double(ys[i]);
+        (area2 > 0 ? counter : clockwise) = true;
+        appendContour(body, xs, ys);
     }
     if (contours == 0) return;
-    s += contours == 1 ? "<polygon " : "<path ";
+    s += "<path ";
     if (!inherited) {
         s += "fill=\"#";
         appendColour(s, colour);
@@ -312,16 +408,12 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool i
             s += "\" stroke=\"#";
             appendColour(s, colour);
         }
+        s += "\" ";
     }
-    const bool attributes = !inherited;
-    if (contours == 1) {
-        s += attributes ? "\" points=\"" : "points=\"";
-        s.append(body, 1, body.size() - 2); // without the path's M and Z
-    } else {
-        s += attributes ? "\" fill-rule=\"evenodd\" d=\"" : "fill-rule=\"evenodd\" d=\"";
-        s += body;
-    }
-    s += "\" />\r\n";
+    if (clockwise && counter) s += "fill-rule=\"evenodd\" ";
+    s += "d=\"";
+    s += body;
+    s += "\"/>\r\n";
     writeSvgText(writer, s.data(), s.size());
 }
 
@@ -397,7 +489,9 @@ struct Layout {
 Layout layout;
 
 void clip(ClipperLib::ClipType type, const Paths& a, const Paths& b, Paths& out) {
-    ClipperLib::Clipper c;
+    // One clipper for every cut: its buffers stay from one cut to the next.
+    static ClipperLib::Clipper c;
+    c.Clear();
     c.AddPaths(a, ClipperLib::ptSubject, true);
     c.AddPaths(b, ClipperLib::ptClip, true);
     out.clear();
@@ -597,7 +691,7 @@ void layOutShadow(const std::vector<FaceRecord>& records, int m, int columns, in
                 const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
                 if (!overlaps(cellBounds, gb)) continue;
                 Path p = hiddenPart(plane, g, true);
-                const bool wholly = p.size() == 3 && p == trianglePath(g);
+                const bool wholly = p.size() == 3 && isTrianglePath(p, g);
                 if (!p.empty()) work.hidden.push_back(std::move(p));
                 if (!wholly && !work.visible[size_t(gi)].empty()) under.push_back(gi);
             }
@@ -679,6 +773,32 @@ bool groupReachesBehind(const std::vector<FaceRecord>& records, size_t g, const 
     return false;
 }
 
+// A mesh's shadow group, named as the painter form names it. It carries the shadow's colour,
+// that of the shadow on the background, only where a piece takes it from there, or the
+// wireframe form strokes with it.
+void openExactShadowGroup(SvgWriter& writer, const ExactMesh& mesh,
+                          const std::vector<Piece>& pieces) {
+    const uint32_t colour = mesh.shadowFill & 0xFFFFFFu;
+    bool inherited = false;
+    for (const Piece& p : pieces) inherited = inherited || p.colour == colour;
+    std::string& s = work.text;
+    s = "<g id=\"";
+    s += mesh.groupId;
+    s += "-shadow\"";
+    if (inherited) {
+        s += " fill=\"#";
+        appendColour(s, colour);
+        s += '"';
+    }
+    if (inherited || writer.exportState >= 2) {
+        s += " stroke=\"#";
+        appendColour(s, colour);
+        s += '"';
+    }
+    s += " stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n";
+    writeSvgText(writer, s.data(), s.size());
+}
+
 } // namespace
 
 void writeExactExport(SvgWriter& writer, FaceRecords& faceRecords, const int32_t* ambientColour) {
@@ -719,8 +839,7 @@ void writeExactExport(SvgWriter& writer, FaceRecords& faceRecords, const int32_t
         }
         endGroup(writer);
         if (mesh.castsShadow) {
-            writer.colour = mesh.shadowFill;
-            openShadowGroup(writer);
+            openExactShadowGroup(writer, mesh, layout.shadowPieces[m]);
             // The group's own fill is the shadow on the background.
             for (const Piece& p : layout.shadowPieces[m])
                 writePieces(writer, p.region, p.colour, p.colour == (mesh.shadowFill & 0xFFFFFFu));

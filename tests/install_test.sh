@@ -39,7 +39,7 @@ done
 models=$SOURCE/examples/demo/models
 (cd "$WORK" && "$STAGE/bin/qmvector-render" "$models/house.obj" -s 320x240 -o house.svg) ||
     fail "installed qmvector-render failed"
-grep -q '<polygon' "$WORK/house.svg" || fail "installed qmvector-render drew no polygon"
+grep -qE '<(polygon|path) ' "$WORK/house.svg" || fail "installed qmvector-render drew no polygon"
 mkdir "$WORK/viewer"
 printf 'none.txt 320 240' >"$WORK/viewer/config.txt"
 (cd "$WORK/viewer" && printf 'frames 2\nshot s.png\n' | "$STAGE/bin/qmvector-script" - \

@@ -38,9 +38,9 @@ struct Fixture {
     const char* name;
     std::string camera; // the scene's camera, light and colour lines
     std::vector<FixtureMesh> meshes;
-    // Whether the exact file must not be larger than the painter file. In a scene of a few
-    // faces that hide nothing, the background rectangle and the coloured shadow pieces can
-    // outweigh what hiding saves; the demo scene below holds real scenes to it.
+    // Whether the exact file must not be larger than the painter file. The painter form
+    // leaves out meshes in modes 1 and 10, so beside one of those it holds less than the
+    // frame shows, and the exact file is the larger.
     bool notLarger = true;
 };
 
@@ -107,8 +107,29 @@ std::vector<Fixture> fixtures() {
                  frontLight,
                  {{"ground", groundObj("ground", 150, 0), mtl("ground", 0.55, 0.75, 0.45), 3},
                   {"box", boxObj("box", -30, 0, -30, 30, 60, 30), mtl("box", 0.9, 0.45, 0.2), 7,
-                   "v 0 0 0\nv 0 30 0\n", 1}},
-                 false});
+                   "v 0 0 0\nv 0 30 0\n", 1}}});
+    // Three boxes crossing each other and the ground, the ground in mode 3: a beam along x, a
+    // block along z sunk a quarter into the ground and casting a shadow, and a bar tilted by
+    // 30 degrees that passes through both and into the ground.
+    const double tilt = 0.5235988; // 30 degrees
+    f.push_back(
+        {"ThreeBoxesCrossingTheGround",
+         kCamera,
+         {{"ground", groundObj("ground", 150, 0), mtl("ground", 0.55, 0.75, 0.45), 3},
+          {"beam", boxObj("beam", -70, 10, -20, 70, 30, 20), mtl("beam", 0.9, 0.45, 0.2), 5},
+          {"block", boxObj("block", -12, -15, -60, 12, 45, 60), mtl("block", 0.3, 0.6, 0.9), 7,
+           "v 0 0 0\nv 0 0 0\n", 1},
+          {"tilted",
+           hexahedronObj("tilted",
+                         [=](double u, double v, double w) {
+                             // 100 long along its x, 14 by 14 across, centred at
+                             // (10, 20, 5), then turned about z (det +1).
+                             const double lx = (u - 0.5) * 100, ly = (v - 0.5) * 14;
+                             return Point{10 + lx * std::cos(tilt) - ly * std::sin(tilt),
+                                          20 + lx * std::sin(tilt) + ly * std::cos(tilt),
+                                          5 + (w - 0.5) * 14};
+                         }),
+           mtl("tilted", 0.8, 0.8, 0.3), 4}}});
     // Shadows of two meshes overlapping on planes at two heights, over a ground drawn after
     // one of them; a textured box and a lit textured one in their average colours.
     f.push_back(
@@ -164,47 +185,88 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// The points of a polygon element or the contours of a path element, as written; false when
-// the element is not formed as the exact form writes it.
+// The contours of a path element, as written: "M x y", then steps from the point before
+// ("l dx dy", "h dx", "v dy", a letter repeated implicitly), "z" ending each contour; false
+// when the element is not formed as the exact form writes it.
 bool readContours(const std::string& line, std::vector<std::vector<std::pair<double, double>>>& out,
                   std::string& why) {
     out.clear();
-    const bool path = line.compare(0, 6, "<path ") == 0;
-    const std::string key = path ? " d=\"" : "points=\"";
+    if (line.compare(0, 6, "<path ") != 0) return why = "not a path", false;
+    const std::string key = " d=\"";
     const size_t start = line.find(key);
-    if (start == std::string::npos) return why = "no points", false;
+    if (start == std::string::npos) return why = "no d", false;
     const size_t end = line.find('"', start + key.size());
-    std::string body = line.substr(start + key.size(), end - start - key.size());
-    if (path) {
-        if (line.find("fill-rule=\"evenodd\"") == std::string::npos) return why = "no rule", false;
-    } else {
-        body = "M" + body + "Z";
-    }
-    size_t at = 0;
-    while (at < body.size()) {
-        if (body[at] == ' ') ++at;
-        if (body[at] != 'M') return why = "no M", false;
-        ++at;
-        out.emplace_back();
-        while (at < body.size() && body[at] != 'Z') {
-            double x, y;
-            int used = 0;
-            if (std::sscanf(body.c_str() + at, "%lf,%lf%n", &x, &y, &used) != 2)
-                return why = "bad number", false;
-            out.back().push_back({x, y});
-            at += size_t(used);
-            if (body[at] == ' ') ++at;
+    const std::string body = line.substr(start + key.size(), end - start - key.size());
+    const char* at = body.c_str();
+    auto number = [&](double& v) {
+        while (*at == ' ') ++at;
+        char* next = nullptr;
+        v = std::strtod(at, &next);
+        if (next == at) return false;
+        // Tenths, written without a needless zero: no "12.0", no "0.5" (".5"), no "-0.5".
+        const std::string text(at, static_cast<size_t>(next - at));
+        const size_t point = text.find('.');
+        if (point != std::string::npos &&
+            (point + 2 != text.size() || text[point + 1] == '0' ||
+             (point > 0 && text[point - 1] == '0' &&
+              (point == 1 || !std::isdigit(static_cast<unsigned char>(text[point - 2]))))))
+            return false;
+        at = next;
+        return true;
+    };
+    char command = 0;
+    double x = 0, y = 0;
+    while (*at != 0) {
+        while (*at == ' ') ++at;
+        if (std::isalpha(static_cast<unsigned char>(*at))) command = *at++;
+        if (command == 'z') {
+            command = 0;
+            continue;
         }
-        ++at;
+        double a = 0, b = 0;
+        if (command == 'M') {
+            if (!number(a) || !number(b)) return why = "bad M", false;
+            x = std::round(a * 10);
+            y = std::round(b * 10);
+            out.emplace_back();
+            command = 0; // the exact form names every step after it
+        } else if (command == 'l') {
+            if (!number(a) || !number(b)) return why = "bad l", false;
+            x += std::round(a * 10);
+            y += std::round(b * 10);
+        } else if (command == 'h') {
+            if (!number(a)) return why = "bad h", false;
+            x += std::round(a * 10);
+        } else if (command == 'v') {
+            if (!number(b)) return why = "bad v", false;
+            y += std::round(b * 10);
+        } else {
+            return why = "bad command", false;
+        }
+        if (out.empty()) return why = "no M", false;
+        out.back().push_back({x / 10, y / 10});
     }
+    if (body.empty() || body.back() != 'z') return why = "not closed", false;
     return true;
 }
 
-// No contour with fewer than three points, a point repeated after itself, or no area.
+// No contour with fewer than three points, a point repeated after itself, or no area; a
+// hole (a contour turning against another) only under the even-odd rule, which the
+// default rule would fill.
 bool wellFormed(const std::string& line, std::string& why) {
     std::vector<std::vector<std::pair<double, double>>> contours;
     if (!readContours(line, contours, why)) return false;
     if (contours.empty()) return why = "empty", false;
+    bool clockwise = false, counter = false;
+    for (const auto& c : contours) {
+        double area2 = 0;
+        for (size_t i = 0; i < c.size(); ++i)
+            area2 += c[i].first * c[(i + 1) % c.size()].second -
+                     c[(i + 1) % c.size()].first * c[i].second;
+        (area2 > 0 ? counter : clockwise) = true;
+    }
+    if (clockwise && counter && line.find("fill-rule=\"evenodd\"") == std::string::npos)
+        return why = "a hole without the even-odd rule", false;
     for (const auto& c : contours) {
         if (c.size() < 3) return why = "fewer than 3 points", false;
         double area2 = 0;
@@ -255,8 +317,8 @@ TEST_P(ExactExport, FileShowsTheFrame) {
         const size_t lt = line.find('<', line.compare(0, 4, "</g>") == 0 ? 4 : 0);
         if (lt == std::string::npos) continue;
         const std::string element = line.substr(lt);
-        if (element.compare(0, 9, "<polygon ") != 0 && element.compare(0, 6, "<path ") != 0)
-            continue;
+        if (element.compare(0, 9, "<polygon ") == 0) ADD_FAILURE() << "a polygon: " << element;
+        if (element.compare(0, 6, "<path ") != 0) continue;
         std::string why;
         EXPECT_TRUE(wellFormed(element, why)) << why << ": " << element;
         ++elements;
@@ -356,7 +418,7 @@ TEST(ExactExportKey, NeedsAVisibleMeshInAnyMode) {
     EXPECT_NE(r.out.find("mesh[0] box.obj visible 0 mode 1"), std::string::npos) << r.out;
     const std::string exact = testutil::readFile(dir + "/scene0000.svg");
     // The box in its average texture colour: three faces turned to the camera.
-    EXPECT_NE(exact.find("<g id=\"box\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n<polygon"),
+    EXPECT_NE(exact.find("<g id=\"box\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n<path"),
               std::string::npos)
         << exact;
     EXPECT_FALSE(testutil::fileExists(dir + "/scene0001.svg"));

@@ -22,6 +22,7 @@
 #include "math/vecmath.h"
 #include "picture.h"
 #include "platform/file_io.h"
+#include "svg_points.h"
 #include "test_util.h"
 #include "tests/viewer_fixture.h"
 
@@ -410,18 +411,7 @@ TEST_F(ImportedModels, VertexColoursColourFacesWithoutAPicture) {
 }
 
 std::vector<std::pair<float, float>> svgPoints(const std::string& svg) {
-    std::vector<std::pair<float, float>> out;
-    const std::string key = "points=\"";
-    for (size_t at = svg.find(key); at != std::string::npos; at = svg.find(key, at + 1)) {
-        const size_t first = at + key.size();
-        std::istringstream pairs(svg.substr(first, svg.find('"', first) - first));
-        std::string pair;
-        while (pairs >> pair) {
-            const size_t comma = pair.find(',');
-            out.emplace_back(std::stof(pair.substr(0, comma)), std::stof(pair.substr(comma + 1)));
-        }
-    }
-    return out;
+    return svgpoints::shapePoints(svg);
 }
 
 // Frames 0, 15 and 30 (0, 1.25 and 2.5 s): the strip stands straight at 0 and 2.5 s (identity

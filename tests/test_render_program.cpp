@@ -15,6 +15,7 @@
 #include "exact_fixtures.h"
 #include "ms3d_builder.h"
 #include "picture.h"
+#include "svg_points.h"
 #include "test_util.h"
 
 namespace {
@@ -57,24 +58,14 @@ struct SvgGroup {
 // recurse once per character of a group and overflow the stack on a real drawing.)
 std::vector<SvgGroup> groupsOf(const std::string& svg) {
     std::vector<SvgGroup> groups;
-    const std::string start = "<g id=\"", points = "points=\"";
+    const std::string start = "<g id=\"";
     for (size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
         const size_t idEnd = svg.find('"', at + start.size());
         const size_t end = svg.find("</g>", at);
         if (idEnd == std::string::npos || end == std::string::npos) break;
         SvgGroup out{
             svg.substr(at + start.size(), idEnd - at - start.size()), {}, svg.substr(at, end - at)};
-        for (size_t p = out.text.find(points); p != std::string::npos;
-             p = out.text.find(points, p + 1)) {
-            const size_t first = p + points.size();
-            std::istringstream pairs(out.text.substr(first, out.text.find('"', first) - first));
-            std::string pair;
-            while (pairs >> pair) {
-                const size_t comma = pair.find(',');
-                out.points.emplace_back(std::stof(pair.substr(0, comma)),
-                                        std::stof(pair.substr(comma + 1)));
-            }
-        }
+        out.points = svgpoints::shapePoints(out.text);
         groups.push_back(out);
     }
     return groups;
@@ -620,7 +611,8 @@ TEST(RenderProgram, ViewsShowTheSideTheyName) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/v.svg"));
         ASSERT_EQ(groups.size(), 2u);
-        EXPECT_EQ(countPolygons(groups[1].text) > 0, c.drawn);
+        // The exact form: drawn means the group holds shapes, polygons or paths.
+        EXPECT_EQ(!groups[1].points.empty(), c.drawn);
     }
 }
 
