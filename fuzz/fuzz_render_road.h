@@ -31,11 +31,13 @@
 
 namespace fuzzroad {
 
-// The target's own render state, export and frame, made once for the process.
-inline RenderContext gContext;
-inline SvgWriter gWriter;
-inline FrameTarget gFrame;
-inline TextureCache gTextures;
+// The target's own viewer state (render state, export, frame and textures), made once for the
+// process; the frame loop's drawing step draws with what it holds.
+inline ViewerState gState;
+inline RenderContext& gContext = gState.render;
+inline SvgWriter& gWriter = gState.writer;
+inline FrameTarget& gFrame = gState.frame;
+inline TextureCache& gTextures = gState.textures;
 
 constexpr int kFrameWidth = 320;
 constexpr int kFrameHeight = 240;
@@ -107,7 +109,7 @@ inline void renderEveryMode(const std::string& path) {
     object.shadowPlaneOffset = -5.0f;
     resetMeshIndexCounter();
     // The frame loop's drawing step over a loop state of the target's own, with one record.
-    static ViewerState state;
+    ViewerState& state = gState;
     state.meshes[0] = Mesh{};
     state.meshCount = 1;
     state.camera = gCamera;
