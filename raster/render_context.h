@@ -33,6 +33,10 @@ struct RenderContext {
     uint32_t* frameBuffer = nullptr; // 0x00RRGGBB, row 0 at the top
     float* depthBuffer = nullptr;    // view-space z of the nearest surface; greater is nearer
     uint32_t hiddenMeshBits = 0;     // one 4-bit group per mesh, set when it is not drawn
+    // The row bands this state draws: band rowBand of rowBands (see row_bands.h); 0 of 1 draws
+    // every line.
+    int32_t rowBand = 0;
+    int32_t rowBands = 1;
 
     // Projection and frustum
     float projectionScale = 1.0f;
@@ -85,6 +89,12 @@ struct RenderContext {
     // The same for the shadows of its vertices (projectShadowVertices).
     std::vector<uint8_t> shadowVertexInside;
     std::vector<float> shadowVertexScreen;
+
+    // The states of the row-band workers, each with a writer of its own that exports nothing
+    // (they draw; the export is written from this state alone). Made at the first frame
+    // drawn on more than one worker.
+    std::vector<RenderContext> bandStates;
+    std::vector<SvgWriter> bandWriters;
 };
 
 // hiddenMeshBits has room for the groups of this many meshes; later ones go unreported.
@@ -95,6 +105,11 @@ constexpr int kReportedHiddenMeshes = 8;
 void allocateFrameBuffer(RenderContext& rc, FrameTarget& target, int width, int height);
 // Sizes the target's depth buffer to the screen's pixel count and makes it the render state's.
 void allocateDepthBuffer(RenderContext& rc, FrameTarget& target);
+
+// Makes the states of row-band workers 0 .. bands - 1 copies of this state for the pass under
+// way, each drawing its own bands, sharing its buffers and facing flags and exporting
+// nothing. Allocates only when there are more workers than ever before.
+void prepareBandStates(RenderContext& rc, int bands);
 
 void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end);
 void clearDepth(RenderContext& rc, float value, int start, int end);

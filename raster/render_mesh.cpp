@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "anim/transform.h"
 #include "assets/texture_cache.h"
@@ -14,6 +15,7 @@
 #include "raster/lit_renderer.h"
 #include "raster/render_context.h"
 #include "raster/render_mode.h"
+#include "raster/row_bands.h"
 #include "raster/shadow_renderer.h"
 #include "raster/svg_shadow_renderer.h"
 #include "raster/textured_lit_renderer.h"
@@ -148,6 +150,63 @@ const float* cornerShadesOf(RenderContext& rc, Mesh& mesh, int k, MeshDrawFace& 
     return slot.shades;
 }
 
+// What every row-band worker of one mesh's pass reads: the main state's pass inputs and the
+// mode's draw, which the workers call with their own states.
+template <class Draw> struct BandPass {
+    RenderContext* rc;
+    const Mesh* mesh;
+    const ProjectedVertices* projected;
+    const ShadowInputs* shadow;
+    uint32_t* frameBuffer;
+    int faceCount;
+    bool castsShadow;
+    bool lightsCorners;
+    Draw* draw;
+};
+
+// One worker's share of the pass: every face in drawing order, as the single walk takes it,
+// drawn on the worker's own lines. The slots were brought up to date and the corners lit
+// before the workers started, so they only read them.
+template <class Draw> void drawBand(void* context, int band) {
+    const BandPass<Draw>& pass = *static_cast<const BandPass<Draw>*>(context);
+    RenderContext& rc = pass.rc->bandStates[static_cast<size_t>(band)];
+    const Mesh& mesh = *pass.mesh;
+    const float* view = mesh.viewVertices.data();
+    const float* normals = mesh.worldNormals.data();
+    for (int k = 0; k < pass.faceCount; ++k) {
+        const MeshDrawFace& f = mesh.drawFaces[static_cast<size_t>(k)];
+        const bool drawn = !turnsAwayInside(rc, f, *pass.projected);
+        const bool shadowed = pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected);
+        if (!drawn && !shadowed) continue;
+        FaceInputs face{k,
+                        f.cornerCount,
+                        view,
+                        normals,
+                        f.s,
+                        f.t,
+                        f.vertexIndex,
+                        f.sizeClass,
+                        f.texels,
+                        pass.frameBuffer,
+                        *pass.projected};
+        if (drawn) {
+            if (pass.lightsCorners) face.cornerShades = f.shades;
+            (*pass.draw)(rc, face);
+        }
+        if (shadowed) renderShadowFace(rc, face, *pass.shadow);
+    }
+}
+
+// How many row-band workers draw this pass: one while an export or the exact form's face
+// records are written, since those must come in face order from a single walk; never more
+// than the frame has bands.
+int bandsForPass(const RenderContext& rc) {
+    if (rc.writer->exportState != 0 || faceRecords.collecting) return 1;
+    const int bands = rowBandWorkers();
+    const int frameBands = (rc.screenHeight + (1 << kRowBandShift) - 1) >> kRowBandShift;
+    return bands < frameBands ? bands : (frameBands < 1 ? 1 : frameBands);
+}
+
 // The faces far to near, each through draw and then, where the mode casts one, the shadow
 // pass. The renderer is chosen once for the mesh, outside this loop.
 template <class Draw>
@@ -155,7 +214,7 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
                const ProjectedVertices& projected, bool castsShadow, bool lightsCorners,
                Draw&& draw) {
     // The vertices' shadows, projected once for the pass like the vertices themselves.
-    const ShadowInputs shadow{
+    ShadowInputs shadow{
         mesh.shadowPlaneOffset,
         mesh.shadowColour,
         mesh.viewUp,
@@ -165,6 +224,7 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
                                     mesh.viewUp, mesh.shadowPlaneDistance)
             : ProjectedVertices{},
         castsShadow ? shadowPlaneMark(rc, mesh.viewUp, mesh.shadowPlaneDistance) : 0u};
+    if (shadow.mark != 0) shadow.marks = rc.shadowMarks.data();
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     const int faceCount = static_cast<int>(faceLimit(mesh));
@@ -174,6 +234,22 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         for (MeshDrawFace& slot : mesh.drawFaces) slot.face = -1;
     }
     const uint32_t epoch = lightsCorners ? shadeEpochOf(rc, mesh) : 0;
+    const int bands = bandsForPass(rc);
+    if (bands > 1) {
+        // The slots and corner shades in drawing order on this thread, as the single walk
+        // makes them; then the workers draw.
+        for (int k = 0; k < faceCount; ++k) {
+            MeshDrawFace& f = drawFaceAt(mesh, k);
+            if (lightsCorners && !turnsAwayInside(rc, f, projected))
+                cornerShadesOf(rc, mesh, k, f, epoch);
+        }
+        prepareBandStates(rc, bands);
+        BandPass<std::remove_reference_t<Draw>> pass{&rc,         &mesh,         &projected,
+                                                     &shadow,     frameBuffer,   faceCount,
+                                                     castsShadow, lightsCorners, &draw};
+        runRowBands(bands, &drawBand<std::remove_reference_t<Draw>>, &pass);
+        return;
+    }
     for (int k = 0; k < faceCount; ++k) {
         prefetchFaces(rc, mesh, k, faceCount, projected, frameBuffer);
         MeshDrawFace& f = drawFaceAt(mesh, k);
@@ -186,7 +262,7 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         if (drawn) {
             // Corners are lit only where a face is drawn.
             if (lightsCorners) face.cornerShades = cornerShadesOf(rc, mesh, k, f, epoch);
-            draw(face);
+            draw(rc, face);
         }
         if (shadowed) renderShadowFace(rc, face, shadow);
     }
@@ -210,7 +286,9 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                                   mesh.shadowPlaneDistance};
         drawFaces(rc, mesh, frameBuffer, ProjectedVertices{}, false, false,
-                  [&](const FaceInputs& face) { writeShadowFace(rc, face, shadow); });
+                  [&](RenderContext& state, const FaceInputs& face) {
+                      writeShadowFace(state, face, shadow);
+                  });
         return;
     }
     prepareMeshGeometry(mesh, false);
@@ -220,24 +298,25 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
     const bool lit = modeUsesNormals(mode);
     switch (mode) {
     case kModeTextured:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit, [&rc](const FaceInputs& face) {
-            // The exact SVG form writes a textured face in its average colour.
-            if (faceRecords.collecting) {
-                faceRecords.textureColour = 0;
-                measureFaceTexture(rc, face, faceRecords.textureColour);
-            }
-            drawTexturedFace(rc, face);
-        });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+                  [](RenderContext& rc, const FaceInputs& face) {
+                      // The exact SVG form writes a textured face in its average colour.
+                      if (faceRecords.collecting) {
+                          faceRecords.textureColour = 0;
+                          measureFaceTexture(rc, face, faceRecords.textureColour);
+                      }
+                      drawTexturedFace(rc, face);
+                  });
         break;
     case kModeLitClamped:
     case kModeLitClampedShadowed:
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
-                  [&rc](const FaceInputs& face) { renderLitFace(rc, face, 1); });
+                  [](RenderContext& rc, const FaceInputs& face) { renderLitFace(rc, face, 1); });
         break;
     case kModeLit:
     case kModeLitShadowed:
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
-                  [&rc](const FaceInputs& face) { renderLitFace(rc, face, 0); });
+                  [](RenderContext& rc, const FaceInputs& face) { renderLitFace(rc, face, 0); });
         break;
     case kModeFaceColourClamped:
     case kModeFaceColour:
@@ -246,7 +325,7 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         const int clampLight =
             (mode == kModeFaceColourClamped || mode == kModeFaceColourClampedShadowed) ? 1 : 0;
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
-                  [&rc, clampLight](const FaceInputs& face) {
+                  [clampLight](RenderContext& rc, const FaceInputs& face) {
                       // The first pass leaves the colour it measured; 0 when it gave up on the
                       // face.
                       uint32_t colour = 0;
@@ -256,14 +335,15 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         break;
     }
     case kModeTexturedLit:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit, [&rc](const FaceInputs& face) {
-            // The exact SVG form writes it in the colour mode 5 gives the face.
-            if (faceRecords.collecting) {
-                faceRecords.textureColour = 0;
-                measureFaceColour(rc, face, faceRecords.textureColour, 0);
-            }
-            renderTexturedLitFace(rc, face);
-        });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+                  [](RenderContext& rc, const FaceInputs& face) {
+                      // The exact SVG form writes it in the colour mode 5 gives the face.
+                      if (faceRecords.collecting) {
+                          faceRecords.textureColour = 0;
+                          measureFaceColour(rc, face, faceRecords.textureColour, 0);
+                      }
+                      renderTexturedLitFace(rc, face);
+                  });
         break;
     default:
         break;
