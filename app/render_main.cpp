@@ -4,6 +4,7 @@
 #include "app/render_batch.h"
 #include "app/render_job.h"
 #include "app/render_options.h"
+#include "raster/row_bands.h"
 
 int main(int argc, char** argv) {
     RenderOptions options;
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         printRenderVersion();
         return 0;
     }
+    if (options.jobs > 0) setRowBandWorkers(options.jobs);
     if (options.each) return renderEach(options);
     return renderModels(options);
 }

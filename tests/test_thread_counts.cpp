@@ -107,10 +107,16 @@ TEST(ThreadCounts, RenderExportsAreTheSameBytesOnEveryCount) {
                                                  "--png",
                                                  "out.png"};
                 if (painter) args.push_back("--painter");
-                const testutil::RunResult r =
-                    testutil::runRender(work, args,
-                                        "TMPDIR=" + testutil::shellWord(root) +
-                                            " QMV_THREADS=" + std::to_string(threads));
+                // The odd counts above one are given with -j, which wins over QMV_THREADS.
+                std::string env = "TMPDIR=" + testutil::shellWord(root) + " QMV_THREADS=";
+                if (threads > 1 && threads % 2 == 1) {
+                    args.push_back("-j");
+                    args.push_back(std::to_string(threads));
+                    env += "1";
+                } else {
+                    env += std::to_string(threads);
+                }
+                const testutil::RunResult r = testutil::runRender(work, args, env);
                 const std::string what = std::string(painter ? "painter" : "exact") + " mode " +
                                          std::to_string(mode) + ", " + std::to_string(threads) +
                                          " threads";
