@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "anim/lighting.h"
-#include "app/render_framing.h"
-#include "app/render_job.h"
-#include "app/render_options.h"
-#include "app/render_svg_layers.h"
+#include "render/render_framing.h"
+#include "render/render_job.h"
+#include "render/render_options.h"
+#include "render/render_svg_layers.h"
 #include "math/camera.h"
 #include "math/vecmath.h"
 #include "raster/render_context.h"

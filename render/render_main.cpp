@@ -1,10 +1,10 @@
 // render_main.cpp: qmvector-render's entry point: the command line read, then one render run.
 #include <cstdio>
 
-#include "app/render_batch.h"
-#include "app/render_job.h"
-#include "app/render_options.h"
 #include "raster/row_bands.h"
+#include "render/render_batch.h"
+#include "render/render_job.h"
+#include "render/render_options.h"
 
 int main(int argc, char** argv) {
     RenderOptions options;

@@ -1,6 +1,6 @@
 // render_private_folder.cpp: the private folder, the links under which the viewer core reads the
 // user's models, the names messages give them, and the removal of every path made.
-#include "app/render_private_folder.h"
+#include "render/render_private_folder.h"
 
 #include <dirent.h>
 #include <ftw.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/render_output_files.h"
+#include "render/render_output_files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // render_progress.cpp: a line that counts a long run's frames or models and gives the time
 // left, rewritten in place on a terminal, absent when standard error is piped.
-#include "app/render_progress.h"
+#include "render/render_progress.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // into a private folder with a config.txt and a scene file of their own, the viewer started as
 // always, the models turned, placed and framed, then one export frame after another, each
 // written beside its output and renamed into place once all are whole.
-#include "app/render_job.h"
+#include "render/render_job.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,14 +24,14 @@
 #include "anim/skeleton.h"
 #include "anim/transform.h"
 #include "app/commands.h"
-#include "app/render_framing.h"
-#include "app/render_output_checks.h"
-#include "app/render_output_files.h"
-#include "app/render_picture.h"
-#include "app/render_private_folder.h"
-#include "app/render_progress.h"
-#include "app/render_stop_signals.h"
-#include "app/render_svg_layers.h"
+#include "render/render_framing.h"
+#include "render/render_output_checks.h"
+#include "render/render_output_files.h"
+#include "render/render_picture.h"
+#include "render/render_private_folder.h"
+#include "render/render_progress.h"
+#include "render/render_stop_signals.h"
+#include "render/render_svg_layers.h"
 #include "app/viewer.h"
 #include "assets/assimp_reader.h"
 #include "assets/mesh_loader.h"

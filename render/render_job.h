@@ -1,7 +1,7 @@
 // render_job.h: one run of qmvector-render, from its options to the files written.
 #pragma once
 
-#include "app/render_options.h"
+#include "render/render_options.h"
 
 // The exit status: 0 written, 1 a model cannot be read, 2 an output would replace a model (or
 // the SVG the PNG), 3 an output cannot be written.

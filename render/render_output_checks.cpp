@@ -1,14 +1,14 @@
 // render_output_checks.cpp: the extensions each output may carry, and the files read by the run,
 // known by device and inode, which no output may replace.
-#include "app/render_output_checks.h"
+#include "render/render_output_checks.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
 #include <vector>
 
-#include "app/render_options.h"
-#include "app/render_private_folder.h"
+#include "render/render_options.h"
+#include "render/render_private_folder.h"
 #include "platform/file_io.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // render_output_files.cpp: the outputs: links followed, regular files filled unnamed (or under a
 // hidden name of this run's) and linked or renamed into place, streams written straight through.
-#include "app/render_output_files.h"
+#include "render/render_output_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/render_private_folder.h"
+#include "render/render_private_folder.h"
 #include "platform/file_io.h"
 
 std::string absolutePath(const std::string& path) {

@@ -1,7 +1,7 @@
 // render_batch.cpp: qmvector-render --each: one run per model, each in a process of its own so
 // that every model meets a freshly started viewer and is framed alone; a progress line counts
 // the models.
-#include "app/render_batch.h"
+#include "render/render_batch.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "app/render_job.h"
-#include "app/render_progress.h"
+#include "render/render_job.h"
+#include "render/render_progress.h"
 
 std::string batchFileName(const std::string& folder, const std::string& model,
                           const char* extension) {

@@ -1,6 +1,6 @@
 // render_options.cpp: reads qmvector-render's command line into its options, each checked against
 // its bounds, and holds the --help text with every option's default.
-#include "app/render_options.h"
+#include "render/render_options.h"
 
 #include <getopt.h>
 

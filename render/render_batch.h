@@ -1,7 +1,7 @@
 // render_batch.h: qmvector-render --each: every model drawn alone, one run after another.
 #pragma once
 
-#include "app/render_options.h"
+#include "render/render_options.h"
 
 // The file of a model in a batch's folder: folder "." (or empty) is the working folder.
 std::string batchFileName(const std::string& folder, const std::string& model,

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/render_output_files.h"
+#include "render/render_output_files.h"
 
 // Whether the output name's extension fits the format written there (".svg" or ".png"): a
 // name without an extension, or with one that names no picture, drawing or model format,

@@ -1,5 +1,5 @@
 // render_picture.cpp: encodes a frame as an RGBA PNG whose background is transparent.
-#include "app/render_picture.h"
+#include "render/render_picture.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 // render_framing.cpp: the row of models on one ground and the camera distance at which the row and
 // its shadows fill the frame, centred, as the renderer's own projection draws them.
-#include "app/render_framing.h"
+#include "render/render_framing.h"
 
 #include <cmath>
 

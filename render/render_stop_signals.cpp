@@ -1,6 +1,6 @@
 // render_stop_signals.cpp: interrupt, termination and hang-up held back while qmvector-render
 // works; it asks for them between its steps, removes its files and then lets the signal end it.
-#include "app/render_stop_signals.h"
+#include "render/render_stop_signals.h"
 
 #include <signal.h>
 
