@@ -94,7 +94,9 @@ void prepareBandStates(RenderContext& rc, int bands) {
         writer.exportState = 0;
         writer.frontFaces = rc.writer->frontFaces;
         writer.twoSided = rc.writer->twoSided;
-        state.writer = &writer;
+        // The first worker writes the export: it walks every face in drawing order, as the
+        // single walk does, and no other worker touches the writer.
+        state.writer = b == 0 ? rc.writer : &writer;
         state.rowBand = b;
         state.rowBands = bands;
     }

@@ -90,9 +90,8 @@ struct RenderContext {
     std::vector<uint8_t> shadowVertexInside;
     std::vector<float> shadowVertexScreen;
 
-    // The states of the row-band workers, each with a writer of its own that exports nothing
-    // (they draw; the export is written from this state alone). Made at the first frame
-    // drawn on more than one worker.
+    // The states of the row-band workers and the writers, exporting nothing, of all but the
+    // first, which writes the export. Made at the first frame drawn on more than one worker.
     std::vector<RenderContext> bandStates;
     std::vector<SvgWriter> bandWriters;
 };
@@ -107,7 +106,8 @@ void allocateFrameBuffer(RenderContext& rc, FrameTarget& target, int width, int 
 void allocateDepthBuffer(RenderContext& rc, FrameTarget& target);
 
 // Makes the states of row-band workers 0 .. bands - 1 copies of this state for the pass under
-// way, each drawing its own bands, sharing its buffers and facing flags and exporting
+// way, each drawing its own bands and sharing its buffers; the first writes the export with
+// this state's writer, the others have writers of their own with its facing flags that export
 // nothing. Allocates only when there are more workers than ever before.
 void prepareBandStates(RenderContext& rc, int bands);
 

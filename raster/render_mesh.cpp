@@ -197,11 +197,11 @@ template <class Draw> void drawBand(void* context, int band) {
     }
 }
 
-// How many row-band workers draw this pass: one while an export or the exact form's face
-// records are written, since those must come in face order from a single walk; never more
-// than the frame has bands.
+// How many row-band workers draw this pass: one while the exact form's face records are
+// collected, since they come in face order from a single walk into one list; never more than
+// the frame has bands. (An export's polygons come from the first worker's walk.)
 int bandsForPass(const RenderContext& rc) {
-    if (rc.writer->exportState != 0 || faceRecords.collecting) return 1;
+    if (faceRecords.collecting) return 1;
     const int bands = rowBandWorkers();
     const int frameBands = (rc.screenHeight + (1 << kRowBandShift) - 1) >> kRowBandShift;
     return bands < frameBands ? bands : (frameBands < 1 ? 1 : frameBands);
