@@ -197,6 +197,31 @@ template <class Draw> void drawBand(void* context, int band) {
     }
 }
 
+// The slots of drawing positions brought up to date before a pass drawn in row bands, the
+// corners of the faces drawn lit; worker w of n takes the w-th of n runs of positions.
+struct SlotPass {
+    RenderContext* rc;
+    Mesh* mesh;
+    const ProjectedVertices* projected;
+    int faceCount;
+    int workers;
+    bool lightsCorners;
+    uint32_t epoch;
+};
+
+void prepareSlots(void* context, int worker) {
+    const SlotPass& pass = *static_cast<const SlotPass*>(context);
+    const long long count = pass.faceCount;
+    const int first = static_cast<int>(count * worker / pass.workers);
+    const int end = static_cast<int>(count * (worker + 1) / pass.workers);
+    for (int k = first; k < end; ++k) {
+        MeshDrawFace& f = drawFaceAt(*pass.mesh, k);
+        // Only reads of the main state: its light and facing flags.
+        if (pass.lightsCorners && !turnsAwayInside(*pass.rc, f, *pass.projected))
+            cornerShadesOf(*pass.rc, *pass.mesh, k, f, pass.epoch);
+    }
+}
+
 // How many row-band workers draw this pass: one while the exact form's face records are
 // collected, since they come in face order from a single walk into one list; never more than
 // the frame has bands. (An export's polygons come from the first worker's walk.)
@@ -236,13 +261,11 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
     const uint32_t epoch = lightsCorners ? shadeEpochOf(rc, mesh) : 0;
     const int bands = bandsForPass(rc);
     if (bands > 1) {
-        // The slots and corner shades in drawing order on this thread, as the single walk
-        // makes them; then the workers draw.
-        for (int k = 0; k < faceCount; ++k) {
-            MeshDrawFace& f = drawFaceAt(mesh, k);
-            if (lightsCorners && !turnsAwayInside(rc, f, projected))
-                cornerShadesOf(rc, mesh, k, f, epoch);
-        }
+        // First the slots and corner shades, as the single walk makes them: each depends on
+        // its drawing position alone, so the workers take a share of the positions each. Then
+        // the workers draw.
+        SlotPass slots{&rc, &mesh, &projected, faceCount, bands, lightsCorners, epoch};
+        runRowBands(bands, &prepareSlots, &slots);
         prepareBandStates(rc, bands);
         BandPass<std::remove_reference_t<Draw>> pass{&rc,         &mesh,         &projected,
                                                      &shadow,     frameBuffer,   faceCount,
