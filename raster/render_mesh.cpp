@@ -164,6 +164,25 @@ template <class Draw> struct BandPass {
     Draw* draw;
 };
 
+// Whether a face, all its corners inside the frustum and projected, may reach one of the
+// lines of the state's bands. Its lines lie between its corners' rows (a corner at y gives
+// row trunc(y + 0.5) and the face draws from the line below); a line either side is allowed
+// for. A face reaching outside the frustum, or with corners no row can hold, is always taken.
+bool mayReachBands(const RenderContext& rc, const MeshDrawFace& f,
+                   const ProjectedVertices& projected) {
+    if (rc.rowBands <= 1 || !projected.inside || f.cornerCount < 3) return true;
+    float top = 0.0f, bottom = 0.0f;
+    for (int c = 0; c < f.cornerCount; ++c) {
+        if (!projected.inside[f.vertexIndex[c]]) return true;
+        const float y = projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1];
+        if (c == 0 || y < top) top = y;
+        if (c == 0 || y > bottom) bottom = y;
+    }
+    if (!(top > -1.0e6f && bottom < 1.0e6f)) return true;
+    const int first = static_cast<int>(top) - 2, last = static_cast<int>(bottom) + 2;
+    return ownsAnyLine(rc.rowBand, rc.rowBands, first, last);
+}
+
 // One worker's share of the pass: every face in drawing order, as the single walk takes it,
 // drawn on the worker's own lines. The slots were brought up to date and the corners lit
 // before the workers started, so they only read them.
@@ -173,10 +192,15 @@ template <class Draw> void drawBand(void* context, int band) {
     const Mesh& mesh = *pass.mesh;
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
+    const bool writes = rc.writer->exportState != 0;
     for (int k = 0; k < pass.faceCount; ++k) {
         const MeshDrawFace& f = mesh.drawFaces[static_cast<size_t>(k)];
-        const bool drawn = !turnsAwayInside(rc, f, *pass.projected);
-        const bool shadowed = pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected);
+        // A face none of whose lines are the worker's is passed over, unless the worker
+        // writes the export: every face's polygon is written, drawn or not.
+        const bool drawn = !turnsAwayInside(rc, f, *pass.projected) &&
+                           (writes || mayReachBands(rc, f, *pass.projected));
+        const bool shadowed = pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected) &&
+                              mayReachBands(rc, f, pass.shadow->projected);
         if (!drawn && !shadowed) continue;
         FaceInputs face{k,
                         f.cornerCount,

@@ -19,6 +19,17 @@ inline bool ownsLine(int band, int bands, int line) {
     return bands <= 1 || ((line >> kRowBandShift) % bands) == band;
 }
 
+// Whether worker `band` of `bands` owns any of the lines first .. last.
+inline bool ownsAnyLine(int band, int bands, int first, int last) {
+    if (bands <= 1) return true;
+    if (last < first) return false;
+    const int firstBand = first >> kRowBandShift, lastBand = last >> kRowBandShift;
+    if (lastBand - firstBand + 1 >= bands) return true;
+    for (int b = firstBand; b <= lastBand; ++b)
+        if (((b % bands) + bands) % bands == band) return true;
+    return false;
+}
+
 // Runs job(context, w) for w = 0 .. count - 1, w = 0 on the calling thread and the others on
 // the pool's workers, and returns when all are done. Nothing is allocated once the pool has
 // started its workers; two callers at once take their turns.

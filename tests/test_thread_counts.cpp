@@ -51,6 +51,26 @@ TEST(RowBands, LinesGoToTheirBandsWorkers) {
         }
 }
 
+TEST(RowBands, LineRangesMeetTheirWorkersBands) {
+    // With three workers the bands of lines 0-7, 8-15, 16-23 are workers 0, 1 and 2's; a range
+    // of lines is a worker's when one of its bands meets it (lines 30-34 are in the bands of
+    // workers 0 and 1).
+    struct Case {
+        int band, bands, first, last;
+        bool owns;
+    };
+    const Case cases[] = {
+        {0, 3, 0, 7, true},  {1, 3, 0, 7, false},  {1, 3, 7, 8, true},    {2, 3, 0, 15, false},
+        {2, 3, 0, 16, true}, {0, 3, 8, 23, false}, {0, 3, 8, 24, true},   {2, 3, 30, 34, false},
+        {0, 3, 5, 2, false}, {0, 1, 5, 2, true},   {5, 16, 40, 47, true}, {6, 16, 40, 47, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ownsAnyLine(c.band, c.bands, c.first, c.last), c.owns)
+            << "worker " << c.band << " of " << c.bands << ", lines " << c.first << "-" << c.last;
+    // Three or more bands' worth of lines reach every one of three workers.
+    for (int band = 0; band < 3; ++band) EXPECT_TRUE(ownsAnyLine(band, 3, 3, 3 + 24 - 1));
+}
+
 // Runs qmvector-script in dir on the reference script with QMV_THREADS=threads.
 testutil::RunResult runReferenceScript(const std::string& dir, int threads) {
     testutil::writeFile(dir + "/script.txt", testutil::readFile(kReference + "/demo-modes.txt"));
