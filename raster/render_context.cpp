@@ -87,6 +87,7 @@ void prepareBandStates(RenderContext& rc, int bands) {
     std::vector<float> shadowScreen = std::move(rc.shadowVertexScreen);
     std::vector<RenderContext> states = std::move(rc.bandStates);
     std::vector<SvgWriter> writers = std::move(rc.bandWriters);
+    std::vector<FaceBands> faceBands = std::move(rc.faceBands);
     for (int b = 0; b < bands; ++b) {
         RenderContext& state = states[static_cast<size_t>(b)];
         SvgWriter& writer = writers[static_cast<size_t>(b)];
@@ -107,4 +108,5 @@ void prepareBandStates(RenderContext& rc, int bands) {
     rc.shadowVertexScreen = std::move(shadowScreen);
     rc.bandStates = std::move(states);
     rc.bandWriters = std::move(writers);
+    rc.faceBands = std::move(faceBands);
 }

@@ -21,6 +21,14 @@ struct FrameTarget {
     std::vector<float> depth;
 };
 
+// Which row bands one face of the pass drawn in bands may reach, and its shadow: bands first
+// to last (none when last < first), and whether each passes the facing test.
+struct FaceBands {
+    int16_t first, last;
+    int16_t shadowFirst, shadowLast;
+    bool facing, shadowFacing;
+};
+
 struct RenderContext {
     // The export the renderers of the SVG modes write to and whose facing flags every facing
     // test follows; set by the owner of the export before anything is drawn.
@@ -94,6 +102,9 @@ struct RenderContext {
     // first, which writes the export. Made at the first frame drawn on more than one worker.
     std::vector<RenderContext> bandStates;
     std::vector<SvgWriter> bandWriters;
+    // The bands each face of the pass reaches, by drawing position; grows with the largest
+    // mesh drawn in bands.
+    std::vector<FaceBands> faceBands;
 };
 
 // hiddenMeshBits has room for the groups of this many meshes; later ones go unreported.

@@ -164,23 +164,42 @@ template <class Draw> struct BandPass {
     Draw* draw;
 };
 
-// Whether a face, all its corners inside the frustum and projected, may reach one of the
-// lines of the state's bands. Its lines lie between its corners' rows (a corner at y gives
-// row trunc(y + 0.5) and the face draws from the line below); a line either side is allowed
-// for. A face reaching outside the frustum, or with corners no row can hold, is always taken.
-bool mayReachBands(const RenderContext& rc, const MeshDrawFace& f,
-                   const ProjectedVertices& projected) {
-    if (rc.rowBands <= 1 || !projected.inside || f.cornerCount < 3) return true;
+// The bands of the lines a face (or its shadow) may reach, all its corners inside the frustum
+// and projected: its lines lie between its corners' rows (a corner at y gives row
+// trunc(y + 0.5) and the face draws from the line below), and a line either side is allowed
+// for. A face reaching outside the frustum, or with corners no row can hold, may reach every
+// band; one turned away, none.
+void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
+                  const ProjectedVertices& projected, bool facing, int16_t& first, int16_t& last) {
+    const int lastLine = rc.screenHeight - 1;
+    first = 1;
+    last = 0;
+    if (!facing || lastLine < 0) return;
+    first = 0;
+    last = static_cast<int16_t>(lastLine >> kRowBandShift);
+    if (!projected.inside || f.cornerCount < 3) return;
     float top = 0.0f, bottom = 0.0f;
     for (int c = 0; c < f.cornerCount; ++c) {
-        if (!projected.inside[f.vertexIndex[c]]) return true;
+        if (!projected.inside[f.vertexIndex[c]]) return;
         const float y = projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1];
         if (c == 0 || y < top) top = y;
         if (c == 0 || y > bottom) bottom = y;
     }
-    if (!(top > -1.0e6f && bottom < 1.0e6f)) return true;
-    const int first = static_cast<int>(top) - 2, last = static_cast<int>(bottom) + 2;
-    return ownsAnyLine(rc.rowBand, rc.rowBands, first, last);
+    if (!(top > -1.0e6f && bottom < 1.0e6f)) return;
+    int from = static_cast<int>(top) - 2, to = static_cast<int>(bottom) + 2;
+    if (from < 0) from = 0;
+    if (to > lastLine) to = lastLine;
+    if (to < from) {
+        first = 1;
+        last = 0;
+        return;
+    }
+    first = static_cast<int16_t>(from >> kRowBandShift);
+    last = static_cast<int16_t>(to >> kRowBandShift);
+}
+
+inline bool ownsAnyBand(const RenderContext& rc, int16_t first, int16_t last) {
+    return ownsAnyLine(rc.rowBand, rc.rowBands, first << kRowBandShift, last << kRowBandShift);
 }
 
 // One worker's share of the pass: every face in drawing order, as the single walk takes it,
@@ -193,15 +212,15 @@ template <class Draw> void drawBand(void* context, int band) {
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     const bool writes = rc.writer->exportState != 0;
+    const FaceBands* reach = pass.rc->faceBands.data();
     for (int k = 0; k < pass.faceCount; ++k) {
-        const MeshDrawFace& f = mesh.drawFaces[static_cast<size_t>(k)];
+        const FaceBands& r = reach[k];
         // A face none of whose lines are the worker's is passed over, unless the worker
         // writes the export: every face's polygon is written, drawn or not.
-        const bool drawn = !turnsAwayInside(rc, f, *pass.projected) &&
-                           (writes || mayReachBands(rc, f, *pass.projected));
-        const bool shadowed = pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected) &&
-                              mayReachBands(rc, f, pass.shadow->projected);
+        const bool drawn = r.facing && (writes || ownsAnyBand(rc, r.first, r.last));
+        const bool shadowed = r.shadowFacing && ownsAnyBand(rc, r.shadowFirst, r.shadowLast);
         if (!drawn && !shadowed) continue;
+        const MeshDrawFace& f = mesh.drawFaces[static_cast<size_t>(k)];
         FaceInputs face{k,
                         f.cornerCount,
                         view,
@@ -227,6 +246,8 @@ struct SlotPass {
     RenderContext* rc;
     Mesh* mesh;
     const ProjectedVertices* projected;
+    const ShadowInputs* shadow;
+    bool castsShadow;
     int faceCount;
     int workers;
     bool lightsCorners;
@@ -240,9 +261,17 @@ void prepareSlots(void* context, int worker) {
     const int end = static_cast<int>(count * (worker + 1) / pass.workers);
     for (int k = first; k < end; ++k) {
         MeshDrawFace& f = drawFaceAt(*pass.mesh, k);
-        // Only reads of the main state: its light and facing flags.
-        if (pass.lightsCorners && !turnsAwayInside(*pass.rc, f, *pass.projected))
-            cornerShadesOf(*pass.rc, *pass.mesh, k, f, pass.epoch);
+        // Only reads of the main state: its light, facing flags and frame size.
+        const RenderContext& rc = *pass.rc;
+        const bool facing = !turnsAwayInside(rc, f, *pass.projected);
+        const bool shadowFacing =
+            pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected);
+        if (pass.lightsCorners && facing) cornerShadesOf(*pass.rc, *pass.mesh, k, f, pass.epoch);
+        FaceBands& r = pass.rc->faceBands[static_cast<size_t>(k)];
+        r.facing = facing;
+        r.shadowFacing = shadowFacing;
+        bandsReached(rc, f, *pass.projected, facing, r.first, r.last);
+        bandsReached(rc, f, pass.shadow->projected, shadowFacing, r.shadowFirst, r.shadowLast);
     }
 }
 
@@ -288,7 +317,10 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         // First the slots and corner shades, as the single walk makes them: each depends on
         // its drawing position alone, so the workers take a share of the positions each. Then
         // the workers draw.
-        SlotPass slots{&rc, &mesh, &projected, faceCount, bands, lightsCorners, epoch};
+        if (rc.faceBands.size() < static_cast<size_t>(faceCount))
+            rc.faceBands.resize(static_cast<size_t>(faceCount));
+        SlotPass slots{&rc,       &mesh, &projected,    &shadow, castsShadow,
+                       faceCount, bands, lightsCorners, epoch};
         runRowBands(bands, &prepareSlots, &slots);
         prepareBandStates(rc, bands);
         BandPass<std::remove_reference_t<Draw>> pass{&rc,         &mesh,         &projected,
