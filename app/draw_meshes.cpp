@@ -19,7 +19,7 @@ void drawMeshes(ViewerState& state, double now) {
     uint32_t* frame = rc.frameBuffer;
     // The exact form writes nothing while the meshes are drawn: what is seen is known only
     // once every mesh is.
-    const bool exact = exactExportRunning() != 0;
+    const bool exact = exactExportRunning(rc.records) != 0;
     const uint8_t exportState = writer.exportState;
     if (exact) writer.exportState = 0;
     for (int j = 0; j < state.meshCount; ++j) {
@@ -35,7 +35,7 @@ void drawMeshes(ViewerState& state, double now) {
             m.shadowFill = writer.colour;
             m.drawn = 1;
             m.castsShadow = modeCastsShadow(mesh.renderMode) ? 1 : 0;
-            faceRecords.mesh = j;
+            rc.records.mesh = j;
         }
         if (modeWritesSvg(mesh.renderMode)) openMeshGroup(writer);
         transformMesh(rc, mesh, state.camera, now);
@@ -59,6 +59,6 @@ void drawMeshes(ViewerState& state, double now) {
     }
     if (exact) {
         writer.exportState = exportState;
-        writeExactExport(writer, rc.ambientColour);
+        writeExactExport(writer, rc.records, rc.ambientColour);
     }
 }

@@ -3,9 +3,8 @@
 
 #include <cmath>
 
-FaceRecords faceRecords;
-
-void recordTriangle(const TriangleCorner* c, uint32_t colour, int face, FaceRecordKind kind) {
+void recordTriangle(FaceRecords& records, const TriangleCorner* c, uint32_t colour, int face,
+                    FaceRecordKind kind) {
     // Corners the projection left without a value cover no pixel the frame can show.
     for (int j = 0; j < 3; ++j)
         if (!std::isfinite(c[j].x) || !std::isfinite(c[j].y) || !std::isfinite(c[j].invZ) ||
@@ -35,7 +34,7 @@ void recordTriangle(const TriangleCorner* c, uint32_t colour, int face, FaceReco
     }
     r.colour = colour & 0xFFFFFFu;
     r.face = face;
-    r.mesh = static_cast<int16_t>(faceRecords.mesh);
+    r.mesh = static_cast<int16_t>(records.mesh);
     r.kind = kind;
-    faceRecords.records.push_back(r);
+    records.records.push_back(r);
 }

@@ -49,7 +49,7 @@ void drawFlatFace(RenderContext& rc, const FaceInputs& face, uint32_t colour) {
             walkTriangle<kAttrs>(rc, setup, Prestep::Fraction, [&](int first, int last) {
                 fillFlatSpans(rc, Prestep::Fraction, first, last, colour, face.frameBuffer);
             });
-            recordDrawnTriangle(setup.c, colour, face.k);
+            recordDrawnTriangle(rc, setup.c, colour, face.k);
         });
     // A face that turns away is neither drawn on nor written.
     if (!facing) return;

@@ -103,7 +103,7 @@ void renderLitFace(RenderContext& rc, const FaceInputs& face, int clampLight) {
                 fillFlatSpans(rc, Prestep::Row, first, last, colour, face.frameBuffer);
             });
             faceColour = colour;
-            recordDrawnTriangle(setup.c, colour, face.k);
+            recordDrawnTriangle(rc, setup.c, colour, face.k);
         });
     // A face that turns away is not drawn on further, and not written.
     if (!facing) return;

@@ -88,6 +88,7 @@ void prepareBandStates(RenderContext& rc, int bands) {
     std::vector<RenderContext> states = std::move(rc.bandStates);
     std::vector<SvgWriter> writers = std::move(rc.bandWriters);
     std::vector<FaceBands> faceBands = std::move(rc.faceBands);
+    std::vector<FaceRecord> records = std::move(rc.records.records);
     for (int b = 0; b < bands; ++b) {
         RenderContext& state = states[static_cast<size_t>(b)];
         SvgWriter& writer = writers[static_cast<size_t>(b)];
@@ -109,4 +110,5 @@ void prepareBandStates(RenderContext& rc, int bands) {
     rc.bandStates = std::move(states);
     rc.bandWriters = std::move(writers);
     rc.faceBands = std::move(faceBands);
+    rc.records.records = std::move(records);
 }

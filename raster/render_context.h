@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/face_records.h"
 #include "svg/svg_writer.h"
 
 // A clipped convex face of up to four corners gains at most one vertex per frustum plane,
@@ -33,6 +34,8 @@ struct RenderContext {
     // The export the renderers of the SVG modes write to and whose facing flags every facing
     // test follows; set by the owner of the export before anything is drawn.
     SvgWriter* writer = nullptr;
+    // The triangles drawn in the frame of an exact export, for its hidden-surface pass.
+    FaceRecords records;
 
     // Screen and buffers (those of the frame target bound to it)
     int32_t screenWidth = 640;

@@ -279,7 +279,7 @@ void prepareSlots(void* context, int worker) {
 // collected, since they come in face order from a single walk into one list; never more than
 // the frame has bands. (An export's polygons come from the first worker's walk.)
 int bandsForPass(const RenderContext& rc) {
-    if (faceRecords.collecting) return 1;
+    if (rc.records.collecting) return 1;
     const int bands = rowBandWorkers();
     const int frameBands = (rc.screenHeight + (1 << kRowBandShift) - 1) >> kRowBandShift;
     return bands < frameBands ? bands : (frameBands < 1 ? 1 : frameBands);
@@ -380,9 +380,9 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
                   [](RenderContext& rc, const FaceInputs& face) {
                       // The exact SVG form writes a textured face in its average colour.
-                      if (faceRecords.collecting) {
-                          faceRecords.textureColour = 0;
-                          measureFaceTexture(rc, face, faceRecords.textureColour);
+                      if (rc.records.collecting) {
+                          rc.records.textureColour = 0;
+                          measureFaceTexture(rc, face, rc.records.textureColour);
                       }
                       drawTexturedFace(rc, face);
                   });
@@ -417,9 +417,9 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
                   [](RenderContext& rc, const FaceInputs& face) {
                       // The exact SVG form writes it in the colour mode 5 gives the face.
-                      if (faceRecords.collecting) {
-                          faceRecords.textureColour = 0;
-                          measureFaceColour(rc, face, faceRecords.textureColour, 0);
+                      if (rc.records.collecting) {
+                          rc.records.textureColour = 0;
+                          measureFaceColour(rc, face, rc.records.textureColour, 0);
                       }
                       renderTexturedLitFace(rc, face);
                   });

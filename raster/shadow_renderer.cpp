@@ -61,7 +61,7 @@ void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInp
                 shadowSpans(rc, first, last, shadow.shadowColour, shadow.mark, shadow.marks,
                             face.frameBuffer);
             });
-            recordDrawnTriangle(setup.c, shadow.shadowColour, face.k, kRecordShadow);
+            recordDrawnTriangle(rc, setup.c, shadow.shadowColour, face.k, kRecordShadow);
         });
 }
 

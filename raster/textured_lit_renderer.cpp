@@ -72,6 +72,6 @@ void renderTexturedLitFace(RenderContext& rc, const FaceInputs& face) {
             walkTriangle<kAttrs>(rc, setup, Prestep::Row, [&](int first, int last) {
                 texturedLitSpans(rc, first, last, face.texels, face.frameBuffer);
             });
-            recordDrawnTriangle(setup.c, faceRecords.textureColour, face.k);
+            recordDrawnTriangle(rc, setup.c, rc.records.textureColour, face.k);
         });
 }

@@ -60,6 +60,6 @@ void drawTexturedFace(RenderContext& rc, const FaceInputs& face) {
             walkTriangle<kAttrs>(rc, setup, Prestep::Fraction, [&](int first, int last) {
                 fillTexturedSpans(rc, first, last, face.texels, face.frameBuffer);
             });
-            recordDrawnTriangle(setup.c, faceRecords.textureColour, face.k);
+            recordDrawnTriangle(rc, setup.c, rc.records.textureColour, face.k);
         });
 }

@@ -24,14 +24,6 @@
 #include "anim/skeleton.h"
 #include "anim/transform.h"
 #include "app/commands.h"
-#include "render/render_framing.h"
-#include "render/render_output_checks.h"
-#include "render/render_output_files.h"
-#include "render/render_picture.h"
-#include "render/render_private_folder.h"
-#include "render/render_progress.h"
-#include "render/render_stop_signals.h"
-#include "render/render_svg_layers.h"
 #include "app/viewer.h"
 #include "assets/assimp_reader.h"
 #include "assets/mesh_loader.h"
@@ -43,6 +35,14 @@
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
+#include "render/render_framing.h"
+#include "render/render_output_checks.h"
+#include "render/render_output_files.h"
+#include "render/render_picture.h"
+#include "render/render_private_folder.h"
+#include "render/render_progress.h"
+#include "render/render_stop_signals.h"
+#include "render/render_svg_layers.h"
 #include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 
@@ -465,8 +465,8 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     }
     if (svg) keepPath(written, false);
     if (svg && !o.painter)
-        beginExactExport(viewer.writer, viewer.render.screenWidth, viewer.render.screenHeight,
-                         viewer.backgroundRgb);
+        beginExactExport(viewer.writer, viewer.render.records, viewer.render.screenWidth,
+                         viewer.render.screenHeight, viewer.backgroundRgb);
     drawFrame(viewer, clockMs());
     presentFrame(viewer.render.frameBuffer);
     // The writer's own message would name the file in the private folder; the failure is

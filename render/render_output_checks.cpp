@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "render/render_options.h"
 #include "render/render_private_folder.h"
-#include "platform/file_io.h"
 
 namespace {
 

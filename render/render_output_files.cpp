@@ -15,8 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/render_private_folder.h"
 #include "platform/file_io.h"
+#include "render/render_private_folder.h"
 
 std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;

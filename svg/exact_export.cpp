@@ -327,11 +327,12 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool i
 
 } // namespace
 
-int exactExportRunning() {
-    return faceRecords.collecting;
+int exactExportRunning(const FaceRecords& records) {
+    return records.collecting;
 }
 
-void beginExactExport(SvgWriter& writer, int width, int height, const int32_t* backgroundRgb) {
+void beginExactExport(SvgWriter& writer, FaceRecords& faceRecords, int width, int height,
+                      const int32_t* backgroundRgb) {
     exactFrame.width = width;
     exactFrame.height = height;
     exactFrame.background = uint32_t(backgroundRgb[0] & 0xFF) << 16 |
@@ -680,7 +681,7 @@ bool groupReachesBehind(const std::vector<FaceRecord>& records, size_t g, const 
 
 } // namespace
 
-void writeExactExport(SvgWriter& writer, const int32_t* ambientColour) {
+void writeExactExport(SvgWriter& writer, FaceRecords& faceRecords, const int32_t* ambientColour) {
     for (int ch = 0; ch < 3; ++ch) exactFrame.ambient[ch] = ambientColour[ch];
     faceRecords.collecting = 0;
     const std::vector<FaceRecord>& records = faceRecords.records;

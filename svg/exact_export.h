@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "raster/face_records.h"
 #include "svg/svg_writer.h"
 
 // What the exact form needs to know of each mesh drawn in the frame.
@@ -27,9 +28,10 @@ extern ExactFrame exactFrame;
 
 // Begins an exact export whose file is open and whose header is written: the background
 // rectangle goes out now, and the frame's renderers record what they draw.
-void beginExactExport(SvgWriter& writer, int width, int height, const int32_t* backgroundRgb);
+void beginExactExport(SvgWriter& writer, FaceRecords& records, int width, int height,
+                      const int32_t* backgroundRgb);
 // Whether the frame being drawn is that of an exact export.
-int exactExportRunning();
+int exactExportRunning(const FaceRecords& records);
 // After the frame's meshes are drawn: hides what the depth test hid and writes every mesh's
 // group of visible pieces; ends the recording. The footer is left to the frame loop.
-void writeExactExport(SvgWriter& writer, const int32_t* ambientColour);
+void writeExactExport(SvgWriter& writer, FaceRecords& records, const int32_t* ambientColour);

@@ -15,6 +15,7 @@
 #include "picture.h"
 #include "raster/face_record.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -369,21 +370,21 @@ namespace {
 // (10, 0) and (0, 10) at 1/z -0.1, -0.2 and -0.3 give 1/z = -0.1 - 0.01 x - 0.02 y, so -0.25
 // at (5, 5). A corner without a finite value, or a triangle without area, is not recorded.
 TEST(FaceRecords, PlaneOfOneOverZAndRefusedTriangles) {
-    faceRecords.records.clear();
-    faceRecords.collecting = 1;
-    faceRecords.mesh = 3;
+    testContext.records.records.clear();
+    testContext.records.collecting = 1;
+    testContext.records.mesh = 3;
     const TriangleCorner c[3] = {
         {0, 0, -0.1f, 0, 0, 0}, {10, 0, -0.2f, 0, 0, 0}, {0, 10, -0.3f, 0, 0, 0}};
-    recordDrawnTriangle(c, 0xFF123456u, 7);
+    recordDrawnTriangle(testContext, c, 0xFF123456u, 7);
     const float inf = std::numeric_limits<float>::infinity();
     const TriangleCorner far[3] = {{0, 0, -0.1f, 0, 0, 0}, {inf, 0, -0.2f, 0, 0, 0}, c[2]};
-    recordDrawnTriangle(far, 0xFF123456u, 8);
+    recordDrawnTriangle(testContext, far, 0xFF123456u, 8);
     const TriangleCorner flat[3] = {c[0], c[1], {20, 0, -0.3f, 0, 0, 0}};
-    recordDrawnTriangle(flat, 0xFF123456u, 9);
-    faceRecords.collecting = 0;
-    recordDrawnTriangle(c, 0xFF123456u, 10); // not an exact-export frame: nothing kept
-    ASSERT_EQ(faceRecords.records.size(), 1u);
-    const FaceRecord& r = faceRecords.records[0];
+    recordDrawnTriangle(testContext, flat, 0xFF123456u, 9);
+    testContext.records.collecting = 0;
+    recordDrawnTriangle(testContext, c, 0xFF123456u, 10); // not an exact-export frame: nothing kept
+    ASSERT_EQ(testContext.records.records.size(), 1u);
+    const FaceRecord& r = testContext.records.records[0];
     EXPECT_NEAR(recordDepth(r, 5, 5), -0.25, 1e-7);
     EXPECT_NEAR(recordDepth(r, 10, 0), -0.2, 1e-7);
     EXPECT_EQ(r.colour, 0x123456u);
@@ -391,7 +392,7 @@ TEST(FaceRecords, PlaneOfOneOverZAndRefusedTriangles) {
     EXPECT_EQ(r.mesh, 3);
     EXPECT_EQ(r.minX, 0.0f);
     EXPECT_EQ(r.maxY, 10.0f);
-    faceRecords.records.clear();
+    testContext.records.records.clear();
 }
 
 } // namespace
