@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "anim/transform.h"
 #include "assets/texture_cache.h"
@@ -211,14 +212,17 @@ template <class Draw> void drawBand(void* context, int band) {
     const Mesh& mesh = *pass.mesh;
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
-    const bool writes = rc.writer->exportState != 0;
+    // The worker that writes the export or collects the exact form's face records takes
+    // every face that faces the camera: each is written or recorded, wherever it lies.
+    const bool writes = rc.writer->exportState != 0 || rc.records.collecting != 0;
     const FaceBands* reach = pass.rc->faceBands.data();
     for (int k = 0; k < pass.faceCount; ++k) {
         const FaceBands& r = reach[k];
         // A face none of whose lines are the worker's is passed over, unless the worker
         // writes the export: every face's polygon is written, drawn or not.
         const bool drawn = r.facing && (writes || ownsAnyBand(rc, r.first, r.last));
-        const bool shadowed = r.shadowFacing && ownsAnyBand(rc, r.shadowFirst, r.shadowLast);
+        const bool shadowed =
+            r.shadowFacing && (writes || ownsAnyBand(rc, r.shadowFirst, r.shadowLast));
         if (!drawn && !shadowed) continue;
         const MeshDrawFace& f = mesh.drawFaces[static_cast<size_t>(k)];
         FaceInputs face{k,
@@ -275,11 +279,9 @@ void prepareSlots(void* context, int worker) {
     }
 }
 
-// How many row-band workers draw this pass: one while the exact form's face records are
-// collected, since they come in face order from a single walk into one list; never more than
-// the frame has bands. (An export's polygons come from the first worker's walk.)
+// How many row-band workers draw this pass: never more than the frame has bands. An
+// export's polygons and the exact form's face records come from the first worker's walk.
 int bandsForPass(const RenderContext& rc) {
-    if (rc.records.collecting) return 1;
     const int bands = rowBandWorkers();
     const int frameBands = (rc.screenHeight + (1 << kRowBandShift) - 1) >> kRowBandShift;
     return bands < frameBands ? bands : (frameBands < 1 ? 1 : frameBands);
@@ -326,7 +328,15 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         BandPass<std::remove_reference_t<Draw>> pass{&rc,         &mesh,         &projected,
                                                      &shadow,     frameBuffer,   faceCount,
                                                      castsShadow, lightsCorners, &draw};
+        // The first worker collects into the frame's own face records; the others none.
+        const bool collecting = rc.records.collecting != 0;
+        if (collecting) {
+            std::swap(rc.records.records, rc.bandStates[0].records.records);
+            for (int b = 1; b < bands; ++b)
+                rc.bandStates[static_cast<size_t>(b)].records.collecting = 0;
+        }
         runRowBands(bands, &drawBand<std::remove_reference_t<Draw>>, &pass);
+        if (collecting) std::swap(rc.records.records, rc.bandStates[0].records.records);
         return;
     }
     for (int k = 0; k < faceCount; ++k) {
