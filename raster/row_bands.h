@@ -10,8 +10,9 @@ constexpr int kRowBandShift = 3;
 // The number of workers a frame is drawn with: QMV_THREADS when it holds a count from 1 up,
 // else every core of the machine. Read once.
 int rowBandWorkers();
-// Sets the count for the rest of the program (qmvector-render's -j); counts below 1 give 1.
-// Only before the first frame: a running pool keeps its workers.
+// Sets the count for the frames that follow (qmvector-render's -j); counts below 1 give 1.
+// The pool starts more workers when a pass needs them and leaves the others idle. Not while
+// another thread is drawing.
 void setRowBandWorkers(int count);
 
 // Whether worker `band` of `bands` draws frame line `line`.
