@@ -1,5 +1,6 @@
 // bench_render.cpp: the benchmark program: milliseconds per frame of every render mode on the
-// benchmark scenes at two frame sizes, beside Mesa's llvmpipe where OSMesa is there; a frame
+// benchmark scenes at two frame sizes, on one core and on all, beside Mesa's llvmpipe (one
+// core) where OSMesa is there; a frame
 // with an SVG export open in each exporting mode; the load of large OBJ and MS3D files; and
 // the clear of both buffers beside plain memory fills of the same bytes.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/commands.h"
 #include "app/viewer.h"
@@ -17,6 +19,7 @@
 #include "platform/file_io.h"
 #include "platform/script_layer.h"
 #include "raster/render_context.h"
+#include "raster/row_bands.h"
 #include "svg/svg_writer.h"
 
 namespace {
@@ -45,15 +48,25 @@ void sceneCounters(benchmark::State& st, const uint32_t* pixels, size_t count) {
     st.counters["triangles"] = triangleCount(currentViewer());
 }
 
+// Every core of the machine, whatever QMV_THREADS says.
+int machineCores() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
 // One frame as the frame loop draws it: both buffers cleared, the light into view space,
-// every visible mesh transformed and rendered in its mode (with its shadow passes).
-void frameBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode) {
+// every visible mesh transformed and rendered in its mode (with its shadow passes), on
+// `workers` row-band workers.
+void frameBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, int workers) {
+    setRowBandWorkers(workers);
     useScene(scene, sizeIndex);
     ViewerState& viewer = currentViewer();
     setMode(viewer, mode);
     drawFrame(viewer, advanceScene());
     for (auto _ : st) drawFrame(viewer, advanceScene());
     sceneCounters(st, viewer.render.frameBuffer, static_cast<size_t>(viewer.render.pixelCount));
+    st.counters["workers"] = workers;
+    setRowBandWorkers(1);
 }
 
 void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style) {
@@ -158,10 +171,16 @@ void registerAll(bool withLlvmpipe) {
             const bool exportsOnly = scene == kSceneTorus70k;
             if ((turning || exportsOnly) && size != 0) continue;
             for (int mode = 1; mode <= 10; ++mode)
-                if (exportsOnly ? mode == 7 : (!turning || mode == 1 || mode == 7 || mode == 10))
-                    RegisterBenchmark((base + "/mode:" + std::to_string(mode)).c_str(),
-                                      frameBenchmark, scene, size, mode)
+                if (exportsOnly ? mode == 7 : (!turning || mode == 1 || mode == 7 || mode == 10)) {
+                    const std::string tail =
+                        base.substr(std::strlen("frame")) + "/mode:" + std::to_string(mode);
+                    RegisterBenchmark(("frame" + tail).c_str(), frameBenchmark, scene, size, mode,
+                                      1)
                         ->Unit(ms);
+                    RegisterBenchmark(("frame-cores" + tail).c_str(), frameBenchmark, scene, size,
+                                      mode, machineCores())
+                        ->Unit(ms);
+                }
             if (!withLlvmpipe || exportsOnly) continue;
             for (int style = 0; style < kLlvmpipeStyleCount; ++style)
                 RegisterBenchmark((base + "/llvmpipe:" + kStyleNames[style]).c_str(),
@@ -209,6 +228,9 @@ int main(int argc, char** argv) {
     }
     const bool withLlvmpipe = startLlvmpipe() == 1;
     benchmark::AddCustomContext("llvmpipe", withLlvmpipe ? llvmpipeRenderer() : "none");
+    benchmark::AddCustomContext("cores", std::to_string(machineCores()));
+    // One core unless a run says otherwise: the exports, loads and clears, like llvmpipe.
+    setRowBandWorkers(1);
     registerAll(withLlvmpipe);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -35,4 +35,7 @@ struct ShadowInputs {
     float shadowPlaneDistance;        // the plane is { q : viewUp . q = shadowPlaneDistance }
     ProjectedVertices projected = {}; // the vertices' shadows projected for the pass, or none
     uint32_t mark = 0; // the plane's shadow mark in this frame (shadowPlaneMark); 0 for none
+    // The frame's shadow marks, one per pixel, when they are not those of the render state
+    // drawing (a row-band worker's state shares those of the state it draws for).
+    uint32_t* marks = nullptr;
 };

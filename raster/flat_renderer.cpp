@@ -18,6 +18,10 @@ void fillFlatSpans(RenderContext& rc, Prestep form, int r, int rEnd, uint32_t co
     float* depth = rc.depthBuffer;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
+        if (!drawsLine(rc, line)) {
+            advanceEdges<kAttrs>(rc);
+            continue;
+        }
         int a, b;
         spanColumns(rc, width, a, b);
         const float dw = rc.invZStepX;

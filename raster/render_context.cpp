@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "raster/pixel_light.h"
 #include "svg/svg_writer.h"
@@ -70,4 +71,44 @@ void setShadowFill(RenderContext& rc, uint32_t shadowColour) {
     const uint32_t background =
         static_cast<uint32_t>((b[0] & 0xFF) << 16 | (b[1] & 0xFF) << 8 | (b[2] & 0xFF));
     rc.writer->colour = shadowedPixel(rc, background, shadowColour);
+}
+
+void prepareBandStates(RenderContext& rc, int bands) {
+    if (rc.bandStates.size() < static_cast<size_t>(bands)) {
+        rc.bandStates.resize(static_cast<size_t>(bands));
+        rc.bandWriters.resize(static_cast<size_t>(bands));
+    }
+    // The state's own storage is set aside while it is copied, so that each worker's copy
+    // takes its settings and pointers and none of its buffers.
+    std::vector<uint32_t> marks = std::move(rc.shadowMarks);
+    std::vector<uint8_t> inside = std::move(rc.vertexInside);
+    std::vector<float> screen = std::move(rc.vertexScreen);
+    std::vector<uint8_t> shadowInside = std::move(rc.shadowVertexInside);
+    std::vector<float> shadowScreen = std::move(rc.shadowVertexScreen);
+    std::vector<RenderContext> states = std::move(rc.bandStates);
+    std::vector<SvgWriter> writers = std::move(rc.bandWriters);
+    std::vector<FaceBands> faceBands = std::move(rc.faceBands);
+    std::vector<FaceRecord> records = std::move(rc.records.records);
+    for (int b = 0; b < bands; ++b) {
+        RenderContext& state = states[static_cast<size_t>(b)];
+        SvgWriter& writer = writers[static_cast<size_t>(b)];
+        state = rc;
+        writer.exportState = 0;
+        writer.frontFaces = rc.writer->frontFaces;
+        writer.twoSided = rc.writer->twoSided;
+        // The first worker writes the export: it walks every face in drawing order, as the
+        // single walk does, and no other worker touches the writer.
+        state.writer = b == 0 ? rc.writer : &writer;
+        state.rowBand = b;
+        state.rowBands = bands;
+    }
+    rc.shadowMarks = std::move(marks);
+    rc.vertexInside = std::move(inside);
+    rc.vertexScreen = std::move(screen);
+    rc.shadowVertexInside = std::move(shadowInside);
+    rc.shadowVertexScreen = std::move(shadowScreen);
+    rc.bandStates = std::move(states);
+    rc.bandWriters = std::move(writers);
+    rc.faceBands = std::move(faceBands);
+    rc.records.records = std::move(records);
 }

@@ -22,6 +22,14 @@ struct FrameTarget {
     std::vector<float> depth;
 };
 
+// Which row bands one face of the pass drawn in bands may reach, and its shadow: bands first
+// to last (none when last < first), and whether each passes the facing test.
+struct FaceBands {
+    int16_t first, last;
+    int16_t shadowFirst, shadowLast;
+    bool facing, shadowFacing;
+};
+
 struct RenderContext {
     // The export the renderers of the SVG modes write to and whose facing flags every facing
     // test follows; set by the owner of the export before anything is drawn.
@@ -36,6 +44,10 @@ struct RenderContext {
     uint32_t* frameBuffer = nullptr; // 0x00RRGGBB, row 0 at the top
     float* depthBuffer = nullptr;    // view-space z of the nearest surface; greater is nearer
     uint32_t hiddenMeshBits = 0;     // one 4-bit group per mesh, set when it is not drawn
+    // The row bands this state draws: band rowBand of rowBands (see row_bands.h); 0 of 1 draws
+    // every line.
+    int32_t rowBand = 0;
+    int32_t rowBands = 1;
 
     // Projection and frustum
     float projectionScale = 1.0f;
@@ -88,6 +100,14 @@ struct RenderContext {
     // The same for the shadows of its vertices (projectShadowVertices).
     std::vector<uint8_t> shadowVertexInside;
     std::vector<float> shadowVertexScreen;
+
+    // The states of the row-band workers and the writers, exporting nothing, of all but the
+    // first, which writes the export. Made at the first frame drawn on more than one worker.
+    std::vector<RenderContext> bandStates;
+    std::vector<SvgWriter> bandWriters;
+    // The bands each face of the pass reaches, by drawing position; grows with the largest
+    // mesh drawn in bands.
+    std::vector<FaceBands> faceBands;
 };
 
 // hiddenMeshBits has room for the groups of this many meshes; later ones go unreported.
@@ -98,6 +118,12 @@ constexpr int kReportedHiddenMeshes = 8;
 void allocateFrameBuffer(RenderContext& rc, FrameTarget& target, int width, int height);
 // Sizes the target's depth buffer to the screen's pixel count and makes it the render state's.
 void allocateDepthBuffer(RenderContext& rc, FrameTarget& target);
+
+// Makes the states of row-band workers 0 .. bands - 1 copies of this state for the pass under
+// way, each drawing its own bands and sharing its buffers; the first writes the export with
+// this state's writer, the others have writers of their own with its facing flags that export
+// nothing. Allocates only when there are more workers than ever before.
+void prepareBandStates(RenderContext& rc, int bands);
 
 void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end);
 void clearDepth(RenderContext& rc, float value, int start, int end);

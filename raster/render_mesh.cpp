@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "anim/transform.h"
 #include "assets/texture_cache.h"
@@ -14,6 +16,7 @@
 #include "raster/lit_renderer.h"
 #include "raster/render_context.h"
 #include "raster/render_mode.h"
+#include "raster/row_bands.h"
 #include "raster/shadow_renderer.h"
 #include "raster/svg_shadow_renderer.h"
 #include "raster/textured_lit_renderer.h"
@@ -148,6 +151,142 @@ const float* cornerShadesOf(RenderContext& rc, Mesh& mesh, int k, MeshDrawFace& 
     return slot.shades;
 }
 
+// What every row-band worker of one mesh's pass reads: the main state's pass inputs and the
+// mode's draw, which the workers call with their own states.
+template <class Draw> struct BandPass {
+    RenderContext* rc;
+    const Mesh* mesh;
+    const ProjectedVertices* projected;
+    const ShadowInputs* shadow;
+    uint32_t* frameBuffer;
+    int faceCount;
+    bool castsShadow;
+    bool lightsCorners;
+    Draw* draw;
+};
+
+// The bands of the lines a face (or its shadow) may reach, all its corners inside the frustum
+// and projected: its lines lie between its corners' rows (a corner at y gives row
+// trunc(y + 0.5) and the face draws from the line below), and a line either side is allowed
+// for. A face reaching outside the frustum, or with corners no row can hold, may reach every
+// band; one turned away, none.
+void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
+                  const ProjectedVertices& projected, bool facing, int16_t& first, int16_t& last) {
+    const int lastLine = rc.screenHeight - 1;
+    first = 1;
+    last = 0;
+    if (!facing || lastLine < 0) return;
+    first = 0;
+    last = static_cast<int16_t>(lastLine >> kRowBandShift);
+    if (!projected.inside || f.cornerCount < 3) return;
+    float top = 0.0f, bottom = 0.0f;
+    for (int c = 0; c < f.cornerCount; ++c) {
+        if (!projected.inside[f.vertexIndex[c]]) return;
+        const float y = projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1];
+        if (c == 0 || y < top) top = y;
+        if (c == 0 || y > bottom) bottom = y;
+    }
+    if (!(top > -1.0e6f && bottom < 1.0e6f)) return;
+    int from = static_cast<int>(top) - 2, to = static_cast<int>(bottom) + 2;
+    if (from < 0) from = 0;
+    if (to > lastLine) to = lastLine;
+    if (to < from) {
+        first = 1;
+        last = 0;
+        return;
+    }
+    first = static_cast<int16_t>(from >> kRowBandShift);
+    last = static_cast<int16_t>(to >> kRowBandShift);
+}
+
+inline bool ownsAnyBand(const RenderContext& rc, int16_t first, int16_t last) {
+    return ownsAnyLine(rc.rowBand, rc.rowBands, first << kRowBandShift, last << kRowBandShift);
+}
+
+// One worker's share of the pass: every face in drawing order, as the single walk takes it,
+// drawn on the worker's own lines. The slots were brought up to date and the corners lit
+// before the workers started, so they only read them.
+template <class Draw> void drawBand(void* context, int band) {
+    const BandPass<Draw>& pass = *static_cast<const BandPass<Draw>*>(context);
+    RenderContext& rc = pass.rc->bandStates[static_cast<size_t>(band)];
+    const Mesh& mesh = *pass.mesh;
+    const float* view = mesh.viewVertices.data();
+    const float* normals = mesh.worldNormals.data();
+    // The worker that writes the export or collects the exact form's face records takes
+    // every face that faces the camera: each is written or recorded, wherever it lies.
+    const bool writes = rc.writer->exportState != 0 || rc.records.collecting != 0;
+    const FaceBands* reach = pass.rc->faceBands.data();
+    for (int k = 0; k < pass.faceCount; ++k) {
+        const FaceBands& r = reach[k];
+        // A face none of whose lines are the worker's is passed over, unless the worker
+        // writes the export: every face's polygon is written, drawn or not.
+        const bool drawn = r.facing && (writes || ownsAnyBand(rc, r.first, r.last));
+        const bool shadowed =
+            r.shadowFacing && (writes || ownsAnyBand(rc, r.shadowFirst, r.shadowLast));
+        if (!drawn && !shadowed) continue;
+        const MeshDrawFace& f = mesh.drawFaces[static_cast<size_t>(k)];
+        FaceInputs face{k,
+                        f.cornerCount,
+                        view,
+                        normals,
+                        f.s,
+                        f.t,
+                        f.vertexIndex,
+                        f.sizeClass,
+                        f.texels,
+                        pass.frameBuffer,
+                        *pass.projected};
+        if (drawn) {
+            if (pass.lightsCorners) face.cornerShades = f.shades;
+            (*pass.draw)(rc, face);
+        }
+        if (shadowed) renderShadowFace(rc, face, *pass.shadow);
+    }
+}
+
+// The slots of drawing positions brought up to date before a pass drawn in row bands, the
+// corners of the faces drawn lit; worker w of n takes the w-th of n runs of positions.
+struct SlotPass {
+    RenderContext* rc;
+    Mesh* mesh;
+    const ProjectedVertices* projected;
+    const ShadowInputs* shadow;
+    bool castsShadow;
+    int faceCount;
+    int workers;
+    bool lightsCorners;
+    uint32_t epoch;
+};
+
+void prepareSlots(void* context, int worker) {
+    const SlotPass& pass = *static_cast<const SlotPass*>(context);
+    const long long count = pass.faceCount;
+    const int first = static_cast<int>(count * worker / pass.workers);
+    const int end = static_cast<int>(count * (worker + 1) / pass.workers);
+    for (int k = first; k < end; ++k) {
+        MeshDrawFace& f = drawFaceAt(*pass.mesh, k);
+        // Only reads of the main state: its light, facing flags and frame size.
+        const RenderContext& rc = *pass.rc;
+        const bool facing = !turnsAwayInside(rc, f, *pass.projected);
+        const bool shadowFacing =
+            pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected);
+        if (pass.lightsCorners && facing) cornerShadesOf(*pass.rc, *pass.mesh, k, f, pass.epoch);
+        FaceBands& r = pass.rc->faceBands[static_cast<size_t>(k)];
+        r.facing = facing;
+        r.shadowFacing = shadowFacing;
+        bandsReached(rc, f, *pass.projected, facing, r.first, r.last);
+        bandsReached(rc, f, pass.shadow->projected, shadowFacing, r.shadowFirst, r.shadowLast);
+    }
+}
+
+// How many row-band workers draw this pass: never more than the frame has bands. An
+// export's polygons and the exact form's face records come from the first worker's walk.
+int bandsForPass(const RenderContext& rc) {
+    const int bands = rowBandWorkers();
+    const int frameBands = (rc.screenHeight + (1 << kRowBandShift) - 1) >> kRowBandShift;
+    return bands < frameBands ? bands : (frameBands < 1 ? 1 : frameBands);
+}
+
 // The faces far to near, each through draw and then, where the mode casts one, the shadow
 // pass. The renderer is chosen once for the mesh, outside this loop.
 template <class Draw>
@@ -155,7 +294,7 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
                const ProjectedVertices& projected, bool castsShadow, bool lightsCorners,
                Draw&& draw) {
     // The vertices' shadows, projected once for the pass like the vertices themselves.
-    const ShadowInputs shadow{
+    ShadowInputs shadow{
         mesh.shadowPlaneOffset,
         mesh.shadowColour,
         mesh.viewUp,
@@ -165,6 +304,7 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
                                     mesh.viewUp, mesh.shadowPlaneDistance)
             : ProjectedVertices{},
         castsShadow ? shadowPlaneMark(rc, mesh.viewUp, mesh.shadowPlaneDistance) : 0u};
+    if (shadow.mark != 0) shadow.marks = rc.shadowMarks.data();
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     const int faceCount = static_cast<int>(faceLimit(mesh));
@@ -174,6 +314,31 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         for (MeshDrawFace& slot : mesh.drawFaces) slot.face = -1;
     }
     const uint32_t epoch = lightsCorners ? shadeEpochOf(rc, mesh) : 0;
+    const int bands = bandsForPass(rc);
+    if (bands > 1) {
+        // First the slots and corner shades, as the single walk makes them: each depends on
+        // its drawing position alone, so the workers take a share of the positions each. Then
+        // the workers draw.
+        if (rc.faceBands.size() < static_cast<size_t>(faceCount))
+            rc.faceBands.resize(static_cast<size_t>(faceCount));
+        SlotPass slots{&rc,       &mesh, &projected,    &shadow, castsShadow,
+                       faceCount, bands, lightsCorners, epoch};
+        runRowBands(bands, &prepareSlots, &slots);
+        prepareBandStates(rc, bands);
+        BandPass<std::remove_reference_t<Draw>> pass{&rc,         &mesh,         &projected,
+                                                     &shadow,     frameBuffer,   faceCount,
+                                                     castsShadow, lightsCorners, &draw};
+        // The first worker collects into the frame's own face records; the others none.
+        const bool collecting = rc.records.collecting != 0;
+        if (collecting) {
+            std::swap(rc.records.records, rc.bandStates[0].records.records);
+            for (int b = 1; b < bands; ++b)
+                rc.bandStates[static_cast<size_t>(b)].records.collecting = 0;
+        }
+        runRowBands(bands, &drawBand<std::remove_reference_t<Draw>>, &pass);
+        if (collecting) std::swap(rc.records.records, rc.bandStates[0].records.records);
+        return;
+    }
     for (int k = 0; k < faceCount; ++k) {
         prefetchFaces(rc, mesh, k, faceCount, projected, frameBuffer);
         MeshDrawFace& f = drawFaceAt(mesh, k);
@@ -186,7 +351,7 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         if (drawn) {
             // Corners are lit only where a face is drawn.
             if (lightsCorners) face.cornerShades = cornerShadesOf(rc, mesh, k, f, epoch);
-            draw(face);
+            draw(rc, face);
         }
         if (shadowed) renderShadowFace(rc, face, shadow);
     }
@@ -210,7 +375,9 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                                   mesh.shadowPlaneDistance};
         drawFaces(rc, mesh, frameBuffer, ProjectedVertices{}, false, false,
-                  [&](const FaceInputs& face) { writeShadowFace(rc, face, shadow); });
+                  [&](RenderContext& state, const FaceInputs& face) {
+                      writeShadowFace(state, face, shadow);
+                  });
         return;
     }
     prepareMeshGeometry(mesh, false);
@@ -220,24 +387,25 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
     const bool lit = modeUsesNormals(mode);
     switch (mode) {
     case kModeTextured:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit, [&rc](const FaceInputs& face) {
-            // The exact SVG form writes a textured face in its average colour.
-            if (rc.records.collecting) {
-                rc.records.textureColour = 0;
-                measureFaceTexture(rc, face, rc.records.textureColour);
-            }
-            drawTexturedFace(rc, face);
-        });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+                  [](RenderContext& rc, const FaceInputs& face) {
+                      // The exact SVG form writes a textured face in its average colour.
+                      if (rc.records.collecting) {
+                          rc.records.textureColour = 0;
+                          measureFaceTexture(rc, face, rc.records.textureColour);
+                      }
+                      drawTexturedFace(rc, face);
+                  });
         break;
     case kModeLitClamped:
     case kModeLitClampedShadowed:
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
-                  [&rc](const FaceInputs& face) { renderLitFace(rc, face, 1); });
+                  [](RenderContext& rc, const FaceInputs& face) { renderLitFace(rc, face, 1); });
         break;
     case kModeLit:
     case kModeLitShadowed:
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
-                  [&rc](const FaceInputs& face) { renderLitFace(rc, face, 0); });
+                  [](RenderContext& rc, const FaceInputs& face) { renderLitFace(rc, face, 0); });
         break;
     case kModeFaceColourClamped:
     case kModeFaceColour:
@@ -246,7 +414,7 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         const int clampLight =
             (mode == kModeFaceColourClamped || mode == kModeFaceColourClampedShadowed) ? 1 : 0;
         drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
-                  [&rc, clampLight](const FaceInputs& face) {
+                  [clampLight](RenderContext& rc, const FaceInputs& face) {
                       // The first pass leaves the colour it measured; 0 when it gave up on the
                       // face.
                       uint32_t colour = 0;
@@ -256,14 +424,15 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         break;
     }
     case kModeTexturedLit:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit, [&rc](const FaceInputs& face) {
-            // The exact SVG form writes it in the colour mode 5 gives the face.
-            if (rc.records.collecting) {
-                rc.records.textureColour = 0;
-                measureFaceColour(rc, face, rc.records.textureColour, 0);
-            }
-            renderTexturedLitFace(rc, face);
-        });
+        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+                  [](RenderContext& rc, const FaceInputs& face) {
+                      // The exact SVG form writes it in the colour mode 5 gives the face.
+                      if (rc.records.collecting) {
+                          rc.records.textureColour = 0;
+                          measureFaceColour(rc, face, rc.records.textureColour, 0);
+                      }
+                      renderTexturedLitFace(rc, face);
+                  });
         break;
     default:
         break;

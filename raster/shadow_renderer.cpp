@@ -14,14 +14,18 @@ namespace {
 constexpr unsigned kAttrs = kSpanDepthOnly;
 
 void shadowSpans(RenderContext& rc, int r, int rEnd, uint32_t shadowColour, uint32_t mark,
-                 uint32_t* frameBuffer) {
+                 uint32_t* markPixels, uint32_t* frameBuffer) {
     if (!enterFrameRows<kAttrs>(rc, r, rEnd)) return;
     const int width = rc.screenWidth;
     float* depth = rc.depthBuffer;
-    uint32_t* marks = mark != 0 ? rc.shadowMarks.data() : nullptr;
+    uint32_t* marks = mark == 0 ? nullptr : (markPixels ? markPixels : rc.shadowMarks.data());
     const float diz = rc.invZStepX;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
+        if (!drawsLine(rc, line)) {
+            advanceEdges<kAttrs>(rc);
+            continue;
+        }
         int a, b;
         spanColumns(rc, width - 1, a, b);
         float iz = rc.leftInvZ + prestep(Prestep::Row, rc.leftX, a) * diz;
@@ -54,7 +58,8 @@ void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInp
         rc, n, [](int, TriangleCorner*) {},
         [&](int, const TriangleSetup& setup) {
             walkTriangle<kAttrs>(rc, setup, Prestep::Row, [&](int first, int last) {
-                shadowSpans(rc, first, last, shadow.shadowColour, shadow.mark, face.frameBuffer);
+                shadowSpans(rc, first, last, shadow.shadowColour, shadow.mark, shadow.marks,
+                            face.frameBuffer);
             });
             recordDrawnTriangle(rc, setup.c, shadow.shadowColour, face.k, kRecordShadow);
         });

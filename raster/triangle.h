@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "raster/render_context.h"
+#include "raster/row_bands.h"
 
 // Float to int toward zero; NaN and values beyond the int range give INT_MIN, as the x86
 // conversion does, instead of undefined behaviour. On x86 that conversion is the one
@@ -276,4 +277,11 @@ inline void spanColumns(const RenderContext& rc, int limit, int& a, int& b) {
     b = truncToInt(rc.rightX);
     a = a <= 0 ? 0 : (a >= limit ? limit : a);
     b = b <= 0 ? 0 : (b >= limit ? limit : b);
+}
+
+// Whether this render state draws frame line `line`: one of its own row bands. The lines of
+// the others are stepped over with the same edge steps, so the edges reach every line with
+// the values a single state drawing them all would carry.
+inline bool drawsLine(const RenderContext& rc, int line) {
+    return ownsLine(rc.rowBand, rc.rowBands, line);
 }

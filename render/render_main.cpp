@@ -1,6 +1,7 @@
 // render_main.cpp: qmvector-render's entry point: the command line read, then one render run.
 #include <cstdio>
 
+#include "raster/row_bands.h"
 #include "render/render_batch.h"
 #include "render/render_job.h"
 #include "render/render_options.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         printRenderVersion();
         return 0;
     }
+    if (options.jobs > 0) setRowBandWorkers(options.jobs);
     if (options.each) return renderEach(options);
     return renderModels(options);
 }

@@ -113,12 +113,13 @@ const struct option kLongOptions[] = {
     {"each", no_argument, nullptr, kOptEach},
     {"painter", no_argument, nullptr, kOptPainter},
     {"verbose", no_argument, nullptr, kOptVerbose},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
 };
 // The leading ':' has a missing value reported as ':' rather than as an unknown option.
-const char kShortOptions[] = ":o:m:s:h";
+const char kShortOptions[] = ":o:m:s:j:h";
 
 // The option as the user wrote it, for messages: "--mode" or "-m".
 std::string spelling(int code, int longIndex, bool isLong) {
@@ -197,6 +198,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         case 's':
             if (!frameSize(v, o.width, o.height))
                 return bad("a frame size WxH from 320x240 to 8192x8192");
+            break;
+        case 'j':
+            if (!wholeInt(v, 1, 256, o.jobs)) return bad("a number of threads from 1 to 256");
             break;
         case kOptYaw:
             if (!finiteFloat(v, o.yaw) || std::fabs(o.yaw) > 36000.0f)
@@ -442,6 +446,8 @@ void printRenderHelp() {
         "      --each            draws every MODEL alone, framed on its own, into a file named\n"
         "                        after it: -o and --png then name folders (the working\n"
         "                        folder); goes on after a model that fails (off)\n"
+        "  -j, --jobs N          draws each frame on N threads, 1 to 256, with the same result\n"
+        "                        on any number (QMV_THREADS, else every core)\n"
         "      --verbose         shows the viewer's diagnostics, the messages about files it\n"
         "                        could not use, the framing and the files written\n"
         "  -h, --help            this text\n"

@@ -37,6 +37,7 @@ struct RenderOptions {
     float ambient = 0.3f;     // grey level 0 to 1 that faces turned from the light keep
     bool transparent = false; // the PNG's background left transparent
     bool verbose = false;
+    int jobs = 0; // threads each frame is drawn on; 0: QMV_THREADS, else every core
     // --each: every model drawn alone into its own file, named after it; output and png are
     // then folders (empty: the working folder).
     bool each = false;

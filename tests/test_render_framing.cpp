@@ -280,6 +280,10 @@ TEST(RenderOptionsTest, BadCommandLines) {
         {{"a.obj", "--mode", "1", "--painter"}, "mode 1 writes no SVG polygons"},
         {{"a.obj", "--mode", "10", "-o", "x.svg", "--png", "x.png", "--painter"}, "instead of -o"},
         {{"a.obj", "--painter=yes"}, "option --painter takes no value"},
+        {{"a.obj", "-j", "0"}, "option -j: '0' is not a number of threads from 1 to 256"},
+        {{"a.obj", "--jobs", "257"}, "is not a number of threads"},
+        {{"a.obj", "-jx"}, "option -j: 'x' is not a number of threads"},
+        {{"a.obj", "-j"}, "option -j needs a value"},
         {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"},
          "at most 16 models"},
     };
@@ -288,6 +292,25 @@ TEST(RenderOptionsTest, BadCommandLines) {
         std::string error;
         EXPECT_EQ(parse(c.args, o, error), 0) << c.error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(RenderOptionsTest, ThreadCountSpellings) {
+    RenderOptions unset;
+    std::string error;
+    ASSERT_EQ(parse({"a.obj"}, unset, error), 1) << error;
+    EXPECT_EQ(unset.jobs, 0); // left to QMV_THREADS or the machine
+    const std::vector<std::vector<std::string>> spellings = {
+        {"-j3", "a.obj"}, {"-j", "3", "a.obj"}, {"--jobs=3", "a.obj"}, {"a.obj", "--jobs", "3"}};
+    for (const std::vector<std::string>& args : spellings) {
+        RenderOptions o;
+        ASSERT_EQ(parse(args, o, error), 1) << error;
+        EXPECT_EQ(o.jobs, 3) << args[0];
+    }
+    for (const char* count : {"1", "256"}) {
+        RenderOptions o;
+        ASSERT_EQ(parse({"a.obj", "-j", count}, o, error), 1) << error;
+        EXPECT_EQ(o.jobs, std::stoi(count));
     }
 }
 

@@ -1,0 +1,107 @@
+// row_bands.cpp: the worker pool that draws the frame's row bands, started at the first
+// frame drawn on more than one worker and stopped when the program ends.
+#include "raster/row_bands.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int& configuredWorkers() {
+    static int count = [] {
+        const char* text = std::getenv("QMV_THREADS");
+        if (text && *text) {
+            char* end = nullptr;
+            const long n = std::strtol(text, &end, 10);
+            if (end && *end == '\0' && n >= 1) return n > 256 ? 256 : static_cast<int>(n);
+        }
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores == 0 ? 1 : (cores > 256 ? 256 : static_cast<int>(cores));
+    }();
+    return count;
+}
+
+struct Pool {
+    std::mutex turn; // one caller's bands at a time
+    std::mutex lock;
+    std::condition_variable start, done;
+    std::vector<std::thread> threads;
+    uint64_t generation = 0;
+    int count = 0;   // workers taking part in the current generation, the caller included
+    int pending = 0; // pool workers of it still running
+    void (*job)(void*, int) = nullptr;
+    void* context = nullptr;
+    bool stopping = false;
+
+    void work(int band) {
+        uint64_t seen = 0;
+        for (;;) {
+            void (*run)(void*, int);
+            void* ctx;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                start.wait(hold, [&] { return stopping || generation != seen; });
+                if (stopping) return;
+                seen = generation;
+                if (band >= count) continue;
+                run = job;
+                ctx = context;
+            }
+            run(ctx, band);
+            std::lock_guard<std::mutex> hold(lock);
+            if (--pending == 0) done.notify_one();
+        }
+    }
+
+    ~Pool() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        start.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+};
+
+Pool& pool() {
+    static Pool p;
+    return p;
+}
+
+} // namespace
+
+int rowBandWorkers() {
+    return configuredWorkers();
+}
+
+void setRowBandWorkers(int count) {
+    configuredWorkers() = count < 1 ? 1 : (count > 256 ? 256 : count);
+}
+
+void runRowBands(int count, void (*job)(void* context, int band), void* context) {
+    if (count <= 1) {
+        job(context, 0);
+        return;
+    }
+    Pool& p = pool();
+    std::lock_guard<std::mutex> turn(p.turn);
+    {
+        std::lock_guard<std::mutex> hold(p.lock);
+        while (static_cast<int>(p.threads.size()) < count - 1) {
+            const int band = static_cast<int>(p.threads.size()) + 1;
+            p.threads.emplace_back([&p, band] { p.work(band); });
+        }
+        p.job = job;
+        p.context = context;
+        p.count = count;
+        p.pending = count - 1;
+        ++p.generation;
+    }
+    p.start.notify_all();
+    job(context, 0);
+    std::unique_lock<std::mutex> hold(p.lock);
+    p.done.wait(hold, [&] { return p.pending == 0; });
+}

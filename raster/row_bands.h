@@ -1,0 +1,37 @@
+// row_bands.h: the frame's interleaved row bands and the pool of workers that draw them, one
+// band set each, alive for the whole program.
+#pragma once
+
+#include <cstdint>
+
+// A band is this many lines; worker w of n owns the bands w, w + n, w + 2n, ...
+constexpr int kRowBandShift = 3;
+
+// The number of workers a frame is drawn with: QMV_THREADS when it holds a count from 1 up,
+// else every core of the machine. Read once.
+int rowBandWorkers();
+// Sets the count for the frames that follow (qmvector-render's -j); counts below 1 give 1.
+// The pool starts more workers when a pass needs them and leaves the others idle. Not while
+// another thread is drawing.
+void setRowBandWorkers(int count);
+
+// Whether worker `band` of `bands` draws frame line `line`.
+inline bool ownsLine(int band, int bands, int line) {
+    return bands <= 1 || ((line >> kRowBandShift) % bands) == band;
+}
+
+// Whether worker `band` of `bands` owns any of the lines first .. last.
+inline bool ownsAnyLine(int band, int bands, int first, int last) {
+    if (bands <= 1) return true;
+    if (last < first) return false;
+    const int firstBand = first >> kRowBandShift, lastBand = last >> kRowBandShift;
+    if (lastBand - firstBand + 1 >= bands) return true;
+    for (int b = firstBand; b <= lastBand; ++b)
+        if (((b % bands) + bands) % bands == band) return true;
+    return false;
+}
+
+// Runs job(context, w) for w = 0 .. count - 1, w = 0 on the calling thread and the others on
+// the pool's workers, and returns when all are done. Nothing is allocated once the pool has
+// started its workers; two callers at once take their turns.
+void runRowBands(int count, void (*job)(void* context, int band), void* context);
