@@ -613,10 +613,6 @@ int importModel(Mesh& mesh, ImportResult& result, const char* path, const char* 
     mesh.materialCount = static_cast<uint32_t>(mesh.materials.size());
     mesh.isMs3d = 0;
     mesh.animFps = kAssimpFramesPerSecond;
-    mesh.viewVertices.assign(3 * size_t{mesh.vertexCount}, 0.0f);
-    mesh.worldNormals.assign(12 * size_t{mesh.faceCount}, 0.0f);
-    mesh.faceDepth.assign(mesh.faceCount, 0.0f);
-    mesh.faceOrder.resize(mesh.faceCount);
-    for (uint32_t i = 0; i < mesh.faceCount; ++i) mesh.faceOrder[i] = static_cast<int32_t>(i);
+    sizeFrameArrays(mesh);
     return 1;
 }

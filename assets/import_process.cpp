@@ -273,11 +273,7 @@ int finish(Mesh& mesh, TextureCache& textures, ImportResult& result, const char*
     mesh.isMs3d = 0;
     mesh.currentTime = 0;
     mesh.animFps = kAssimpFramesPerSecond;
-    mesh.viewVertices.assign(3 * size_t{mesh.vertexCount}, 0.0f);
-    mesh.worldNormals.assign(12 * size_t{mesh.faceCount}, 0.0f);
-    mesh.faceDepth.assign(mesh.faceCount, 0.0f);
-    mesh.faceOrder.resize(mesh.faceCount);
-    for (uint32_t i = 0; i < mesh.faceCount; ++i) mesh.faceOrder[i] = static_cast<int32_t>(i);
+    sizeFrameArrays(mesh);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // per-frame results of the transform stage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -186,3 +187,13 @@ struct Mesh {
     uint32_t shadowColour = 0;
     int32_t visible = 0;
 };
+
+// The per-frame arrays of the transform stage at their final sizes, allocated once at load,
+// and the faces in the order they were made: what every reader leaves a mesh with.
+inline void sizeFrameArrays(Mesh& mesh) {
+    mesh.viewVertices.assign(3 * size_t{mesh.vertexCount}, 0.0f);
+    mesh.worldNormals.assign(12 * size_t{mesh.faceCount}, 0.0f);
+    mesh.faceDepth.assign(mesh.faceCount, 0.0f);
+    mesh.faceOrder.resize(mesh.faceCount);
+    for (uint32_t i = 0; i < mesh.faceCount; ++i) mesh.faceOrder[i] = static_cast<int32_t>(i);
+}

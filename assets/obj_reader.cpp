@@ -712,10 +712,6 @@ int readObj(Mesh& mesh, const char* path, const char* textureDir) {
     mesh.totalFrames = 0;
     mesh.currentTime = 0;
     mesh.isMs3d = 0;
-    mesh.viewVertices.assign(3 * size_t{mesh.vertexCount}, 0.0f);
-    mesh.worldNormals.assign(12 * size_t{mesh.faceCount}, 0.0f);
-    mesh.faceDepth.assign(mesh.faceCount, 0.0f);
-    mesh.faceOrder.resize(mesh.faceCount);
-    for (uint32_t i = 0; i < mesh.faceCount; ++i) mesh.faceOrder[i] = static_cast<int32_t>(i);
+    sizeFrameArrays(mesh);
     return 1;
 }
