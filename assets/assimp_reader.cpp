@@ -330,7 +330,6 @@ void makeJoints(Mesh& mesh, const Nodes& nodes, const std::vector<JointSource>& 
         joint.rotationKeyCount = static_cast<uint16_t>(s.times.size());
         joint.translationKeyCount = static_cast<uint16_t>(s.times.size());
     }
-    mesh.jointCount = static_cast<uint32_t>(mesh.joints.size());
 }
 
 int findOrAddJoint(std::vector<JointSource>& sources, const Sampling& s, int node,
@@ -606,13 +605,7 @@ int importModel(Mesh& mesh, ImportResult& result, const char* path, const char* 
         makeJoints(mesh, r.nodes, r.joints, r.sampling);
         mesh.totalFrames = static_cast<int32_t>(std::ceil(r.sampling.frames.back()));
     }
-
-    mesh.vertexCount = static_cast<uint32_t>(mesh.vertices.size());
-    mesh.faceCount = static_cast<uint32_t>(mesh.faces.size());
-    mesh.groupCount = static_cast<uint32_t>(mesh.groups.size());
-    mesh.materialCount = static_cast<uint32_t>(mesh.materials.size());
-    mesh.isMs3d = 0;
-    mesh.animFps = kAssimpFramesPerSecond;
-    sizeFrameArrays(mesh);
+    // The counts and the per-frame arrays are the caller's to fill, once the record has
+    // reached the process that draws it.
     return 1;
 }

@@ -23,7 +23,8 @@ struct ImportResult {
     std::vector<std::string> messages;
 };
 
-// Reads the model at path (the maps it names lie in textureDir) in this process. 1 when read.
+// Reads the model at path (the maps it names lie in textureDir) in this process. 1 when read;
+// the record's counts and per-frame arrays are left to the load that hands it on.
 int importModel(Mesh& mesh, ImportResult& result, const char* path, const char* textureDir);
 // Reads the model in a child process with a time limit, so that an importer that crashes or
 // hangs on a damaged file cannot take the program with it; keeps its embedded pictures in

@@ -350,7 +350,7 @@ std::string notAnImageReason(FILE* file, const char* path) {
         bool matches;
     };
     const Kind kinds[] = {
-        {"PNG", {"png"}, n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0},
+        {"PNG", {"png"}, hasPngSignature(b, n)},
         {"GIF", {"gif"}, n >= 4 && std::memcmp(b, "GIF8", 4) == 0},
         {"TIFF",
          {"tif", "tiff"},
