@@ -18,10 +18,7 @@ void fillFlatSpans(RenderContext& rc, Prestep form, int r, int rEnd, uint32_t co
     float* depth = rc.depthBuffer;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
-        if (!drawsLine(rc, line)) {
-            advanceEdges<kAttrs>(rc);
-            continue;
-        }
+        if (skipsLine<kAttrs>(rc, line)) continue;
         int a, b;
         spanColumns(rc, width, a, b);
         const float dw = rc.invZStepX;

@@ -160,7 +160,6 @@ template <class Draw> struct BandPass {
     const ShadowInputs* shadow;
     uint32_t* frameBuffer;
     int faceCount;
-    bool castsShadow;
     bool lightsCorners;
     Draw* draw;
 };
@@ -325,9 +324,8 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
                        faceCount, bands, lightsCorners, epoch};
         runRowBands(bands, &prepareSlots, &slots);
         prepareBandStates(rc, bands);
-        BandPass<std::remove_reference_t<Draw>> pass{&rc,         &mesh,         &projected,
-                                                     &shadow,     frameBuffer,   faceCount,
-                                                     castsShadow, lightsCorners, &draw};
+        BandPass<std::remove_reference_t<Draw>> pass{&rc,         &mesh,     &projected,    &shadow,
+                                                     frameBuffer, faceCount, lightsCorners, &draw};
         // The first worker collects into the frame's own face records; the others none.
         const bool collecting = rc.records.collecting != 0;
         if (collecting) {

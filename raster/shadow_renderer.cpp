@@ -22,10 +22,7 @@ void shadowSpans(RenderContext& rc, int r, int rEnd, uint32_t shadowColour, uint
     const float diz = rc.invZStepX;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
-        if (!drawsLine(rc, line)) {
-            advanceEdges<kAttrs>(rc);
-            continue;
-        }
+        if (skipsLine<kAttrs>(rc, line)) continue;
         int a, b;
         spanColumns(rc, width - 1, a, b);
         float iz = rc.leftInvZ + prestep(Prestep::Row, rc.leftX, a) * diz;

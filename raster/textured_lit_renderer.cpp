@@ -20,10 +20,7 @@ void texturedLitSpans(RenderContext& rc, int r, int rEnd, const uint32_t* texels
     const float diz = rc.invZStepX, duz = rc.uOverZStepX, dvz = rc.vOverZStepX, dsz = rc.shadeStepX;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
-        if (!drawsLine(rc, line)) {
-            advanceEdges<kAttrs>(rc);
-            continue;
-        }
+        if (skipsLine<kAttrs>(rc, line)) continue;
         int a, b;
         spanColumns(rc, width - 1, a, b);
         const float px = prestep(Prestep::Row, rc.leftX, a);

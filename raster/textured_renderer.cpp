@@ -18,10 +18,7 @@ void fillTexturedSpans(RenderContext& rc, int r, int rEnd, const uint32_t* texel
     const int mask = rc.texMask, shift = rc.texShift;
     for (; r < rEnd; ++r) {
         const int line = r + 1;
-        if (!drawsLine(rc, line)) {
-            advanceEdges<kAttrs>(rc);
-            continue;
-        }
+        if (skipsLine<kAttrs>(rc, line)) continue;
         int a, b;
         spanColumns(rc, width, a, b);
         int p = line * width + a;

@@ -285,3 +285,11 @@ inline void spanColumns(const RenderContext& rc, int limit, int& a, int& b) {
 inline bool drawsLine(const RenderContext& rc, int line) {
     return ownsLine(rc.rowBand, rc.rowBands, line);
 }
+
+// A span loop's line that another state draws: its edges are stepped as a drawn line's are,
+// and true tells the loop to go on to the next line.
+template <unsigned Attrs> inline bool skipsLine(RenderContext& rc, int line) {
+    if (drawsLine(rc, line)) return false;
+    advanceEdges<Attrs>(rc);
+    return true;
+}

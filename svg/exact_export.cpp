@@ -812,7 +812,6 @@ void writeExactExport(SvgWriter& writer, FaceRecords& faceRecords, const int32_t
     buildGrid(records, columns, rows);
     hideSurfaces(records, work.rank, columns, rows);
     mergeGroups();
-    work.stamp.assign(records.size(), -1);
     for (int m = 0; m < kExactMeshes; ++m) layOutShadow(records, m, columns, rows);
 
     Paths open;
