@@ -93,14 +93,19 @@ void closeHeld(bool emit) {
     run.heldText = nullptr;
 }
 
+// Every output of the run given up: nothing of it is put in place.
+void discardOutputs() {
+    for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
+        for (OutputFile& f : *files) discardOutput(f);
+}
+
 // Ends the run with a status: what was held, then the message naming path (or the reason
 // alone when there is no path; nothing when there is no reason either: the held messages
 // said it), and nothing of the run left on disk.
 int fail(int status, const std::string* path, const std::string& reason) {
     endProgress(run.progress);
     closeHeld(true);
-    for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
-        for (OutputFile& f : *files) discardOutput(f);
+    discardOutputs();
     if (path)
         reportFile(path->c_str(), "%s", reason.c_str());
     else if (!reason.empty())
@@ -111,8 +116,7 @@ int fail(int status, const std::string* path, const std::string& reason) {
 
 void stopIfAsked() {
     if (const int s = pendingStopSignal()) {
-        for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
-            for (OutputFile& f : *files) discardOutput(f);
+        discardOutputs();
         removeKeptPaths();
         endBySignal(s);
     }
@@ -494,7 +498,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         const uint32_t* background = o.backgroundGiven ? &o.background : nullptr;
         // The exact form is in its order already.
         if (!o.painter) {
-            layered = bytes;
+            layered.swap(bytes);
         } else if (!putShadowsFirst(bytes, viewer.render.screenWidth, viewer.render.screenHeight,
                                     background, layered, &o.shadow)) {
             reason = "the drawing was not written whole";
