@@ -362,8 +362,8 @@ void addFramedPoints(const RenderOptions& o, const std::vector<Placement>& place
     ViewerState& viewer = *run.viewer;
     std::vector<float> at, framePoints;
     std::vector<char> drawn;
-    for (int i = 0; i < viewer.meshCount; ++i) {
-        Mesh& m = viewer.meshes[i];
+    for (int i = 0; i < viewer.world.meshCount; ++i) {
+        Mesh& m = viewer.world.meshes[i];
         Matrix34 turn;
         eulerToMatrix(m.rotation, turn);
         const float* offset = placed[i].position;
@@ -414,8 +414,8 @@ void addFramedPoints(const RenderOptions& o, const std::vector<Placement>& place
 void setUpScene(const RenderOptions& o) {
     ViewerState& s = *run.viewer;
     std::vector<Box> boxes;
-    for (int i = 0; i < s.meshCount; ++i) {
-        Mesh& m = s.meshes[i];
+    for (int i = 0; i < s.world.meshCount; ++i) {
+        Mesh& m = s.world.meshes[i];
         setRenderMode(m, o.mode);
         setAnimFps(m, 0); // the frame of each export is set, not played
         setMeshRotationDegrees(m, 0, o.yaw, 0);
@@ -423,10 +423,10 @@ void setUpScene(const RenderOptions& o) {
     }
     std::vector<Placement> placed;
     layOutRow(boxes, placed);
-    for (int i = 0; i < s.meshCount; ++i) {
+    for (int i = 0; i < s.world.meshCount; ++i) {
         const float* p = placed[i].position;
-        setMeshPosition(s.meshes[i], p[0], p[1], p[2]);
-        s.meshes[i].shadowPlaneOffset = placed[i].shadowPlaneOffset;
+        setMeshPosition(s.world.meshes[i], p[0], p[1], p[2]);
+        s.world.meshes[i].shadowPlaneOffset = placed[i].shadowPlaneOffset;
     }
     // The framing holds the vertices themselves and their shadows: a box's corners stand out
     // beyond the model and would leave it smaller than asked. Only faces the camera draws
@@ -443,8 +443,8 @@ void setUpScene(const RenderOptions& o) {
         addFramedPoints(o, placed, eye, points);
         fitCamera(points, shape, eye);
     }
-    initCamera(s.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
-    updateLightDirectionView(s.render, s.camera.cameraMatrix);
+    initCamera(s.world.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
+    updateLightDirectionView(s.render, s.world.camera.cameraMatrix);
     s.facingForEveryMesh = 1;
     verbose("camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g", eye[0], eye[1],
             eye[2], o.pitch, o.fov);
@@ -454,9 +454,9 @@ void setUpScene(const RenderOptions& o) {
 // path and reason set when a file cannot be written.
 int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::string& reason) {
     ViewerState& viewer = *run.viewer;
-    for (int i = 0; i < viewer.meshCount; ++i)
-        viewer.meshes[i].animFrame =
-            static_cast<float>(exportFrame(k, o.every, viewer.meshes[i].totalFrames));
+    for (int i = 0; i < viewer.world.meshCount; ++i)
+        viewer.world.meshes[i].animFrame =
+            static_cast<float>(exportFrame(k, o.every, viewer.world.meshes[i].totalFrames));
     const bool svg = !o.output.empty();
     const int opened =
         svg && openExport(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
@@ -470,7 +470,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     if (svg) keepPath(written, false);
     if (svg && !o.painter)
         beginExactExport(viewer.writer, viewer.render.records, viewer.render.screenWidth,
-                         viewer.render.screenHeight, viewer.backgroundRgb);
+                         viewer.render.screenHeight, viewer.world.backgroundRgb);
     drawFrame(viewer, clockMs());
     presentFrame(viewer.render.frameBuffer);
     // The writer's own message would name the file in the private folder; the failure is
@@ -542,8 +542,8 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
 void sayHowTheSeriesRuns(const RenderOptions& o) {
     if (o.frames <= 1) return;
     const ViewerState& viewer = *run.viewer;
-    for (int i = 0; i < viewer.meshCount; ++i) {
-        const Mesh& m = viewer.meshes[i];
+    for (int i = 0; i < viewer.world.meshCount; ++i) {
+        const Mesh& m = viewer.world.meshes[i];
         const char* model = o.models[i].c_str();
         if (m.jointCount == 0 || m.totalFrames <= 1)
             std::fprintf(stderr,
@@ -635,8 +635,8 @@ int renderModels(const RenderOptions& o) {
     run.viewer.reset(new ViewerState());
     ViewerState& viewer = *run.viewer;
     if (!startViewer(viewer)) return fail(1, nullptr, "the viewer could not start");
-    for (int i = 0; i < viewer.meshCount; ++i)
-        if (!viewer.meshLoaded[i]) return fail(1, nullptr, "");
+    for (int i = 0; i < viewer.world.meshCount; ++i)
+        if (!viewer.world.meshLoaded[i]) return fail(1, nullptr, "");
     if (!outputsSpareTheInputs()) return fail(2, nullptr, "");
     setUpScene(o);
 
