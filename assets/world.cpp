@@ -16,8 +16,11 @@ namespace {
 // A name relative to folder. Where folder is the working directory itself the name is kept as
 // written: it reaches the same file, and every message then names it as the user wrote it.
 std::string inFolder(const char* folder, const char* name, const std::string& workingDir) {
-    if (!folder || folder[0] == '\0' || workingDir == folder) return name;
-    return pathInFolder(folder, name);
+    if (!folder || folder[0] == '\0') return name;
+    std::string dir = folder;
+    if (dir.back() != '/' && dir.back() != '\\') dir += '\\';
+    if (dir == workingDir) return name;
+    return pathInFolder(dir.c_str(), name);
 }
 
 bool isMesh(const World& world, int index) {

@@ -135,7 +135,8 @@ TEST(World, LoadedFromAFolderElsewhereDrawsAsLoadedFromInside) {
     InFolder in(elsewhere);
     ASSERT_TRUE(in.ok);
     std::unique_ptr<ViewerState> s = freshState();
-    ASSERT_EQ(loadWorldScene(s->world, (kDemo + "/").c_str(), "demo.txt"), 1);
+    // The folder's name with or without its closing separator.
+    ASSERT_EQ(loadWorldScene(s->world, kDemo.c_str(), "demo.txt"), 1);
     ASSERT_EQ(s->world.meshCount, 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(s->world.meshLoaded[i], 1) << "mesh " << i;
     startWorldRender(*s, 800, 600, "demo.txt");
