@@ -22,8 +22,8 @@ void drawMeshes(ViewerState& state, double now) {
     const bool exact = exactExportRunning(rc.records) != 0;
     const uint8_t exportState = writer.exportState;
     if (exact) writer.exportState = 0;
-    for (int j = 0; j < state.meshCount; ++j) {
-        Mesh& mesh = state.meshes[j];
+    for (int j = 0; j < state.world.meshCount; ++j) {
+        Mesh& mesh = state.world.meshes[j];
         if (mesh.visible == 0) continue;
         // Only names with ".obj" or ".ms3d" in them are read by our own readers.
         const bool other = mesh.isMs3d == 0 && !nameContains(mesh.fileName, ".obj");
@@ -38,7 +38,7 @@ void drawMeshes(ViewerState& state, double now) {
             rc.records.mesh = j;
         }
         if (modeWritesSvg(mesh.renderMode)) openMeshGroup(writer);
-        transformMesh(rc, mesh, state.camera, now);
+        transformMesh(rc, mesh, state.world.camera, now);
         renderMesh(rc, mesh, frame);
         // A facing choice made at export time applies to the first visible mesh only.
         if (state.facingForEveryMesh == 0) {

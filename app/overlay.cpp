@@ -124,7 +124,7 @@ void keyLine(ViewerState& s, int32_t& flag, int& y, uint32_t* frame) {
 void drawOverlay(ViewerState& s, uint32_t* frame) {
     RenderContext& rc = s.render;
     StatusFlags& f = s.status;
-    const Mesh& mesh = s.meshes[s.currentMesh];
+    const Mesh& mesh = s.world.meshes[s.currentMesh];
 
     if (s.startupOverlay) {
         // Centred across, a quarter of the free height from the top.
@@ -177,7 +177,7 @@ void drawOverlay(ViewerState& s, uint32_t* frame) {
     }
     if (rc.hiddenMeshBits != 0) {
         const int reported =
-            s.meshCount < kReportedHiddenMeshes ? s.meshCount : kReportedHiddenMeshes;
+            s.world.meshCount < kReportedHiddenMeshes ? s.world.meshCount : kReportedHiddenMeshes;
         for (int j = 0; j < reported; ++j) {
             if (((rc.hiddenMeshBits >> (4 * j)) & 0xFu) == 0) continue;
             formatStatus(s, "not drawing mesh[%d]", j);

@@ -56,12 +56,27 @@ void printStatsOf(void* state) {
 
 } // namespace
 
+void prepareWorldRender(ViewerState& state) {
+    RenderContext& rc = state.render;
+    setupLighting(rc, state.frame, state.world.scene);
+    setProjection(rc, 10.0f, 3350.0f, state.world.scene.fov);
+    updateLightDirectionView(rc, state.world.camera.cameraMatrix);
+}
+
+void startWorldRender(ViewerState& state, int width, int height, const char* sceneName) {
+    RenderContext& rc = state.render;
+    rc.writer = &state.writer;
+    allocateFrameBuffer(rc, state.frame, width, height);
+    prepareWorldRender(state);
+    initSvgWriter(state.writer, sceneName);
+}
+
 void drawFrame(ViewerState& state, double now) {
     RenderContext& rc = state.render;
-    clearFrame(rc.frameBuffer, state.backgroundRgb[0], state.backgroundRgb[1],
-               state.backgroundRgb[2], 0, rc.pixelCount);
+    clearFrame(rc.frameBuffer, state.world.backgroundRgb[0], state.world.backgroundRgb[1],
+               state.world.backgroundRgb[2], 0, rc.pixelCount);
     clearDepth(rc, -100000.0f, 0, rc.pixelCount);
-    updateLightDirectionView(rc, state.camera.cameraMatrix);
+    updateLightDirectionView(rc, state.world.camera.cameraMatrix);
     drawMeshes(state, now);
 }
 
@@ -162,8 +177,9 @@ void parseConfig(const std::string& line, Config& config) {
 
 void resetViewerState(ViewerState& state) {
     state.sceneFileName.clear();
-    state.meshCount = 0;
-    for (int i = 0; i < kMaxMeshes; ++i) state.meshLoaded[i] = 0;
+    state.world.meshCount = 0;
+    state.world.meshesNumbered = 0;
+    for (int i = 0; i < kMaxMeshes; ++i) state.world.meshLoaded[i] = 0;
     state.windowSeconds = 0;
     state.previousWindowSeconds = 0;
     state.windowFrames = 1;
@@ -226,36 +242,15 @@ int startViewer(ViewerState& state) {
     allocateFrameBuffer(rc, state.frame, config.width, config.height);
 
     toBackslashes(state.sceneFileName.data());
-    state.scene = loadScene(state.sceneFileName.c_str());
-
-    createTextureCache(state.textures);
-    setupLighting(rc, state.frame, state.scene);
-    setProjection(rc, 10.0f, 3350.0f, state.scene.fov);
-
+    createTextureCache(state.world.textures);
+    // The scene file and its meshes lie in the working directory, the folder of config.txt.
+    if (!loadWorldScene(state.world, state.workingDir.c_str(), state.sceneFileName.c_str()))
+        return 0;
+    prepareWorldRender(state);
     initSvgWriter(state.writer, state.sceneFileName.c_str());
 
-    const Scene& scene = state.scene;
-    if (!initCamera(state.camera, 0, 0, 0, scene.origin[0], scene.origin[1], scene.origin[2]))
-        return 0;
-    updateLightDirectionView(rc, state.camera.cameraMatrix);
-
-    const uint32_t shadowColour = 0xFF000000u | colourChannel(scene.shadowCol[0]) << 16 |
-                                  colourChannel(scene.shadowCol[1]) << 8 |
-                                  colourChannel(scene.shadowCol[2]);
-
-    for (int i = 0; i < scene.objcount && state.meshCount < kMaxMeshes; ++i) {
-        const SceneObject& object = scene.objects[i];
-        if (object.name.empty())
-            reportFile(state.sceneFileName.c_str(), "object[%d] names no mesh file (not drawn)", i);
-        state.meshLoaded[state.meshCount] =
-            loadMesh(state.meshes[state.meshCount], state.textures, state.workingDir.c_str(),
-                     object.name, object, shadowColour);
-        state.meshCount += 1;
-    }
-
-    for (int k = 0; k < 3; ++k) state.backgroundRgb[k] = colourChannel(scene.backCol[k]);
-    clearFrame(rc.frameBuffer, state.backgroundRgb[0], state.backgroundRgb[1],
-               state.backgroundRgb[2], 0, rc.pixelCount);
+    clearFrame(rc.frameBuffer, state.world.backgroundRgb[0], state.world.backgroundRgb[1],
+               state.world.backgroundRgb[2], 0, rc.pixelCount);
 
     Image mask;
     loadResourceImageInto(state.logo, kResLogo);

@@ -8,6 +8,7 @@
 #include "assets/mesh.h"
 #include "assets/scene.h"
 #include "assets/texture_cache.h"
+#include "assets/world.h"
 #include "math/camera.h"
 #include "platform/file_io.h"
 #include "raster/render_context.h"
@@ -33,12 +34,7 @@ struct StatusFlags {
 struct ViewerState {
     std::string sceneFileName;
     std::string workingDir;
-    Scene scene;
-    Mesh meshes[kMaxMeshes];
-    int32_t meshLoaded[kMaxMeshes]; // 1 where loadMesh succeeded
-    int32_t meshCount;
-    Camera camera;
-    int32_t backgroundRgb[3];
+    World world; // the scene, its meshes, the camera and the textures
     Image logo;
     double lastClock;
     float windowSeconds;
@@ -64,7 +60,6 @@ struct ViewerState {
     // only. qmvector-render sets 1, so its --cull holds for every model of the frame.
     int32_t facingForEveryMesh;
 
-    TextureCache textures; // the maps of the meshes
     FrameTarget frame;
     RenderContext render;
     SvgWriter writer;
@@ -79,6 +74,13 @@ int runViewer(ViewerState& state);
 // The start-up of runViewer, from the clock to the font: 1 when the frame loop can begin,
 // 0 when start-up failed.
 int startViewer(ViewerState& state);
+// The render state for the world as it stands: the depth buffer, the light and ambient colours
+// and the direction towards the light in view space, the projection of its field of view.
+void prepareWorldRender(ViewerState& state);
+// Readies state to draw its world, built or loaded beforehand, into a frame of width x height
+// (sides the caller has checked): the frame target, the render state and the export writer,
+// whose files are named after sceneName. No window, no config.txt.
+void startWorldRender(ViewerState& state, int width, int height, const char* sceneName);
 // One pass of the frame loop: time, commands, drawing, overlay, presentation, export end.
 void runFrame(ViewerState& state);
 // The drawing steps of a frame: both buffers cleared, the light turned into view space,

@@ -19,8 +19,6 @@
 
 namespace {
 
-int meshIndexCounter = 0;
-
 // Numbers a file cannot sensibly mean (nan, inf, or a finite value scaled past the float
 // range) would reach the renderers as positions; they become 0.
 void zeroNonFinite(float* values, int n) {
@@ -168,12 +166,8 @@ int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
     return 0;
 }
 
-void resetMeshIndexCounter() {
-    meshIndexCounter = 0;
-}
-
 int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
-             const SceneObject& sceneObject, uint32_t shadowColour) {
+             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount) {
     mesh.scale = sceneObject.scale;
     mesh.shadowPlaneOffset = sceneObject.shadowPlaneOffset;
     mesh.shadowColour = shadowColour;
@@ -202,6 +196,6 @@ int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
     loadMaterialMaps(mesh, textures, textureDir.c_str());
 
     mesh.visible = 1;
-    mesh.meshIndex = meshIndexCounter++;
+    mesh.meshIndex = loadCount++;
     return 1;
 }

@@ -10,12 +10,11 @@
 
 // Returns 1 on success, 0 on failure (the mesh then stays invisible; the reason is reported
 // on standard error). name is relative to the working directory, or absolute; the mesh's
-// maps come from textures, which must outlive it.
+// maps come from textures, which must outlive it. A loaded mesh takes loadCount as its number
+// and counts it up: the caller's count, so two worlds number their meshes alike.
 int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
-             const SceneObject& sceneObject, uint32_t shadowColour);
+             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount);
 // The reader the name picks, alone: OBJ, MS3D, or the importer of the other formats. The maps
 // an OBJ or imported model names lie in textureDir. 1 when read.
 int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
                   const char* textureDir);
-// The process-wide counter that numbers successfully loaded meshes (for tests).
-void resetMeshIndexCounter();

@@ -33,14 +33,14 @@ std::string sizeName(int sizeIndex) {
 
 double triangleCount(const ViewerState& state) {
     double triangles = 0;
-    for (int i = 0; i < state.meshCount; ++i)
-        for (const MeshFace& f : state.meshes[i].faces)
+    for (int i = 0; i < state.world.meshCount; ++i)
+        for (const MeshFace& f : state.world.meshes[i].faces)
             triangles += f.cornerCount > 2 ? f.cornerCount - 2 : 0;
     return triangles;
 }
 
 void setMode(ViewerState& state, int mode) {
-    for (int i = 0; i < state.meshCount; ++i) state.meshes[i].renderMode = mode;
+    for (int i = 0; i < state.world.meshCount; ++i) state.world.meshes[i].renderMode = mode;
 }
 
 void sceneCounters(benchmark::State& st, const uint32_t* pixels, size_t count) {
@@ -109,13 +109,14 @@ void loadBenchmark(benchmark::State& st, const char* name, int triangles) {
     SceneObject object{};
     object.scale = 1.0f;
     static Mesh mesh;
+    int32_t loadCount = 0; // numbers these meshes only, not the scene's
     const int saved = silenceStdout();
     for (auto _ : st) {
         st.PauseTiming();
         mesh = Mesh{};
         st.ResumeTiming();
-        benchmark::DoNotOptimize(
-            loadMesh(mesh, viewer.textures, viewer.workingDir.c_str(), name, object, 0xFF000000u));
+        benchmark::DoNotOptimize(loadMesh(mesh, viewer.world.textures, viewer.workingDir.c_str(),
+                                          name, object, 0xFF000000u, loadCount));
     }
     restoreStdout(saved);
     st.counters["triangles"] = triangles;
@@ -133,7 +134,7 @@ void clearBenchmark(benchmark::State& st, int sizeIndex, int kind) {
     RenderContext& rc = viewer.render;
     const int n = rc.pixelCount;
     const size_t bytes = static_cast<size_t>(n) * sizeof(uint32_t);
-    const int* bg = viewer.backgroundRgb;
+    const int* bg = viewer.world.backgroundRgb;
     const uint32_t colour = static_cast<uint32_t>(bg[0] << 16 | bg[1] << 8 | bg[2]);
     for (auto _ : st) {
         switch (kind) {

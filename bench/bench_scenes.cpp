@@ -240,7 +240,6 @@ bool startScene(int scene, int sizeIndex) {
     std::string error;
     if (!parseScript("bench", "frames 1000000\n", script, error)) return false;
     installScript(script);
-    resetMeshIndexCounter();
     const int saved = silenceStdout();
     SceneSlot& slot = store.slots[scene][sizeIndex];
     slot.state.reset(new ViewerState());
@@ -248,8 +247,8 @@ bool startScene(int scene, int sizeIndex) {
     const int started = startViewer(viewer);
     restoreStdout(saved);
     if (!started) return false;
-    for (int i = 0; i < viewer.meshCount; ++i)
-        if (!viewer.meshLoaded[i]) return false;
+    for (int i = 0; i < viewer.world.meshCount; ++i)
+        if (!viewer.world.meshLoaded[i]) return false;
     return true;
 }
 
@@ -314,7 +313,8 @@ double advanceScene() {
     SceneSlot& slot = store.slots[store.currentScene][store.currentSize];
     ViewerState& viewer = *slot.state;
     if (kScenes[store.currentScene].spins)
-        for (int i = 0; i < viewer.meshCount; ++i) rotateMeshDegrees(viewer.meshes[i], 0, 0.5f);
+        for (int i = 0; i < viewer.world.meshCount; ++i)
+            rotateMeshDegrees(viewer.world.meshes[i], 0, 0.5f);
     slot.clock += 20.0;
     return slot.clock;
 }
@@ -322,8 +322,9 @@ double advanceScene() {
 double frameCoverage(const uint32_t* pixels, size_t count) {
     if (!pixels || count == 0) return 0;
     const ViewerState& viewer = currentViewer();
-    const uint32_t background = static_cast<uint32_t>(
-        viewer.backgroundRgb[0] << 16 | viewer.backgroundRgb[1] << 8 | viewer.backgroundRgb[2]);
+    const uint32_t background =
+        static_cast<uint32_t>(viewer.world.backgroundRgb[0] << 16 |
+                              viewer.world.backgroundRgb[1] << 8 | viewer.world.backgroundRgb[2]);
     size_t covered = 0;
     for (size_t i = 0; i < count; ++i)
         if ((pixels[i] & 0xFFFFFFu) != background) ++covered;

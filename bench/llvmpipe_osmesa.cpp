@@ -221,9 +221,9 @@ void matchFrameSize(const RenderContext& rc) {
 }
 
 void setClearColour(const ViewerState& state) {
-    glClearColor(static_cast<float>(state.backgroundRgb[0]) / 255.0f,
-                 static_cast<float>(state.backgroundRgb[1]) / 255.0f,
-                 static_cast<float>(state.backgroundRgb[2]) / 255.0f, 1.0f);
+    glClearColor(static_cast<float>(state.world.backgroundRgb[0]) / 255.0f,
+                 static_cast<float>(state.world.backgroundRgb[1]) / 255.0f,
+                 static_cast<float>(state.world.backgroundRgb[2]) / 255.0f, 1.0f);
 }
 
 // The viewer's projection: x and y both scaled by the half width over projectionScale, so
@@ -328,18 +328,19 @@ void drawLlvmpipeFrame(int scene, ViewerState& state, int style, double now) {
     matchFrameSize(rc);
     std::vector<GlMesh>& meshes = gl.scenes[scene];
     if (meshes.empty())
-        for (int i = 0; i < state.meshCount; ++i) meshes.push_back(buildMesh(state.meshes[i]));
+        for (int i = 0; i < state.world.meshCount; ++i)
+            meshes.push_back(buildMesh(state.world.meshes[i]));
 
     setClearColour(state);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setProjection(rc);
-    updateLightDirectionView(rc, state.camera.cameraMatrix);
+    updateLightDirectionView(rc, state.world.camera.cameraMatrix);
     setStyle(rc, style);
-    const int count = std::min(state.meshCount, static_cast<int>(meshes.size()));
+    const int count = std::min(state.world.meshCount, static_cast<int>(meshes.size()));
     for (int i = 0; i < count; ++i) {
-        Mesh& mesh = state.meshes[i];
+        Mesh& mesh = state.world.meshes[i];
         if (mesh.visible == 0) continue;
-        transformMesh(rc, mesh, state.camera, now);
+        transformMesh(rc, mesh, state.world.camera, now);
         if (mesh.onScreen == 0) continue;
         GlMesh& g = meshes[static_cast<size_t>(i)];
         if (!g.skinning.empty()) skinMesh(mesh, g);

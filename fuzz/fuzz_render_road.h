@@ -37,7 +37,7 @@ inline ViewerState gState;
 inline RenderContext& gContext = gState.render;
 inline SvgWriter& gWriter = gState.writer;
 inline FrameTarget& gFrame = gState.frame;
-inline TextureCache& gTextures = gState.textures;
+inline TextureCache& gTextures = gState.world.textures;
 
 constexpr int kFrameWidth = 320;
 constexpr int kFrameHeight = 240;
@@ -107,16 +107,16 @@ inline void renderEveryMode(const std::string& path) {
     object.position[2] = 40.0f; // 40 units in front of the camera
     object.rotation[1] = 30.0f;
     object.shadowPlaneOffset = -5.0f;
-    resetMeshIndexCounter();
+    int32_t loadCount = 0;
     // The frame loop's drawing step over a loop state of the target's own, with one record.
     ViewerState& state = gState;
-    state.meshes[0] = Mesh{};
-    state.meshCount = 1;
-    state.camera = gCamera;
-    Mesh& mesh = state.meshes[0];
+    state.world.meshes[0] = Mesh{};
+    state.world.meshCount = 1;
+    state.world.camera = gCamera;
+    Mesh& mesh = state.world.meshes[0];
     // The path is absolute, so the working directory is empty and the MTL file and the maps
     // are looked up beside the model.
-    const int loaded = loadMesh(mesh, gTextures, "", path.c_str(), object, 0xFF4D4D4Du);
+    const int loaded = loadMesh(mesh, gTextures, "", path.c_str(), object, 0xFF4D4D4Du, loadCount);
     if (loaded) {
         fuzz::requireDrawableMesh(mesh);
         RenderContext& rc = gContext;

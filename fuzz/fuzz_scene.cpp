@@ -85,10 +85,10 @@ void drawScene(const Scene& scene) {
 
     SceneObject object{};
     if (scene.objcount > 0) object = scene.objects[0];
-    resetMeshIndexCounter();
+    int32_t loadCount = 0;
     Mesh mesh;
     if (!loadMesh(mesh, gTextures, "", (fuzz::scratchDir() + "/cube.obj").c_str(), object,
-                  shadowColour))
+                  shadowColour, loadCount))
         return;
     const double times[2] = {1000.0, 1500.0};
     for (double now : times) {

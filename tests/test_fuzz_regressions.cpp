@@ -16,7 +16,7 @@ class FuzzRegression : public ::testing::Test {
   protected:
     void SetUp() override {
         createTextureCache(testTextures);
-        resetMeshIndexCounter();
+        loadCount = 0;
         dir = testutil::makeTempDir();
         ASSERT_FALSE(dir.empty());
     }
@@ -25,10 +25,12 @@ class FuzzRegression : public ::testing::Test {
     int load(Mesh& mesh, const std::string& name) {
         SceneObject object{};
         object.scale = 1.0f;
-        return loadMesh(mesh, testTextures, "", (dir + "/" + name).c_str(), object, 0xFF000000u);
+        return loadMesh(mesh, testTextures, "", (dir + "/" + name).c_str(), object, 0xFF000000u,
+                        loadCount);
     }
 
     std::string dir;
+    int32_t loadCount = 0;
 };
 
 // A diffuse colour far outside 0..1 once overflowed the conversion to a channel byte while

@@ -203,7 +203,7 @@ class ImportedModels : public ::testing::Test {
     void SetUp() override {
         if (!haveModels()) GTEST_SKIP() << "assimp-testmodels is not installed";
         createTextureCache(testTextures);
-        resetMeshIndexCounter();
+        loadCount = 0;
         // The programs' own output goes beside the folder they run in: a folder of this
         // test's own.
         dir = testutil::makeTempDir() + "/work";
@@ -220,10 +220,11 @@ class ImportedModels : public ::testing::Test {
     int load(Mesh& mesh, const std::string& path) {
         SceneObject o{};
         o.scale = 1.0f;
-        return loadMesh(mesh, testTextures, workingDir.c_str(), path, o, 0xFF000000u);
+        return loadMesh(mesh, testTextures, workingDir.c_str(), path, o, 0xFF000000u, loadCount);
     }
     std::string dir, workingDir;
     char previous[4096] = {};
+    int32_t loadCount = 0;
 };
 
 TEST_F(ImportedModels, RealFilesGiveTheirOwnFacesAndBounds) {

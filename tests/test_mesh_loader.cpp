@@ -22,7 +22,7 @@ class MeshLoad : public ::testing::Test {
   protected:
     void SetUp() override {
         createTextureCache(testTextures);
-        resetMeshIndexCounter();
+        loadCount = 0;
         dir = testutil::makeTempDir();
         ASSERT_EQ(getcwd(previous, sizeof previous), previous);
         ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -40,6 +40,7 @@ class MeshLoad : public ::testing::Test {
     std::string dir;
     std::string workingDir;
     char previous[4096];
+    int32_t loadCount = 0;
 };
 
 const char* kTriangleObj = "v 1 0 0\nv 0 1 0\nv 0 0 2\nf 1 2 3\n";
@@ -57,7 +58,8 @@ TEST_F(MeshLoad, PathsPlacementAndTheTextureDirectory) {
     o.position[2] = 3;
     o.rotation[1] = 90;
     static Mesh mesh;
-    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "models/ship.obj", o, 0xFF112233u),
+    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "models/ship.obj", o, 0xFF112233u,
+                       loadCount),
               1);
     EXPECT_EQ(mesh.fileName, "ship.obj");
     EXPECT_EQ(mesh.visible, 1);
@@ -86,13 +88,18 @@ TEST_F(MeshLoad, ReaderChoiceAndFailures) {
     testutil::writeFile(dir + "/plain.obj", kTriangleObj);
     static Mesh failed, second, other;
     // Neither ".ms3d" nor ".obj" in the name; then a file that is not there.
-    EXPECT_EQ(loadMesh(failed, testTextures, workingDir.c_str(), "plain.txt", object(3.0f), 7), 0);
+    EXPECT_EQ(
+        loadMesh(failed, testTextures, workingDir.c_str(), "plain.txt", object(3.0f), 7, loadCount),
+        0);
     EXPECT_EQ(failed.visible, 0);
     EXPECT_EQ(failed.scale, 3.0f);
-    EXPECT_EQ(loadMesh(other, testTextures, workingDir.c_str(), "missing.obj", object(), 7), 0);
+    EXPECT_EQ(
+        loadMesh(other, testTextures, workingDir.c_str(), "missing.obj", object(), 7, loadCount),
+        0);
     EXPECT_EQ(other.visible, 0);
     // Only successful loads advance the mesh number; no directory: the working directory.
-    ASSERT_EQ(loadMesh(second, testTextures, workingDir.c_str(), "plain.obj", object(), 7), 1);
+    ASSERT_EQ(
+        loadMesh(second, testTextures, workingDir.c_str(), "plain.obj", object(), 7, loadCount), 1);
     EXPECT_EQ(second.meshIndex, 0);
     EXPECT_EQ(second.fileName, "plain.obj");
     // The Default material names the built-in maps, so it gets no colour name.
@@ -103,7 +110,7 @@ TEST_F(MeshLoad, ColourNamesForUntexturedMaterials) {
     testutil::writeFile(dir + "/c.obj", std::string("mtllib c.mtl\nusemtl a\n") + kTriangleObj);
     testutil::writeFile(dir + "/c.mtl", "newmtl a\nKd 1.0 0.5 0.0\nnewmtl b\nKd 0.0 0.5 1.0\n");
     static Mesh mesh;
-    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "c.obj", object(), 0), 1);
+    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "c.obj", object(), 0, loadCount), 1);
     ASSERT_EQ(mesh.materials.size(), 2u);
     EXPECT_EQ(mesh.materials[0].diffuseMapName, "ff7f00");
     EXPECT_EQ(mesh.materials[1].diffuseMapName, "007fff");
@@ -114,7 +121,9 @@ TEST_F(MeshLoad, ColourNamesForUntexturedMaterials) {
 TEST_F(MeshLoad, NonFiniteAndOverflowingNumbersBecomeZero) {
     testutil::writeFile(dir + "/bad.obj", "v nan 1 inf\nv 1e20 0 0\nv 0 0 1\nf 1 2 3\n");
     static Mesh mesh;
-    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "bad.obj", object(1e30f), 0), 1);
+    ASSERT_EQ(
+        loadMesh(mesh, testTextures, workingDir.c_str(), "bad.obj", object(1e30f), 0, loadCount),
+        1);
     for (const MeshVertex& v : mesh.vertices)
         for (float c : v.position) EXPECT_TRUE(std::isfinite(c));
     EXPECT_EQ(mesh.vertices[0].position[0], 0.0f);
@@ -151,7 +160,9 @@ TEST_F(MeshLoad, VertexWeightsAndSkeletonOfAnMs3dModel) {
     testutil::writeFile(dir + "/walker.ms3d", ms3dtest::build(m));
 
     static Mesh mesh;
-    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "walker.ms3d", object(2.0f), 0), 1);
+    ASSERT_EQ(
+        loadMesh(mesh, testTextures, workingDir.c_str(), "walker.ms3d", object(2.0f), 0, loadCount),
+        1);
     EXPECT_EQ(mesh.animFps, 12.0f); // the file's 30 only turned key times into frames
     const MeshVertex& v0 = mesh.vertices[0];
     EXPECT_EQ(v0.influenceCount, 1);
@@ -196,9 +207,9 @@ TEST_F(MeshLoad, PathsLongerThan256Characters) {
     testutil::writeFile(dir + "/" + sub + "/ship.mtl", "newmtl hull\nmap_Kd hull.bmp\n");
     testutil::writeFile(dir + "/" + sub + "/hull.bmp", bmptest::solidBmp(4, 4, 0x204060));
     static Mesh mesh;
-    ASSERT_EQ(
-        loadMesh(mesh, testTextures, workingDir.c_str(), (sub + "/ship.obj").c_str(), object(), 0),
-        1);
+    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), (sub + "/ship.obj").c_str(),
+                       object(), 0, loadCount),
+              1);
     EXPECT_EQ(mesh.fileName, "ship.obj");
     // The BMP was found and read: a width of 4 lies in 4..6, size index 1 (side 4).
     const uint32_t texel = mesh.materialMaps[0].maps[kDiffuseMap][0];
@@ -216,7 +227,8 @@ TEST_F(MeshLoad, FacesWithoutAMaterialDrawWithTheBuiltInMaps) {
     ms3dtest::Model m = ms3dtest::triangleModel(); // one group, material -1, no materials
     testutil::writeFile(dir + "/bare.ms3d", ms3dtest::build(m));
     static Mesh mesh;
-    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "bare.ms3d", object(), 0), 1);
+    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "bare.ms3d", object(), 0, loadCount),
+              1);
     ASSERT_EQ(mesh.faces[0].materialIndex, -1);
     const MaterialMaps& maps = faceMaps(mesh, mesh.faces[0]);
     EXPECT_EQ(&maps, &testTextures.builtin);
@@ -278,7 +290,8 @@ TEST_F(MeshLoad, AbsolutePathsAndExtensionsOfAnyCase) {
         mesh = Mesh{};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), c.name, object(), 0), 1);
+        ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), c.name, object(), 0, loadCount),
+                  1);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(out.find("does not exist"), std::string::npos) << out;

@@ -221,7 +221,7 @@ class PngTgaFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         createTextureCache(testTextures);
-        resetMeshIndexCounter();
+        loadCount = 0;
         dir = testutil::makeTempDir();
         ASSERT_EQ(getcwd(previous, sizeof previous), previous);
         ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -230,6 +230,7 @@ class PngTgaFiles : public ::testing::Test {
     void TearDown() override { ASSERT_EQ(chdir(previous), 0); }
     std::string dir, workingDir;
     char previous[4096];
+    int32_t loadCount = 0;
 };
 
 TEST_F(PngTgaFiles, LoadedPicturesAreSquaresAndDamagedOnesGrey) {
@@ -273,7 +274,7 @@ TEST_F(PngTgaFiles, AnObjDrawsItsPngAndTgaMaps) {
     SceneObject o{};
     o.scale = 1;
     static Mesh mesh;
-    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "box.obj", o, 0), 1);
+    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "box.obj", o, 0, loadCount), 1);
     ASSERT_EQ(mesh.materialMaps.size(), 2u);
     // A 4 x 4 picture already has its side and is left as decoded: the PNG's opaque red and
     // the 24-bit TGA's blue, whose alpha byte is 0.
@@ -300,7 +301,7 @@ TEST_F(PngTgaFiles, AMilkShapeMaterialDrawsItsTgaSkin) {
     SceneObject o{};
     o.scale = 1;
     static Mesh mesh;
-    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "walker.ms3d", o, 0), 1);
+    ASSERT_EQ(loadMesh(mesh, testTextures, workingDir.c_str(), "walker.ms3d", o, 0, loadCount), 1);
     ASSERT_EQ(mesh.materialMaps.size(), 1u);
     // An 8 x 8 picture keeps its side: the texels are the file's green, alpha 0 (24 bits).
     EXPECT_EQ(mesh.materialMaps[0].sizeIndex[kDiffuseMap], 2);

@@ -56,9 +56,9 @@ Mesh loadSphere(const std::string& path) {
     object.position[1] = -8.0f;
     object.position[2] = 60.0f;
     object.shadowPlaneOffset = -12.0f;
-    resetMeshIndexCounter();
+    int32_t loadCount = 0;
     Mesh mesh;
-    EXPECT_EQ(loadMesh(mesh, testTextures, "", path, object, 0xFF404040u), 1);
+    EXPECT_EQ(loadMesh(mesh, testTextures, "", path, object, 0xFF404040u, loadCount), 1);
     return mesh;
 }
 

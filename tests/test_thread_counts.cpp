@@ -181,7 +181,7 @@ TEST(RowBandFrames, EveryModeInThisProcessIsTheSameOnEveryCount) {
         std::vector<std::vector<uint32_t>> frames;
         std::unique_ptr<ViewerState> s(new ViewerState());
         if (startViewer(*s) != 1) return frames;
-        for (int i = 0; i < s->meshCount; ++i) s->meshes[i].renderMode = mode;
+        for (int i = 0; i < s->world.meshCount; ++i) s->world.meshes[i].renderMode = mode;
         for (int k = 0; k < kFrames; ++k) {
             drawFrame(*s, kClock);
             frames.emplace_back(s->render.frameBuffer,

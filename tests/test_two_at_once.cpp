@@ -63,9 +63,9 @@ std::unique_ptr<ViewerState> startState(const std::string& folder, const Look& l
     std::unique_ptr<ViewerState> s(new ViewerState());
     if (startViewer(*s) != 1) return nullptr;
     initSvgWriter(s->writer, (folder + "/demo.txt").c_str());
-    for (int i = 0; i < s->meshCount; ++i) {
-        s->meshes[i].renderMode = look.mode;
-        s->meshes[i].rotation[1] += look.turnDegrees * 0.017453292f;
+    for (int i = 0; i < s->world.meshCount; ++i) {
+        s->world.meshes[i].renderMode = look.mode;
+        s->world.meshes[i].rotation[1] += look.turnDegrees * 0.017453292f;
     }
     return s;
 }

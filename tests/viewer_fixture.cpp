@@ -14,4 +14,4 @@ ViewerState testViewer;
 RenderContext& testContext = contextWritingTo(testViewer);
 SvgWriter& testWriter = testViewer.writer;
 FrameTarget& testFrame = testViewer.frame;
-TextureCache& testTextures = testViewer.textures;
+TextureCache& testTextures = testViewer.world.textures;

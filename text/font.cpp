@@ -2,7 +2,9 @@
 #include "text/font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <mutex>
 
 #include "assets/image.h"
 #include "platform/resources.h"
@@ -11,8 +13,14 @@
 
 namespace {
 
-// The loaded glyph sheet; it lives as long as the process.
-const Image* fontSheet = nullptr;
+// The glyph sheet, decoded once for the process by the first loadFont and never written
+// again: every viewer state and thread reads the same pixels.
+std::atomic<const Image*> loadedSheet{nullptr};
+std::once_flag sheetOnce;
+
+const Image* glyphSheet() {
+    return loadedSheet.load(std::memory_order_acquire);
+}
 
 inline bool endsText(unsigned char c) {
     return c < kFirstGlyph || c > kLastGlyph;
@@ -29,15 +37,16 @@ int visibleLength(const char* text) {
 } // namespace
 
 int loadFont(const char*) {
-    if (fontSheet) return 1;
-    const Image* sheet = loadResourceImage(kResGlyphSheet);
-    // Every cell must lie on the sheet, or a glyph would read beyond it.
-    if (!sheet || sheet->width < kGlyphSheetWidth || sheet->height < kGlyphSheetHeight) {
-        delete sheet;
-        return 0;
-    }
-    fontSheet = sheet;
-    return 1;
+    std::call_once(sheetOnce, [] {
+        const Image* sheet = loadResourceImage(kResGlyphSheet);
+        // Every cell must lie on the sheet, or a glyph would read beyond it.
+        if (!sheet || sheet->width < kGlyphSheetWidth || sheet->height < kGlyphSheetHeight) {
+            delete sheet;
+            return;
+        }
+        loadedSheet.store(sheet, std::memory_order_release);
+    });
+    return glyphSheet() ? 1 : 0;
 }
 
 int textWidth(const char* text, int maxChars) {
@@ -53,7 +62,7 @@ int textWidth(const char* text, int maxChars) {
 
 void drawGlyph(const RenderContext& rc, int character, int x, int y, uint32_t colour,
                uint32_t* frame) {
-    if (character < kFirstGlyph || character > kLastGlyph || !fontSheet || !frame) return;
+    if (character < kFirstGlyph || character > kLastGlyph || !glyphSheet() || !frame) return;
     const int screenW = rc.screenWidth;
     if (screenW <= 0) return;
     // Rows that exist in the frame: never more than its pixel count holds.
@@ -67,7 +76,7 @@ void drawGlyph(const RenderContext& rc, int character, int x, int y, uint32_t co
     const int endRow = std::min(kGlyphHeight, screenH - y);
     const int endCol = std::min(static_cast<int>(cell.width), screenW - x);
     const uint32_t cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
-    const Image& sheet = *fontSheet;
+    const Image& sheet = *glyphSheet();
 
     for (int i = firstRow; i < endRow; ++i) {
         // Sheet rows are stored bottom row first.
