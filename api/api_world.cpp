@@ -58,8 +58,11 @@ void resetToRenderDefaults(QmvWorld& w) {
 }
 
 void prepareFrame(QmvWorld& w) {
+    // Once prepared, a frame of the same world is drawn without allocating anything.
+    if (w.frameReady) return;
     ViewerState& s = w.viewer;
-    if (!w.frameReady || s.render.screenWidth != w.width || s.render.screenHeight != w.height)
+    if (s.render.screenWidth != w.width || s.render.screenHeight != w.height ||
+        !s.render.frameBuffer)
         allocateFrameBuffer(s.render, s.frame, w.width, w.height);
     prepareWorldRender(s);
     w.frameReady = 1;
@@ -76,8 +79,11 @@ QmvWorld* qmvCreateWorld(void) {
     createTextureCache(s.world.textures);
     initSvgWriter(s.writer, "qmvector.txt");
     resetToRenderDefaults(*w);
-    // Every file the core reads from now on is one no export may replace.
-    recordInputs();
+    // Every file the core reads from now on is one no export may replace. The list is the
+    // process's: started once, so that a new world does not forget what another one read.
+    static bool recording = false;
+    if (!recording) recordInputs();
+    recording = true;
     return w;
 }
 
@@ -96,6 +102,7 @@ int qmvSetFrameSize(QmvWorld* world, int width, int height) {
                         kMinWidth, kMinHeight, kMaxSide, kMaxSide);
     world->width = width;
     world->height = height;
+    world->frameReady = 0;
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "picture.h"
 #include "qmvector/qmvector.h"
 #include "test_util.h"
@@ -77,6 +78,22 @@ TEST(Api, RenderLeavesTheStridePaddingUntouched) {
     EXPECT_EQ(qmvRenderFrame(h.world, small.data(), 320, 200, 320), 0);
     EXPECT_EQ(qmvRenderFrame(h.world, small.data(), 320, 240, 319), 0);
     for (uint32_t p : small) ASSERT_EQ(p, fill);
+}
+
+TEST(Api, ASteadyRenderLoopAllocatesNothing) {
+    WorldHandle h;
+    ASSERT_TRUE(qmvSetFrameSize(h.world, 320, 240));
+    ASSERT_TRUE(qmvLoadModel(h.world, (kModels + "/tree.obj").c_str()));
+    ASSERT_TRUE(qmvFrameModels(h.world, 20, 30, 1, 0));
+    std::vector<uint32_t> pixels(320 * 240);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(qmvRenderFrame(h.world, pixels.data(), 320, 240, 320));
+    if (!startCountingAllocations()) GTEST_SKIP() << "allocations cannot be counted here";
+    int drawn = 1;
+    for (int i = 0; i < 5; ++i) drawn &= qmvRenderFrame(h.world, pixels.data(), 320, 240, 320);
+    const AllocationCount count = stopCountingAllocations();
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(count.allocations, 0u)
+        << "the first of " << count.bytes << " bytes: " << count.firstSize;
 }
 
 // Every pixel of the frame drawn into memory, from row firstRow down, against a PNG the
@@ -155,6 +172,8 @@ TEST(Api, SvgGoesOnlyWhereItMay) {
     ASSERT_TRUE(qmvSetFrameSize(h.world, 320, 240));
     ASSERT_TRUE(qmvLoadModel(h.world, model.c_str()));
     ASSERT_TRUE(qmvFrameModels(h.world, 20, 30, 1, 0));
+    // A world made later does not make the first one forget what it read.
+    WorldHandle later;
     const std::string before = testutil::readFile(model);
     struct Case {
         std::string path;
