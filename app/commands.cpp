@@ -104,11 +104,16 @@ int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wirefr
         static_cast<uint8_t>(openNextExportFile(s.writer, s.writer.sceneName.c_str(), number));
     s.exportNumber = number < INT32_MAX ? number + 1 : number;
     if (s.writer.exportState == 0) return 0;
+    startExportDocument(s, backFacesOnly, bothFacings, wireframe);
+    return 1;
+}
+
+void startExportDocument(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe) {
+    s.writer.exportState = 1;
     if (backFacesOnly) s.writer.frontFaces = 0;
     if (bothFacings) s.writer.twoSided = 1;
     if (wireframe) s.writer.exportState += 2;
     writeSvgHeader(s.writer, s.render.screenWidth, s.render.screenHeight);
-    return 1;
 }
 
 void applyCommands(ViewerState& s) {

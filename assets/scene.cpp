@@ -421,3 +421,27 @@ Scene loadScene(const char* name) {
     info("Scene: world loaded...\n");
     return scene;
 }
+
+void printSceneInfo(const Scene& scene) {
+    info("Scene info: object count %d\n", scene.objcount);
+    info("Scene info: origin %f %f %f\n", scene.origin[0], scene.origin[1], scene.origin[2]);
+    info("Scene info: fov %f\n", scene.fov);
+    info("Scene info: lightPos %f %f %f\n", scene.lightPos[0], scene.lightPos[1],
+         scene.lightPos[2]);
+    info("Scene info: lightCol %f %f %f\n", scene.lightCol[0], scene.lightCol[1],
+         scene.lightCol[2]);
+    info("Scene info: ambcol %f %f %f\n", scene.ambcol[0], scene.ambcol[1], scene.ambcol[2]);
+    info("Scene info: backCol %f %f %f\n", scene.backCol[0], scene.backCol[1], scene.backCol[2]);
+    info("Scene info: shadowCol %f %f %f\n", scene.shadowCol[0], scene.shadowCol[1],
+         scene.shadowCol[2]);
+    for (int i = 0; i < scene.objcount; ++i) {
+        const SceneObject& o = scene.objects[i];
+        info("Scene info: object[%d] of type mesh\n", i);
+        info("Scene info: mesh[%d] name %s\n", i, o.name.c_str());
+        info("Scene info: mesh[%d] %f %f %f\n", i, o.scale, o.secondValue, o.shadowPlaneOffset);
+        info("Scene info: mesh[%d] v %f %f %f\n", i, o.position[0], o.position[1], o.position[2]);
+        info("Scene info: mesh[%d] v %f %f %f\n", i, o.rotation[0], o.rotation[1], o.rotation[2]);
+    }
+    for (int i = 0; i < scene.objcount; ++i) info("Scene: mesh loaded...\n");
+    info("Scene: world loaded...\n");
+}

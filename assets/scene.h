@@ -33,3 +33,6 @@ Scene loadScene(const char* name);
 // Returns the object count, 0 when the file cannot be opened. A file that cannot be used,
 // and every line that gives nothing, is reported on standard error.
 int readSceneFile(const char* path, Scene& scene);
+// The diagnostic lines the reader gives, for a scene made in code: its values, then each
+// object's, as a scene file holding them would be told.
+void printSceneInfo(const Scene& scene);

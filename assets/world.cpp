@@ -92,25 +92,39 @@ int addWorldMesh(World& world, const char* path, float scale) {
     object.scale = scale;
     const int i = world.meshCount;
     world.meshes[i] = Mesh{};
-    if (!loadMesh(world.meshes[i], world.textures, makeWorkingDir().c_str(), path, object,
+    // No folder: a relative path, its MTL file and its maps are found from the working
+    // directory, and every message names them as the caller wrote them.
+    if (!loadMesh(world.meshes[i], world.textures, "", path, object,
                   sceneColour(world.scene.shadowCol), world.meshesNumbered)) {
         world.meshes[i] = Mesh{};
         return 0;
     }
     world.meshLoaded[i] = 1;
     world.meshCount = i + 1;
+    // The scene keeps the object as a scene file would have written it: R puts it back there.
+    object.name = path;
+    world.scene.objects[i] = object;
+    world.scene.objcount = i + 1;
     return 1;
 }
 
 int placeWorldMesh(World& world, int index, float x, float y, float z) {
     if (!isMesh(world, index)) return 0;
     setMeshPosition(world.meshes[index], x, y, z);
+    float* at = world.scene.objects[index].position;
+    at[0] = x;
+    at[1] = y;
+    at[2] = -z;
     return 1;
 }
 
 int turnWorldMesh(World& world, int index, float xDegrees, float yDegrees, float zDegrees) {
     if (!isMesh(world, index)) return 0;
     setMeshRotationDegrees(world.meshes[index], xDegrees, yDegrees, zDegrees);
+    float* turn = world.scene.objects[index].rotation;
+    turn[0] = xDegrees;
+    turn[1] = yDegrees;
+    turn[2] = zDegrees;
     return 1;
 }
 
@@ -123,6 +137,7 @@ int setWorldMeshMode(World& world, int index, int mode) {
 int setWorldShadowPlane(World& world, int index, float offset) {
     if (!isMesh(world, index)) return 0;
     world.meshes[index].shadowPlaneOffset = offset;
+    world.scene.objects[index].shadowPlaneOffset = offset;
     return 1;
 }
 

@@ -35,7 +35,9 @@ int loadWorldScene(World& world, const char* folder, const char* sceneFileName);
 // index is the mesh count before the call. 1 when read; 0 (told on standard error) when it
 // cannot be read, or the world holds kMaxMeshes already, and no mesh is added.
 int addWorldMesh(World& world, const char* path, float scale);
-// Places mesh index at x, y, z (world axes, z towards the viewer). 0 for no such mesh.
+// The scene's object of the mesh records each placement, as a scene file would give it.
+// Places mesh index at x, y, z (the mesh's axes: a scene file's z negated). 0 for no such
+// mesh.
 int placeWorldMesh(World& world, int index, float x, float y, float z);
 // Turns mesh index to the angles about x, y and z, in degrees. 0 for no such mesh.
 int turnWorldMesh(World& world, int index, float xDegrees, float yDegrees, float zDegrees);

@@ -1,7 +1,6 @@
 // window_script.cpp: the window layer of qmvector-script: no window; keys, mouse and time come
 // from a script checked whole before start-up, and presented frames can be written as PNG.
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/png_writer.h"
 #include "platform/file_io.h"
 #include "platform/help.h"
 #include "platform/input_state.h"
@@ -38,6 +38,7 @@ struct ScriptWindow {
     int height = 0;
     const uint32_t* lastFrame = nullptr; // the frame presented last; none before the first
     std::vector<unsigned char> shotRows; // RGB bytes of a shot, sized once for the window
+    std::string shotBytes;               // the PNG file of a shot
 };
 
 ScriptWindow window;
@@ -68,40 +69,21 @@ void dropCutShot(const std::string& path, const struct stat& written) {
 // Writes the frame presented last (black before the first) as 24-bit RGB, row 0 at the top;
 // 0 with reason set when the file cannot be written.
 int writeShot(const std::string& path, std::string& reason) {
-    const size_t w = static_cast<size_t>(window.width), h = static_cast<size_t>(window.height);
-    reason = "the frame has no pixels";
-    if (w == 0 || h == 0) return 0;
-    window.shotRows.resize(w * h * 3);
-    unsigned char* out = window.shotRows.data();
-    if (window.lastFrame) {
-        const uint32_t* in = window.lastFrame;
-        for (size_t i = 0, n = w * h; i < n; ++i) {
-            const uint32_t p = in[i];
-            out[3 * i] = static_cast<unsigned char>(p >> 16);
-            out[3 * i + 1] = static_cast<unsigned char>(p >> 8);
-            out[3 * i + 2] = static_cast<unsigned char>(p);
-        }
-    } else {
-        std::memset(out, 0, w * h * 3);
-    }
+    if (!encodeFramePng(window.lastFrame, window.width, window.height, window.shotRows,
+                        window.shotBytes, reason))
+        return 0;
     FILE* f = openFile(path.c_str(), "wb");
     if (!f) {
         reason = std::strerror(errno);
         return 0;
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGB;
-    int ok = png_image_write_to_stdio(&image, f, 0, out, static_cast<png_int_32>(w * 3), nullptr);
-    const int writeError = errno;
-    reason = ok ? "" : image.message;
-    png_image_free(&image);
-    // A failed write is told in the system's words (a full disk), not libpng's.
-    if (std::ferror(f)) {
-        reason = std::strerror(writeError);
+    reason = "";
+    int ok = 1;
+    // A failed write is told in the system's words (a full disk).
+    if (std::fwrite(window.shotBytes.data(), 1, window.shotBytes.size(), f) !=
+            window.shotBytes.size() ||
+        std::fflush(f) != 0) {
+        reason = std::strerror(errno);
         ok = 0;
     }
     struct stat written;

@@ -1,11 +1,11 @@
-// render_job.cpp: qmvector-render's run through the viewer core: the models checked, linked
-// into a private folder with a config.txt and a scene file of their own, the viewer started as
-// always, the models turned, placed and framed, then one export frame after another, each
-// written beside its output and renamed into place once all are whole.
+// render_job.cpp: qmvector-render's run on the viewer core: the models checked, a world built
+// of them in memory, turned, placed and framed, then one export frame after another drawn as
+// the viewer draws it, each kept in memory and put in place once all are whole.
 #include "render/render_job.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +29,8 @@
 #include "assets/mesh_loader.h"
 #include "assets/ms3d_reader.h"
 #include "assets/obj_reader.h"
+#include "assets/png_writer.h"
+#include "assets/world.h"
 #include "math/vecmath.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
@@ -39,9 +41,7 @@
 #include "render/render_output_checks.h"
 #include "render/render_output_files.h"
 #include "render/render_picture.h"
-#include "render/render_private_folder.h"
 #include "render/render_progress.h"
-#include "render/render_stop_signals.h"
 #include "render/render_svg_layers.h"
 #include "svg/exact_export.h"
 #include "svg/svg_writer.h"
@@ -53,10 +53,11 @@ constexpr float kFill = 0.9f;
 
 struct Run {
     const RenderOptions* options = nullptr;
-    std::vector<ModelName> names;
-    std::vector<std::string> extensions; // each model's, as its link is named
+    std::vector<std::string> extensions; // each model's, as its mesh is named
+    std::vector<std::string> plainNames; // each model's mesh name, its SVG group id
     std::vector<OutputFile> svgs, pngs;
-    std::string folder;
+    int drawing = -1; // the file in memory each export is written into
+    std::vector<unsigned char> pngRows;
     bool standardOutput = false; // an output is "-"
     // The viewer core's messages about the files, held so that each goes out once, after the
     // run's own (they go out as they come with --verbose).
@@ -114,11 +115,41 @@ int fail(int status, const std::string* path, const std::string& reason) {
     return status;
 }
 
-void stopIfAsked() {
-    if (const int s = pendingStopSignal()) {
-        discardOutputs();
-        removeKeptPaths();
-        endBySignal(s);
+// Longest plain stem: with ".ms3d" it still fits the 32 characters of an SVG group id.
+constexpr size_t kMaxStem = 24;
+
+bool isPlainByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
+std::string plainStem(const std::string& stem) {
+    std::string out;
+    for (char c : stem) {
+        if (out.size() == kMaxStem) break;
+        out += isPlainByte(c) ? c : '_';
+    }
+    return out.empty() ? "model" : out;
+}
+
+bool stemInUse(const std::string& stem) {
+    for (const std::string& b : run.plainNames)
+        if (b.substr(0, b.rfind('.')) == stem) return true;
+    return false;
+}
+
+// The mesh name of each model, which the SVG names its group by: the file name with every
+// byte other than letters, digits, '_' and '-' made '_' ("my_house.obj" for "my house.OBJ"),
+// its extension as the reader knows it, made unique among the models by "-2", "-3", ...
+void namePlainly(const RenderOptions& o) {
+    for (size_t i = 0; i < o.models.size(); ++i) {
+        const std::string& model = o.models[i];
+        const std::string base = model.substr(model.rfind('/') + 1);
+        const std::string stem = base.substr(0, base.rfind('.'));
+        std::string plain = plainStem(stem);
+        for (int n = 2; stemInUse(plain); ++n)
+            plain = plainStem(stem).substr(0, kMaxStem - 4) + "-" + std::to_string(n);
+        run.plainNames.push_back(plain + run.extensions[i]);
     }
 }
 
@@ -255,7 +286,7 @@ int outputsSpareTheInputs() {
 // Reads a model for its extent, saying what the reader says only when the reading fails: the
 // viewer's own load says the rest once more.
 int readModelForBox(int i, Mesh& mesh) {
-    const std::string& name = run.names[i].sceneName;
+    const std::string& name = run.options->models[i];
     // The texture folder in the viewer's form, '\' separators, as the load dispatch builds it.
     std::string folder = name.substr(0, name.rfind('/') + 1);
     toBackslashes(folder.data());
@@ -277,7 +308,7 @@ int readModelForBox(int i, Mesh& mesh) {
 // A model's box after the turn, from the positions the file gives (before any scale).
 int readModelBox(int i, float yawDegrees, Box& box) {
     Mesh mesh;
-    const std::string& name = run.names[i].sceneName;
+    const std::string& name = run.options->models[i];
     if (!readModelForBox(i, mesh)) return 0;
     // A file of points and lines only would give an empty drawing without a word.
     if (mesh.faces.empty()) {
@@ -296,34 +327,87 @@ int readModelBox(int i, float yawDegrees, Box& box) {
     return 1;
 }
 
-std::string channels(uint32_t rgb) {
-    char text[96];
-    // Half a step above each byte's value, so that the viewer's truncation of value * 255
-    // gives the byte back.
-    std::snprintf(text, sizeof text, "%.6f %.6f %.6f", ((rgb >> 16 & 255) + 0.5) / 255.0,
-                  ((rgb >> 8 & 255) + 0.5) / 255.0, ((rgb & 255) + 0.5) / 255.0);
-    return text;
+// The world of the run: the light, the colours and the field of view the options give, then
+// every model scaled so that the row is kRowSize across, each standing at the origin until
+// the framing places it. 0 when a model cannot be loaded (every one is tried, each told).
+int buildWorld(const RenderOptions& o, float scale) {
+    ViewerState& s = *run.viewer;
+    resetViewerState(s);
+    World& w = s.world;
+    resetWorld(w);
+    setWorldFieldOfView(w, o.fov);
+    // The light's Z points towards the viewer, world +z: a scene's z is written negated.
+    const float light[3] = {o.light[0], o.light[1], -o.light[2]};
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    const float ambient[3] = {o.ambient, o.ambient, o.ambient};
+    setWorldLight(w, light, white, ambient);
+    setWorldColours(w, o.background, o.shadow);
+    int all = 1;
+    for (size_t i = 0; i < o.models.size(); ++i) {
+        const int index = w.meshCount;
+        if (!addWorldMesh(w, o.models[i].c_str(), sceneValue(scale))) {
+            all = 0;
+            continue;
+        }
+        w.meshes[index].fileName = run.plainNames[i];
+    }
+    printSceneInfo(w.scene);
+    if (!all) return 0;
+    startWorldRender(s, o.width, o.height, "scene.txt");
+    return 1;
 }
 
-std::string sceneText(const RenderOptions& o, float scale) {
-    char line[256];
-    std::string text = "# qmvector-render's scene: placement and camera are set after loading\n";
-    text += "o 0 0 0\n";
-    std::snprintf(line, sizeof line, "f %.9g\n", o.fov);
-    text += line;
-    // The scene file writes z negated; --light's Z points towards the viewer, world +z.
-    std::snprintf(line, sizeof line, "c %.9g %.9g %.9g\n", o.light[0], o.light[1], -o.light[2]);
-    text += line;
-    text += "l 1 1 1\n";
-    std::snprintf(line, sizeof line, "a %.9g %.9g %.9g\n", o.ambient, o.ambient, o.ambient);
-    text += line;
-    text += "b " + channels(o.background) + "\n";
-    text += "k " + channels(o.shadow) + "\n";
-    for (const ModelName& name : run.names) {
-        std::snprintf(line, sizeof line, " %.9g 0\n", scale);
-        text += "g mesh\nm " + name.sceneName + line + "v 0 0 0\nv 0 0 0\n";
+// The export of frame k, written into the file in memory: 1 with bytes set to the document.
+int drawIntoMemory(ViewerState& viewer, const RenderOptions& o, std::string& bytes,
+                   std::string& reason) {
+    const bool svg = !o.output.empty();
+    if (svg) {
+        if (ftruncate(run.drawing, 0) != 0 || lseek(run.drawing, 0, SEEK_SET) != 0 ||
+            !openExportInto(viewer.writer, fcntl(run.drawing, F_DUPFD_CLOEXEC, 0))) {
+            reason = std::strerror(errno);
+            return 0;
+        }
+        startExportDocument(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
+        if (!o.painter)
+            beginExactExport(viewer.writer, viewer.render.records, viewer.render.screenWidth,
+                             viewer.render.screenHeight, viewer.world.backgroundRgb);
     }
-    return text;
+    drawFrame(viewer, clockMs());
+    if (!svg) return 1;
+    // The writer's own message would name its numbered file; the failure is told by the
+    // caller, of the user's file.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* own = open_memstream(&text, &size);
+    if (own) setReportStream(own);
+    finishExport(viewer.writer);
+    if (own) {
+        std::fclose(own);
+        setReportStream(run.held);
+        std::free(text);
+    }
+    if (exportFailure(viewer.writer)) {
+        reason = exportFailure(viewer.writer);
+        return 0;
+    }
+    struct stat st;
+    if (fstat(run.drawing, &st) != 0) {
+        reason = std::strerror(errno);
+        return 0;
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            pread(run.drawing, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            reason = n < 0 ? std::strerror(errno) : "the drawing was not written whole";
+            return 0;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 1;
 }
 
 // Each model's box over every export frame, turned as the mesh is turned; a mesh with joints
@@ -458,43 +542,13 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         viewer.world.meshes[i].animFrame =
             static_cast<float>(exportFrame(k, o.every, viewer.world.meshes[i].totalFrames));
     const bool svg = !o.output.empty();
-    const int opened =
-        svg && openExport(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
-    // The writer's path is in the viewer's form, with '\' separators.
-    const std::string written = hostPath(exportPath(viewer.writer).c_str());
-    path = written;
-    if (svg && !opened) {
-        reason = std::strerror(errno);
-        return 0;
-    }
-    if (svg) keepPath(written, false);
-    if (svg && !o.painter)
-        beginExactExport(viewer.writer, viewer.render.records, viewer.render.screenWidth,
-                         viewer.render.screenHeight, viewer.world.backgroundRgb);
-    drawFrame(viewer, clockMs());
-    presentFrame(viewer.render.frameBuffer);
-    // The writer's own message would name the file in the private folder; the failure is
-    // told below, of the user's file.
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* own = open_memstream(&text, &size);
-    if (own) setReportStream(own);
-    finishExport(viewer.writer);
-    if (own) {
-        std::fclose(own);
-        setReportStream(run.held);
-        std::free(text);
-    }
-    if (svg && exportFailure(viewer.writer)) {
-        path = run.svgs[k].given;
-        reason = exportFailure(viewer.writer);
-        return 0;
-    }
-
     std::string bytes;
+    if (!drawIntoMemory(viewer, o, bytes, reason)) {
+        if (svg) path = run.svgs[k].given;
+        return 0;
+    }
     if (svg) {
         std::string layered;
-        if (!readWholeFile(written, bytes, reason)) return 0;
         const uint32_t* background = o.backgroundGiven ? &o.background : nullptr;
         // The exact form is in its order already.
         if (!o.painter) {
@@ -504,8 +558,6 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
             reason = "the drawing was not written whole";
             return 0;
         }
-        unlink(written.c_str());
-        forgetPath(written);
         OutputFile& out = run.svgs[k];
         path = out.given;
         if (!writeOutput(out, layered, reason)) return 0;
@@ -523,11 +575,11 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
             return 0;
         }
     } else if (!o.png.empty()) {
-        path = run.folder + "/frame.png";
-        keepPath(path, false);
-        if (!writeShotFile(path.c_str(), reason) || !readWholeFile(path, bytes, reason)) return 0;
-        unlink(path.c_str());
-        forgetPath(path);
+        // The picture a script's shot takes of the frame, byte for byte.
+        path = run.pngs[k].given;
+        if (!encodeFramePng(viewer.render.frameBuffer, viewer.render.screenWidth,
+                            viewer.render.screenHeight, run.pngRows, bytes, reason))
+            return 0;
     }
     if (!o.png.empty()) {
         OutputFile& out = run.pngs[k];
@@ -582,7 +634,6 @@ int renderModels(const RenderOptions& o) {
     run = Run{};
     run.options = &o;
     setReportProgram("qmvector-render");
-    holdStopSignals();
     // A reader that goes away is a write that fails, said as such, not a silent end.
     signal(SIGPIPE, SIG_IGN);
     recordInputs();
@@ -597,21 +648,16 @@ int renderModels(const RenderOptions& o) {
     }
     std::string path, reason;
     if (!reserveOutputs(path, reason)) return fail(3, &path, reason);
-    if (!makePrivateFolder(run.folder, reason)) return fail(3, nullptr, reason);
-    setReportPathMap(userPathOf);
-    for (size_t i = 0; i < o.models.size(); ++i) {
-        run.names.emplace_back();
-        if (!linkModel(run.folder, static_cast<int>(i), o.models[i], run.extensions[i],
-                       run.names.back(), reason)) {
-            const std::string& model = o.models[i];
-            return fail(3, &model, reason);
-        }
+    namePlainly(o);
+    if (!o.output.empty()) {
+        // Each export is written into memory, a file of no folder.
+        run.drawing = memfd_create("qmvector-render-drawing", MFD_CLOEXEC);
+        if (run.drawing < 0) return fail(3, nullptr, std::strerror(errno));
     }
     if (!o.verbose) {
         run.held = open_memstream(&run.heldText, &run.heldSize);
         setReportStream(run.held);
     }
-    stopIfAsked();
 
     // The files' own extent decides the scale that brings the row to kRowSize.
     std::vector<Box> boxes(o.models.size());
@@ -623,32 +669,19 @@ int renderModels(const RenderOptions& o) {
     const float scale = rowScale(extent);
     verbose("scale %g (the files' row is %g across)", scale, extent);
 
-    char config[64];
-    std::snprintf(config, sizeof config, "scene.txt %d %d\n", o.width, o.height);
-    if (!writePrivateFile(run.folder + "/config.txt", config, reason) ||
-        !writePrivateFile(run.folder + "/scene.txt", sceneText(o, scale), reason))
-        return fail(3, nullptr, reason);
-    if (chdir(run.folder.c_str()) != 0) return fail(3, &run.folder, std::strerror(errno));
-    stopIfAsked();
-
     silenceStandardOutput(o.verbose);
     run.viewer.reset(new ViewerState());
-    ViewerState& viewer = *run.viewer;
-    if (!startViewer(viewer)) return fail(1, nullptr, "the viewer could not start");
-    for (int i = 0; i < viewer.world.meshCount; ++i)
-        if (!viewer.world.meshLoaded[i]) return fail(1, nullptr, "");
+    if (!buildWorld(o, scale)) return fail(1, nullptr, "");
     if (!outputsSpareTheInputs()) return fail(2, nullptr, "");
     setUpScene(o);
 
     sayHowTheSeriesRuns(o);
     startProgress(run.progress, o.frames, "frame", o.progress);
     for (int k = 0; k < o.frames; ++k) {
-        stopIfAsked();
         if (!exportFrameFiles(o, k, path, reason)) return fail(3, &path, reason);
         showProgress(run.progress, k + 1);
     }
     endProgress(run.progress);
-    stopIfAsked();
     for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
         for (OutputFile& f : *files)
             if (!commitOutput(f, reason)) return fail(3, &f.given, reason);

@@ -9,7 +9,6 @@
 
 #include "platform/file_io.h"
 #include "render/render_options.h"
-#include "render/render_private_folder.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ std::vector<InputFile> inputs;
 void remember(const std::string& hostPath, const struct stat& st) {
     for (const InputFile& in : inputs)
         if (in.device == st.st_dev && in.inode == st.st_ino) return;
-    inputs.push_back(InputFile{st.st_dev, st.st_ino, userPathOf(hostPath)});
+    inputs.push_back(InputFile{st.st_dev, st.st_ino, hostPath});
 }
 
 } // namespace

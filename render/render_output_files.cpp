@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "render/render_private_folder.h"
 
 std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
@@ -55,7 +54,7 @@ std::string linkHidden(int fd, const std::string& path, std::string& reason) {
         std::snprintf(unique, sizeof unique, "%u-%08lx", serial++,
                       static_cast<unsigned long>(random()));
         const std::string hidden = hiddenPrefix(path) + unique;
-        keepPath(hidden, false);
+        keepPath(hidden);
         if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return hidden;
         forgetPath(hidden);
@@ -66,6 +65,29 @@ std::string linkHidden(int fd, const std::string& path, std::string& reason) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> keptPaths;
+
+} // namespace
+
+void keepPath(const std::string& path) {
+    keptPaths.push_back(path);
+}
+
+void forgetPath(const std::string& path) {
+    for (size_t i = keptPaths.size(); i-- > 0;) {
+        if (keptPaths[i] != path) continue;
+        keptPaths.erase(keptPaths.begin() + static_cast<long>(i));
+        return;
+    }
+}
+
+void removeKeptPaths() {
+    for (size_t i = keptPaths.size(); i-- > 0;) unlink(keptPaths[i].c_str());
+    keptPaths.clear();
+}
 
 void setStandardOutputFd(int fd) {
     standardOutputFd = fd;
@@ -175,7 +197,7 @@ int reserveOutput(OutputFile& file, std::string& reason) {
             reason = std::strerror(errno);
             return 0;
         }
-        keepPath(pattern, false);
+        keepPath(pattern);
         file.temp = pattern;
         // The permissions a new file of the user's gets, not mkstemp's 0600.
         const mode_t mask = umask(0);

@@ -44,6 +44,11 @@ void discardOutput(OutputFile& file);
 // Removes the hidden files of earlier runs in path's folder whose process is gone: what a run
 // killed outright left when the folder offered no unnamed file. Each folder once a run.
 void removeStaleOutputs(const std::string& path);
+// The hidden names this run has made and not yet put in place or removed, so that each way
+// out removes them: kept, forgotten once renamed or removed, removed all at once.
+void keepPath(const std::string& path);
+void forgetPath(const std::string& path);
+void removeKeptPaths();
 // The file descriptor through which "-" is written: standard output as the run began.
 void setStandardOutputFd(int fd);
 

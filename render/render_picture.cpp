@@ -1,10 +1,10 @@
 // render_picture.cpp: encodes a frame as an RGBA PNG whose background is transparent.
 #include "render/render_picture.h"
 
-#include <png.h>
-
 #include <cstdlib>
 #include <vector>
+
+#include "assets/png_writer.h"
 
 int transparentPng(const uint32_t* frame, const float* depth, int width, int height,
                    uint32_t background, std::string& bytes) {
@@ -19,20 +19,6 @@ int transparentPng(const uint32_t* frame, const float* depth, int width, int hei
         const bool empty = depth[i] == kClearedDepth && p == (background & 0xffffffu);
         rgba[4 * i + 3] = empty ? 0 : 255;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    const png_int_32 stride = static_cast<png_int_32>(width) * 4;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), stride, nullptr))
-        return 0;
-    bytes.resize(size);
-    const int ok =
-        png_image_write_to_memory(&image, &bytes[0], &size, 0, rgba.data(), stride, nullptr);
-    png_image_free(&image);
-    if (!ok) return 0;
-    bytes.resize(size);
-    return 1;
+    std::string reason;
+    return encodePng(rgba.data(), width, height, 4, bytes, reason);
 }

@@ -178,6 +178,17 @@ int openExportFile(SvgWriter& writer) {
     return writer.file >= 0 ? 1 : 0;
 }
 
+int openExportInto(SvgWriter& writer, int fd) {
+    if (writer.file >= 0) {
+        flushOutput(writer);
+        ::close(writer.file);
+    }
+    writer.outputUsed = 0;
+    writer.error = 0;
+    writer.file = fd;
+    return fd >= 0 ? 1 : 0;
+}
+
 int openNextExportFile(SvgWriter& writer, const char* sceneName, int& number) {
     for (;;) {
         if (!buildExportPath(writer, sceneName, number)) {

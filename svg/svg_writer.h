@@ -60,6 +60,9 @@ int buildExportPath(SvgWriter& writer, const char* sceneName, int number);
 const std::string& exportPath(const SvgWriter& writer);
 // Creates the file at the export path; an existing file is never replaced (0 then).
 int openExportFile(SvgWriter& writer);
+// Takes fd, a file the caller made (a file in memory, say), as the export file, which the
+// writer closes at the end of the export; 1 when fd is one.
+int openExportInto(SvgWriter& writer, int fd);
 // Opens the export file of the first number from number on whose file does not exist yet,
 // and sets number to the number it used: 1 when open. Otherwise 0, number being the one the
 // failure was met at, and the failure is reported on standard error.

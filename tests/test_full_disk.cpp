@@ -183,28 +183,18 @@ TEST(FullDisk, TheRenderProgramLeavesNoFileOfAnyOutput) {
     struct Case {
         const char* what;
         off_t room;                    // bytes left on the disk
-        bool tmpOnDisk;                // the program's $TMPDIR on the full disk
         std::vector<std::string> args; // D/ stands for the disk
         std::string says;              // the whole of standard error, D/ as above
     };
     const Case cases[] = {
         {"the drawing",
          0,
-         false,
          {house, "-o", "D/out.svg"},
          "qmvector-render: D/out.svg: " + kNoSpace + "\n"},
         {"the picture, the drawing being elsewhere",
          0,
-         false,
          {house, "-o", "out.svg", "--png", "D/out.png"},
          "qmvector-render: D/out.png: " + kNoSpace + "\n"},
-        // Room for the private folder's config.txt and scene file (a page each), not for
-        // the viewer's export of the house (29 KB): the writer's own failure.
-        {"the viewer's export in the private folder",
-         8192,
-         true,
-         {house, "-o", "out.svg"},
-         "qmvector-render: out.svg: " + kNoSpace + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,14 +208,22 @@ TEST(FullDisk, TheRenderProgramLeavesNoFileOfAnyOutput) {
         std::string says = c.says;
         for (size_t at = says.find("D/"); at != std::string::npos; at = says.find("D/", at))
             says.replace(at, 1, disk.dir), at += disk.dir.size();
-        const testutil::RunResult r =
-            testutil::runRender(work, args, "TMPDIR=" + shellWord(c.tmpOnDisk ? disk.dir : tmp));
+        const testutil::RunResult r = testutil::runRender(work, args, "TMPDIR=" + shellWord(tmp));
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.err, says);
         EXPECT_EQ(disk.files(), (std::set<std::string>{"filler"}));
         EXPECT_TRUE(fs::is_empty(work));
         EXPECT_TRUE(fs::is_empty(tmp));
     }
+    // The drawing is made in memory: a full disk under $TMPDIR does not concern the run.
+    fs::remove(disk.dir + "/filler");
+    disk.fill(0);
+    const testutil::RunResult r =
+        testutil::runRender(work, {house, "-o", "out.svg"}, "TMPDIR=" + shellWord(disk.dir));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(disk.files(), (std::set<std::string>{"filler"}));
+    EXPECT_TRUE(fs::exists(work + "/out.svg"));
 }
 
 } // namespace

@@ -375,7 +375,7 @@ TEST(RenderOutputs, KilledOutrightLeavesNothingTheNextRunCannotClear) {
     const testutil::RunResult next = d.run({d.model + "/house.obj", "-o", "house.svg"});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(d.files(), (std::set<std::string>{alive + "-abc123", "house.svg"}));
-    // The killed run's private folder is gone with it.
+    // Nothing of the killed run is left under $TMPDIR.
     EXPECT_TRUE(fs::is_empty(d.tmp));
 }
 
