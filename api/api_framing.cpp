@@ -7,6 +7,7 @@
 
 #include "anim/skeleton.h"
 #include "anim/transform.h"
+#include "api/api_names.h"
 #include "api/api_world.h"
 #include "assets/mesh_loader.h"
 #include "assets/world.h"
@@ -147,14 +148,17 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
     resetToRenderDefaults(w);
     World& world = w.viewer.world;
     setWorldFieldOfView(world, view);
+    const std::vector<std::string> names = plainModelNames(models);
     HeldMessages held;
     holdMessages(held);
-    for (const std::string& model : models)
-        if (!addWorldMesh(world, model.c_str(), scale)) {
+    for (size_t i = 0; i < models.size(); ++i) {
+        if (!addWorldMesh(world, models[i].c_str(), sceneValue(scale))) {
             const std::string said = releaseMessages(held);
             w.models.clear();
             return failWith(w, "%s", said.empty() ? "a model cannot be read" : said.c_str());
         }
+        world.meshes[i].fileName = names[i];
+    }
     releaseMessages(held);
 
     boxes.clear();

@@ -1,5 +1,6 @@
 // api_svg.cpp: the frame written as an SVG drawing in either form, gathered in memory and put
 // at the caller's path whole, by the same output rules as qmvector-render.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,16 +26,12 @@ namespace {
 int drawExport(QmvWorld& w, int fd, int form, std::string& reason) {
     ViewerState& s = w.viewer;
     SvgWriter& writer = s.writer;
-    writer.file = dup(fd);
-    if (writer.file < 0) {
+    if (!openExportInto(writer, fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
         reason = std::strerror(errno);
         return 0;
     }
-    writer.outputUsed = 0;
-    writer.error = 0;
-    writer.pathText.clear();
-    writer.exportState = 1;
-    writeSvgHeader(writer, s.render.screenWidth, s.render.screenHeight);
+    // Back faces culled, as qmvector-render's default --cull back, in the filled form.
+    startExportDocument(s, false, false, false);
     if (form == QMV_SVG_EXACT)
         beginExactExport(writer, s.render.records, s.render.screenWidth, s.render.screenHeight,
                          s.world.backgroundRgb);

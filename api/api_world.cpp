@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "api/api_names.h"
 #include "assets/assimp_reader.h"
 #include "assets/world.h"
 #include "platform/file_io.h"
@@ -114,7 +115,8 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
         return failWith(*world, "%s: the world holds %d models already", path, kMaxMeshes);
     const std::string base = model.substr(model.rfind('/') + 1);
     if (!hasExtension(model, ".obj") && !hasExtension(model, ".ms3d") && !isAssimpModelName(base))
-        return failWith(*world, "%s: not a model file name: no reader takes it", path);
+        return failWith(*world, "%s: not a model file name: no reader takes %s files", path,
+                        modelExtension(model).c_str());
     OpenProblem problem;
     FILE* f = openInputFile(path, problem);
     if (!f) return failWith(*world, "%s: %s", path, problem.reason);
@@ -134,6 +136,7 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
     }
     setWorldMeshMode(w, w.meshCount - 1, world->mode);
     world->models.push_back(model);
+    w.meshes[w.meshCount - 1].fileName = plainModelNames(world->models).back();
     return 1;
 }
 
@@ -142,7 +145,7 @@ int qmvLoadScene(QmvWorld* world, const char* folder, const char* sceneFile) {
     if (!sceneFile || !*sceneFile) return failWith(*world, "no scene file given");
     std::string dir = folder ? folder : "";
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    const std::string path = dir + sceneFile;
+    const std::string path = sceneFile[0] == '/' ? std::string(sceneFile) : dir + sceneFile;
     OpenProblem problem;
     FILE* f = openInputFile(path.c_str(), problem);
     if (!f) return failWith(*world, "%s: %s", path.c_str(), problem.reason);

@@ -117,11 +117,11 @@ TEST(Api, FramedModelsGiveQmvectorRendersFrameAndDrawings) {
     const std::string dir = testutil::makeTempDir();
     const std::string model = kModels + "/house.obj", tree = kModels + "/tree.obj";
     const testutil::RunResult r = testutil::runRender(
-        dir, {model, tree, "-m", "3", "--pitch", "35", "--yaw", "-50", "--zoom", "0.8", "--fov",
-              "55", "-s", "400x300", "-o", "exact.svg", "--png", "frame.png"});
+        dir, {model, tree, model, "-m", "3", "--pitch", "35", "--yaw", "-50", "--zoom", "0.8",
+              "--fov", "55", "-s", "400x300", "-o", "exact.svg", "--png", "frame.png"});
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(testutil::runRender(dir, {model, tree, "-m", "3", "--pitch", "35", "--yaw", "-50",
-                                        "--zoom", "0.8", "--fov", "55", "-s", "400x300",
+    ASSERT_EQ(testutil::runRender(dir, {model, tree, model, "-m", "3", "--pitch", "35", "--yaw",
+                                        "-50", "--zoom", "0.8", "--fov", "55", "-s", "400x300",
                                         "--painter", "-o", "painter.svg"})
                   .status,
               0);
@@ -129,6 +129,8 @@ TEST(Api, FramedModelsGiveQmvectorRendersFrameAndDrawings) {
     ASSERT_TRUE(qmvSetFrameSize(h.world, 400, 300));
     ASSERT_TRUE(qmvLoadModel(h.world, model.c_str()));
     ASSERT_TRUE(qmvLoadModel(h.world, tree.c_str()));
+    // The same file twice: its second group gets a name of its own, as in qmvector-render.
+    ASSERT_TRUE(qmvLoadModel(h.world, model.c_str()));
     ASSERT_TRUE(qmvSetRenderMode(h.world, 3));
     ASSERT_TRUE(qmvFrameModels(h.world, 35, -50, 0.8f, 55)) << qmvLastError(h.world);
     expectSameFrame(h.world, dir + "/frame.png", 400, 300);

@@ -1,7 +1,8 @@
 /* qmvector.h: qmVector's renderer for other programs: a world of models or a scene, framed as
  * qmvector-render frames it or seen from a camera placed by hand, drawn into the caller's
  * memory or written as an SVG drawing. Every function but qmvCreateWorld returns 1 on success
- * and 0 on failure, and qmvLastError then says why. A world is used by one thread at a time. */
+ * and 0 on failure, and qmvLastError then says why. Call the library from one thread at a
+ * time: the core's messages and its list of files read are the process's. */
 #ifndef QMVECTOR_QMVECTOR_H
 #define QMVECTOR_QMVECTOR_H
 
