@@ -76,6 +76,10 @@ for f in ./usr/bin/qmvector-render ./usr/bin/qmvector-script ./usr/share/man/man
     ./usr/lib/cmake/qmvector/qmvectorConfig.cmake ./usr/lib/cmake/qmvector/qmvectorTargets.cmake; do
     grep -qF -- " $f" "$WORK/contents" || fail "the package lacks $f"
 done
+# The library is declared to programs built against it, and ldconfig learns of it.
+dpkg-deb -I "$deb" shlibs 2>/dev/null | grep -q '^libqmvector 1 ' ||
+    fail "the package declares no shlibs entry of libqmvector"
+dpkg-deb -I "$deb" postinst 2>/dev/null | grep -q ldconfig || fail "the package runs no ldconfig"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libjpeg libpng libc6; do
     case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib: $depends" ;; esac
