@@ -131,7 +131,10 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
         return failWith(*world, "%s", said.empty() ? "the model cannot be read" : said.c_str());
     World& w = world->viewer.world;
     if (w.meshes[w.meshCount - 1].faces.empty()) {
+        // A file of points and lines only would give an empty drawing without a word.
         w.meshCount -= 1;
+        w.meshLoaded[w.meshCount] = 0;
+        w.meshes[w.meshCount] = Mesh{};
         return failWith(*world, "%s: holds no faces to draw", path);
     }
     setWorldMeshMode(w, w.meshCount - 1, world->mode);

@@ -53,8 +53,9 @@ QMV_API int qmvPlaceCamera(QmvWorld* world, float x, float y, float z, float yaw
 /* Draws the frame into pixels: height rows of width 0x00RRGGBB values, rows stride pixels
  * apart (stride >= width); width and height must be the frame's size. Nothing else is written. */
 QMV_API int qmvRenderFrame(QmvWorld* world, uint32_t* pixels, int width, int height, int stride);
-/* Writes the frame as an SVG drawing of the form given to path, which is created or replaced
- * whole; a folder, a model the world has read or anything that is not a regular file is not. */
+/* Writes the frame as an SVG drawing of the form given to path, created or replaced whole once
+ * complete. Refused: a path that is not a regular file (a folder, a device), a file the library
+ * has read (a model, its MTL file, a texture), a name of another format ("x.png"). */
 QMV_API int qmvWriteSvg(QmvWorld* world, const char* path, int form);
 
 #ifdef __cplusplus
