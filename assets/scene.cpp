@@ -102,16 +102,8 @@ void readRestOfLine(ByteSource& src, std::string* line) {
     if (line) line->resize(std::strlen(line->c_str()));
 }
 
-// Number fields of a line: a missing or malformed field fails and ends the line's fields.
-// Values that are not finite (nan, inf, overflow) are taken as 0: they must never reach the
-// renderers as positions, scales or colours.
 int scanFloat(const char*& p, float& out) {
-    char* end = nullptr;
-    const float v = std::strtof(p, &end);
-    if (end == p) return 0;
-    p = end;
-    out = std::isfinite(v) ? v : 0.0f;
-    return 1;
+    return scanSceneNumber(p, out);
 }
 
 int scanFloats(const char*& p, float* out, int count) {
@@ -382,6 +374,15 @@ void reportSkippedLines(ByteSource& src, const LineUses& uses, const char* path)
 }
 
 } // namespace
+
+int scanSceneNumber(const char*& p, float& out) {
+    char* end = nullptr;
+    const float v = std::strtof(p, &end);
+    if (end == p) return 0;
+    p = end;
+    out = std::isfinite(v) ? v : 0.0f;
+    return 1;
+}
 
 int readSceneFile(const char* path, Scene& scene) {
     if (!path) return 0;

@@ -28,6 +28,10 @@ struct Scene {
     int32_t objcount; // objects stored, at most kMaxSceneObjects
 };
 
+// One number field of a line as the reader takes it, p moving past it: a missing or malformed
+// field gives 0 (a failure). Values that are not finite (nan, inf, overflow) are taken as 0:
+// they must never reach the renderers as positions, scales or colours.
+int scanSceneNumber(const char*& p, float& out);
 // Never fails: a missing file gives a zero-filled scene.
 Scene loadScene(const char* name);
 // Returns the object count, 0 when the file cannot be opened. A file that cannot be used,

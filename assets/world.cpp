@@ -2,9 +2,7 @@
 // one setting at a time.
 #include "assets/world.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "anim/transform.h"
 #include "assets/mesh_loader.h"
@@ -18,8 +16,11 @@ namespace {
 // A name relative to folder. Where folder is the working directory itself the name is kept as
 // written: it reaches the same file, and every message then names it as the user wrote it.
 std::string inFolder(const char* folder, const char* name, const std::string& workingDir) {
-    if (!folder || folder[0] == '\0' || workingDir == folder) return name;
-    return pathInFolder(folder, name);
+    if (!folder || folder[0] == '\0') return name;
+    std::string dir = folder;
+    if (dir.back() != '/' && dir.back() != '\\') dir += '\\';
+    if (dir == workingDir) return name;
+    return pathInFolder(dir.c_str(), name);
 }
 
 bool isMesh(const World& world, int index) {
@@ -32,17 +33,27 @@ void takeBackground(World& world) {
 
 } // namespace
 
+namespace {
+
+// The number a scene file's text gives, read as its reader reads it.
+float asSceneReads(const char* text) {
+    float value = 0.0f;
+    scanSceneNumber(text, value);
+    return value;
+}
+
+} // namespace
+
 float sceneValue(float value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    const float read = std::strtof(text, nullptr);
-    return std::isfinite(read) ? read : 0.0f;
+    return asSceneReads(text);
 }
 
 float sceneChannel(uint32_t byte) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6f", ((byte & 255u) + 0.5) / 255.0);
-    return std::strtof(text, nullptr);
+    return asSceneReads(text);
 }
 
 uint32_t sceneColour(const float rgb[3]) {

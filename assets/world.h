@@ -24,8 +24,8 @@ struct World {
 // Empties the world: a zero scene, no meshes, a fresh texture cache, the camera at the origin.
 void resetWorld(World& world);
 
-// Reads the scene file sceneFileName, which lies in folder (the folder that holds config.txt,
-// ending in a separator; empty for the working directory), then loads each object's mesh, a
+// Reads the scene file sceneFileName, which lies in folder (the folder that holds config.txt;
+// empty for the working directory), then loads each object's mesh, a
 // relative mesh name also lying in folder. The camera starts at the scene's origin. A missing
 // file gives an empty scene, as the viewer has it. 0 when the camera cannot be placed.
 int loadWorldScene(World& world, const char* folder, const char* sceneFileName);

@@ -109,13 +109,14 @@ void loadBenchmark(benchmark::State& st, const char* name, int triangles) {
     SceneObject object{};
     object.scale = 1.0f;
     static Mesh mesh;
+    int32_t loadCount = 0; // numbers these meshes only, not the scene's
     const int saved = silenceStdout();
     for (auto _ : st) {
         st.PauseTiming();
         mesh = Mesh{};
         st.ResumeTiming();
         benchmark::DoNotOptimize(loadMesh(mesh, viewer.world.textures, viewer.workingDir.c_str(),
-                                          name, object, 0xFF000000u, viewer.world.meshesNumbered));
+                                          name, object, 0xFF000000u, loadCount));
     }
     restoreStdout(saved);
     st.counters["triangles"] = triangles;

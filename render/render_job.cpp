@@ -34,7 +34,6 @@
 #include "math/vecmath.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
-#include "platform/script_layer.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
 #include "render/render_framing.h"
@@ -65,7 +64,7 @@ struct Run {
     size_t heldSize = 0;
     FILE* held = nullptr;
     Progress progress;
-    // The viewer core's state for the run, made when the viewer starts.
+    // The viewer core's state for the run: the world of the models, its frame and export.
     std::unique_ptr<ViewerState> viewer;
 };
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,7 +135,8 @@ TEST(World, LoadedFromAFolderElsewhereDrawsAsLoadedFromInside) {
     InFolder in(elsewhere);
     ASSERT_TRUE(in.ok);
     std::unique_ptr<ViewerState> s = freshState();
-    ASSERT_EQ(loadWorldScene(s->world, (kDemo + "/").c_str(), "demo.txt"), 1);
+    // The folder's name with or without its closing separator.
+    ASSERT_EQ(loadWorldScene(s->world, kDemo.c_str(), "demo.txt"), 1);
     ASSERT_EQ(s->world.meshCount, 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(s->world.meshLoaded[i], 1) << "mesh " << i;
     startWorldRender(*s, 800, 600, "demo.txt");
@@ -177,6 +180,30 @@ TEST(World, TwoWorldsShareNothing) {
     ASSERT_EQ(addWorldMesh(a->world, (kDemo + "/models/crate.obj").c_str(), 3.0f), 1);
     drawn(*a);
     EXPECT_TRUE(drawn(*b) == before);
+}
+
+} // namespace
+
+namespace {
+
+// The values a world is given are the ones a scene file holding them would give.
+TEST(World, ValuesAreTheScenesOwn) {
+    // "%.9g" names every finite float exactly, so a value comes back as it went in.
+    for (float v : {0.0f, -0.0f, 0.1f, -400.0f, 1.2f, 3.4028235e38f, 1e-40f})
+        EXPECT_EQ(sceneValue(v), v) << v;
+    // What the reader cannot use is 0, as it takes a nan or an overflow.
+    EXPECT_EQ(sceneValue(INFINITY), 0.0f);
+    EXPECT_EQ(sceneValue(NAN), 0.0f);
+    // A byte is written half a step above byte / 255 with six decimals: 0 gives "0.001961",
+    // 142 "0.558824", 255 "1.001961"; the viewer's truncation of value * 255 gives each byte
+    // back.
+    EXPECT_EQ(sceneChannel(0), std::strtof("0.001961", nullptr));
+    EXPECT_EQ(sceneChannel(142), std::strtof("0.558824", nullptr));
+    EXPECT_EQ(sceneChannel(255), std::strtof("1.001961", nullptr));
+    for (uint32_t b = 0; b < 256; ++b) {
+        const float rgb[3] = {sceneChannel(b), sceneChannel(255 - b), sceneChannel(b ^ 0x55)};
+        EXPECT_EQ(sceneColour(rgb), 0xFF000000u | b << 16 | (255 - b) << 8 | (b ^ 0x55)) << b;
+    }
 }
 
 } // namespace
