@@ -30,6 +30,16 @@ nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ { print $3 }' |
     grep -vE '^(qmv[A-Z][A-Za-z]*|_init|_fini|_edata|_end|__bss_start)$' >"$WORK/leaked"
 [ ! -s "$WORK/leaked" ] || fail "the library exports more than its interface: $(head -n 5 "$WORK/leaked")"
 
+# The header serves C programs as well as C++ ones.
+cc=$(command -v cc || command -v gcc || true)
+if [ -n "$cc" ]; then
+    printf '%s\n' '#include <qmvector/qmvector.h>' \
+        'int main(void) { QmvWorld* w = qmvCreateWorld(); qmvDestroyWorld(w); return 0; }' \
+        >"$WORK/c_user.c"
+    "$cc" -std=c99 -Wall -Wextra -Werror -fsyntax-only -I"$STAGE/include" "$WORK/c_user.c" ||
+        fail "qmvector.h does not compile as C"
+fi
+
 # The example, built as another project would: it sees nothing of the build but the staging.
 flags=()
 if [ -n "$SANITIZE" ]; then

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,24 @@ TEST(Api, SceneGivesTheViewersFrame) {
     ASSERT_TRUE(qmvSetFrameSize(h.world, 320, 240));
     ASSERT_TRUE(qmvLoadScene(h.world, dir.c_str(), "scene.txt")) << qmvLastError(h.world);
     expectSameFrame(h.world, dir + "/shot.png", 320, 240, 16);
+    // The camera placed elsewhere shows another frame; placed back where the scene's o line
+    // puts it (scene axes, yaw and pitch 0), the scene's own frame again.
+    std::vector<uint32_t> elsewhere(320 * 240), back(320 * 240);
+    ASSERT_TRUE(qmvPlaceCamera(h.world, 40, 90, -260, 10, -15));
+    ASSERT_TRUE(qmvRenderFrame(h.world, elsewhere.data(), 320, 240, 320));
+    ASSERT_TRUE(qmvPlaceCamera(h.world, 0, 60, -300, 0, 0));
+    ASSERT_TRUE(qmvRenderFrame(h.world, back.data(), 320, 240, 320));
+    const testpicture::Picture shot = testpicture::readPicture(dir + "/shot.png");
+    int moved = 0, same = 1;
+    for (int y = 16; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            moved += elsewhere[y * 320 + x] != shot.at(x, y);
+            same &= back[y * 320 + x] == shot.at(x, y);
+        }
+    EXPECT_GT(moved, 1000);
+    EXPECT_EQ(same, 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(qmvPlaceCamera(h.world, nan, 0, 0, 0, 0), 0);
 }
 
 TEST(Api, SvgGoesOnlyWhereItMay) {
