@@ -2,7 +2,8 @@
 # install_test.sh: installs the build folder ($1) into a staging folder and runs what was
 # installed: the programs, their man pages (each naming every option of its --help) and the
 # bash completion of qmvector-render (offering exactly the options of its --help); then
-# packs the same with cpack -G DEB and checks the package's files and declared dependencies.
+# packs the same with cpack -G DEB and checks the package's files (the library, its headers and
+# CMake package among them) and declared dependencies.
 # $2 is the source folder. Exit 77 when help2man (the man pages' source) is missing.
 set -u
 BUILD=$1
@@ -70,9 +71,15 @@ deb=$(ls "$WORK"/package/qmvector_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no qmvector_*.deb"
 dpkg-deb -c "$deb" >"$WORK/contents"
 for f in ./usr/bin/qmvector-render ./usr/bin/qmvector-script ./usr/share/man/man1/qmvector-render.1 \
-    ./usr/share/bash-completion/completions/qmvector-render; do
+    ./usr/share/bash-completion/completions/qmvector-render ./usr/include/qmvector/qmvector.h \
+    ./usr/include/qmvector/version.h ./usr/lib/libqmvector.so.1.0.0 ./usr/lib/libqmvector.so \
+    ./usr/lib/cmake/qmvector/qmvectorConfig.cmake ./usr/lib/cmake/qmvector/qmvectorTargets.cmake; do
     grep -qF -- " $f" "$WORK/contents" || fail "the package lacks $f"
 done
+# The library is declared to programs built against it, and ldconfig learns of it.
+dpkg-deb -I "$deb" shlibs 2>/dev/null | grep -q '^libqmvector 1 ' ||
+    fail "the package declares no shlibs entry of libqmvector"
+dpkg-deb -I "$deb" postinst 2>/dev/null | grep -q ldconfig || fail "the package runs no ldconfig"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libjpeg libpng libc6; do
     case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib: $depends" ;; esac

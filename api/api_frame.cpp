@@ -1,0 +1,32 @@
+// api_frame.cpp: a frame drawn by the viewer's own drawing steps and copied into the caller's
+// memory, row by row at the caller's stride.
+#include <cstring>
+
+#include "api/api_world.h"
+#include "platform/window.h"
+#include "qmvector/qmvector.h"
+
+extern "C" {
+
+int qmvRenderFrame(QmvWorld* world, uint32_t* pixels, int width, int height, int stride) {
+    if (!world) return 0;
+    QmvWorld& w = *world;
+    if (!pixels) return failWith(w, "no pixels to draw into");
+    if (width != w.width || height != w.height)
+        return failWith(w, "the pixels are %d x %d, the frame %d x %d", width, height, w.width,
+                        w.height);
+    if (stride < width) return failWith(w, "stride %d is less than the width %d", stride, width);
+    prepareFrame(w);
+    ViewerState& s = w.viewer;
+    s.facingForEveryMesh = w.facingAll;
+    drawFrame(s, clockMs());
+    const uint32_t* from = s.render.frameBuffer;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        for (int x = 0; x < width; ++x) row[x] = from[x] & 0x00FFFFFFu;
+        from += width;
+    }
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,117 @@
+// api_svg.cpp: the frame written as an SVG drawing in either form, gathered in memory and put
+// at the caller's path whole, by the same output rules as qmvector-render.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "api/api_world.h"
+#include "app/commands.h"
+#include "platform/window.h"
+#include "qmvector/qmvector.h"
+#include "render/render_options.h"
+#include "render/render_output_checks.h"
+#include "render/render_output_files.h"
+#include "render/render_svg_layers.h"
+#include "svg/exact_export.h"
+#include "svg/svg_writer.h"
+
+namespace {
+
+// Draws the frame with the export open on fd: the writer gets its own copy and closes it.
+// 0 with the reason set when the document was not written whole.
+int drawExport(QmvWorld& w, int fd, int form, std::string& reason) {
+    ViewerState& s = w.viewer;
+    SvgWriter& writer = s.writer;
+    if (!openExportInto(writer, fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
+        reason = std::strerror(errno);
+        return 0;
+    }
+    // Back faces culled, as qmvector-render's default --cull back, in the filled form.
+    startExportDocument(s, false, false, false);
+    if (form == QMV_SVG_EXACT)
+        beginExactExport(writer, s.render.records, s.render.screenWidth, s.render.screenHeight,
+                         s.world.backgroundRgb);
+    s.facingForEveryMesh = w.facingAll;
+    drawFrame(s, clockMs());
+    HeldMessages held;
+    holdMessages(held);
+    finishExport(writer);
+    releaseMessages(held);
+    if (exportFailure(writer)) {
+        reason = exportFailure(writer);
+        return 0;
+    }
+    return 1;
+}
+
+// The whole content of fd from its start.
+int readBack(int fd, std::string& bytes, std::string& reason) {
+    bytes.clear();
+    char chunk[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            return 0;
+        }
+        if (n == 0) return 1;
+        bytes.append(chunk, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int qmvWriteSvg(QmvWorld* world, const char* path, int form) {
+    if (!world) return 0;
+    QmvWorld& w = *world;
+    if (!path || !*path) return failWith(w, "no SVG path given");
+    if (form != QMV_SVG_EXACT && form != QMV_SVG_PAINTER)
+        return failWith(w, "SVG form %d is neither QMV_SVG_EXACT nor QMV_SVG_PAINTER", form);
+    OutputFile out;
+    std::string why, named;
+    if (std::strcmp(path, "-") == 0) return failWith(w, "%s: not a file name", path);
+    if (!placeOutput(path, out, why)) return failWith(w, "%s %s", path, why.c_str());
+    if (out.kind != kOutputFile) return failWith(w, "%s is not a regular file", path);
+    std::string input;
+    if (outputIsInput(out, input))
+        return failWith(w, "%s is %s, which the world reads", path, input.c_str());
+    if (!extensionFits(path, ".svg", named))
+        return failWith(w, "%s names %s, but an SVG drawing would be written there", path,
+                        named.c_str());
+
+    prepareFrame(w);
+    // The document is gathered in a file of memory: nothing on disk but the caller's file.
+    const int fd = memfd_create("qmvector-svg", MFD_CLOEXEC);
+    if (fd < 0) return failWith(w, "%s: %s", path, std::strerror(errno));
+    std::string bytes, reason;
+    const int drawn = drawExport(w, fd, form, reason) && readBack(fd, bytes, reason);
+    close(fd);
+    if (!drawn) return failWith(w, "%s: %s", path, reason.c_str());
+
+    std::string layered;
+    if (form == QMV_SVG_EXACT) {
+        layered.swap(bytes); // the exact form is in its order already
+    } else {
+        const RenderOptions defaults;
+        // A row of models keeps qmvector-render's shadow colour; a scene its own.
+        const uint32_t* shadow = w.models.empty() ? nullptr : &defaults.shadow;
+        if (!putShadowsFirst(bytes, w.width, w.height, nullptr, layered, shadow))
+            return failWith(w, "%s: the drawing was not written whole", path);
+    }
+    if (!reserveOutput(out, reason) || !writeOutput(out, layered, reason) ||
+        !commitOutput(out, reason)) {
+        discardOutput(out);
+        return failWith(w, "%s: %s", path, reason.c_str());
+    }
+    return 1;
+}
+
+} // extern "C"

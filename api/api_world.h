@@ -1,0 +1,39 @@
+// api_world.h: the record behind the library's world handle and the helpers its parts share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/viewer.h"
+
+struct QmvWorld {
+    ViewerState viewer;              // the world, the frame target, the render state and the export
+    std::string error;               // the last failure's words
+    std::vector<std::string> models; // the paths qmvLoadModel added, in row order
+    int width = 800;                 // the frame asked for
+    int height = 600;
+    int mode = 7;       // the render mode every model gets
+    int frameReady = 0; // 1 when the frame target and render state fit width x height
+    int facingAll = 0;  // 1 when the models are framed: the facing holds for each of them
+};
+
+// Sets the world's error text and returns 0.
+int failWith(QmvWorld& world, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The core's own messages (a reader's, a writer's) are gathered while a step runs, so that a
+// failure hands them to the caller instead of standard error.
+struct HeldMessages {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* stream = nullptr;
+};
+void holdMessages(HeldMessages& held);
+// The gathered messages, without the last line end; the hold ends.
+std::string releaseMessages(HeldMessages& held);
+
+// The world emptied to qmvector-render's scene values: its light, ambient, colours and field
+// of view, no meshes, the camera at the origin.
+void resetToRenderDefaults(QmvWorld& world);
+// The frame target and render state for the frame size and the world's scene as they stand:
+// allocates only when the size changed.
+void prepareFrame(QmvWorld& world);
