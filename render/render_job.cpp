@@ -469,8 +469,9 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
     }
     if (svg) keepPath(written, false);
     if (svg && !o.painter)
-        beginExactExport(viewer.writer, viewer.render.records, viewer.render.screenWidth,
-                         viewer.render.screenHeight, viewer.backgroundRgb);
+        beginExactExport(viewer.exact, viewer.writer, viewer.render.records,
+                         viewer.render.screenWidth, viewer.render.screenHeight,
+                         viewer.backgroundRgb);
     drawFrame(viewer, clockMs());
     presentFrame(viewer.render.frameBuffer);
     // The writer's own message would name the file in the private folder; the failure is

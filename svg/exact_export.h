@@ -2,7 +2,12 @@
 // every drawn face in its colour, found from the triangles the renderers recorded.
 #pragma once
 
+#include <polyclipping/clipper.hpp>
+
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "raster/face_records.h"
 #include "svg/svg_writer.h"
@@ -24,14 +29,87 @@ struct ExactFrame {
     ExactMesh meshes[kExactMeshes] = {};
 };
 
-extern ExactFrame exactFrame;
+// A box in the integer plane of the cuts; empty when x1 < x0.
+struct ExactBounds {
+    ClipperLib::cInt x0, y0, x1, y1;
+};
+
+// Pieces of one colour, with their box.
+struct ExactPiece {
+    ClipperLib::Paths region;
+    uint32_t colour;
+    ExactBounds bounds;
+};
+
+// What the search for occluders reads of each record, packed close.
+struct ExactFaceBox {
+    float minX, minY, maxX, maxY;
+    int rank;
+};
+
+// The records of one mesh and colour: the first record, and the span of them in the order.
+struct ExactGroupSpan {
+    int first, begin, end;
+};
+
+// An occluder found for a face: the cell it was first met in and its record.
+struct ExactCandidate {
+    int cell, record;
+};
+
+// The clipper and scratch of one worker of the hidden-surface pass, grown once.
+struct ExactWorker {
+    ClipperLib::Clipper clipper;
+    ClipperLib::Paths hidden, rest, part, nearer, left, batches, batch;
+    ClipperLib::Path corners;
+    std::vector<int> stamp; // the face that last met each record, so each is cut once
+    std::vector<int> under;
+    std::vector<ExactCandidate> found;
+};
+
+// The working storage of the exact exports of one viewer state: made by its owner, grown by
+// the first exports and reused by those that follow.
+struct ExactExport {
+    ExactFrame frame;
+
+    // The screen grid: the face records over each cell, in drawing order and by group rank.
+    std::vector<int> cellStart, cellItems, cellByRank, cellFill;
+    std::vector<ExactFaceBox> boxes;
+    std::vector<ClipperLib::Paths> visible; // each face record less what hides it
+    std::vector<int> order, rank;
+    std::vector<ExactGroupSpan> spans;
+
+    // The visible pieces of every face colour group, and each shadow-casting mesh's pieces.
+    std::vector<int> groupMesh;
+    std::vector<uint32_t> groupColour;
+    std::vector<int> groupFirst; // the first record of the group
+    std::vector<ClipperLib::Paths> groupRegion;
+    std::vector<ExactPiece> shadowPieces[kExactMeshes];
+    std::vector<ExactPiece> rawPieces[kExactMeshes]; // the same, cell by cell, unmerged
+    ClipperLib::Paths shadowSeen[kExactMeshes];      // what each mesh's shadow covers
+    ExactBounds shadowSeenBounds[kExactMeshes];
+    int shadowPlane[kExactMeshes];                   // a shadow record of each mesh: its plane
+    std::vector<std::vector<int>> shadowCells;       // the shadow triangles over each cell
+    std::vector<std::vector<ExactPiece>> cellPieces; // each cell's pieces of the shadow
+    std::vector<size_t> byColour;
+    ClipperLib::Paths closer[kExactMeshes], all, region, merged;
+
+    // One per worker of the pass; held by pointer, as a clipper is not to be copied.
+    std::vector<std::unique_ptr<ExactWorker>> workers;
+
+    // The document text being written.
+    std::string text, body;
+    std::vector<long long> xs, ys;
+    ClipperLib::Paths clean, open;
+};
 
 // Begins an exact export whose file is open and whose header is written: the background
 // rectangle goes out now, and the frame's renderers record what they draw.
-void beginExactExport(SvgWriter& writer, FaceRecords& records, int width, int height,
-                      const int32_t* backgroundRgb);
+void beginExactExport(ExactExport& exact, SvgWriter& writer, FaceRecords& records, int width,
+                      int height, const int32_t* backgroundRgb);
 // Whether the frame being drawn is that of an exact export.
 int exactExportRunning(const FaceRecords& records);
 // After the frame's meshes are drawn: hides what the depth test hid and writes every mesh's
 // group of visible pieces; ends the recording. The footer is left to the frame loop.
-void writeExactExport(SvgWriter& writer, FaceRecords& records, const int32_t* ambientColour);
+void writeExactExport(ExactExport& exact, SvgWriter& writer, FaceRecords& records,
+                      const int32_t* ambientColour);
