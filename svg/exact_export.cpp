@@ -574,6 +574,8 @@ Paths nearerPlane(const ExactFrame& frame, const FaceRecord& p, const FaceRecord
     return half.empty() ? Paths{} : Paths{half};
 }
 
+void uniteGroup(ExactExport& x, ExactWorker& w, size_t g);
+
 // What the cells of one mesh's shadow share.
 struct ShadowPass {
     const std::vector<FaceRecord>* records;
@@ -730,7 +732,16 @@ void layOutShadow(ExactExport& x, const std::vector<FaceRecord>& records, int m,
     }
     if (x.cellPieces.size() < cells) x.cellPieces.resize(cells);
     const ShadowPass pass{&records, m, columns, rows, &plane, shadowColour, background};
-    shareOut(x, cells, 1, [&](ExactWorker& w, size_t cell) { shadeCell(x, w, pass, cell); });
+    // The groups' unions wait for no shadow: the first shadow's cells take them along, the
+    // largest unions, those of the first groups, first.
+    const size_t unions = x.groupsUnited ? 0 : x.spans.size();
+    x.groupsUnited = 1;
+    shareOut(x, unions + cells, 1, [&](ExactWorker& w, size_t i) {
+        if (i < unions)
+            uniteGroup(x, w, i);
+        else
+            shadeCell(x, w, pass, i - unions);
+    });
     // The cells' pieces in the order of the cells.
     for (size_t cell = 0; cell < cells; ++cell)
         for (Piece& p : x.cellPieces[cell]) raw.push_back(std::move(p));
@@ -741,23 +752,34 @@ void layOutShadow(ExactExport& x, const std::vector<FaceRecord>& records, int m,
     for (size_t k = 0; k < raw.size(); ++k) byColour[k] = k;
     std::stable_sort(byColour.begin(), byColour.end(),
                      [&](size_t a, size_t b) { return raw[a].colour < raw[b].colour; });
-    ExactWorker& own = *x.workers[0];
+    std::vector<size_t>& runs = x.colourRuns;
+    runs.clear();
     x.all.clear();
-    for (size_t k = 0; k < byColour.size();) {
-        const uint32_t colour = raw[byColour[k]].colour;
-        Paths& region = x.region;
+    for (size_t k = 0; k < byColour.size(); ++k) {
+        if (k == 0 || raw[byColour[k]].colour != raw[byColour[k - 1]].colour) runs.push_back(k);
+        const Paths& r = raw[byColour[k]].region;
+        x.all.insert(x.all.end(), r.begin(), r.end());
+    }
+    runs.push_back(byColour.size());
+    // Each colour's union and that of the whole shadow, the largest, first, apart.
+    const size_t colours = runs.size() - 1;
+    pieces.resize(colours);
+    shareOut(x, colours + 1, 1, [&](ExactWorker& w, size_t i) {
+        if (i == 0) {
+            clip(w.clipper, ClipperLib::ctUnion, x.all, Paths{}, x.shadowSeen[m]);
+            return;
+        }
+        Paths& region = w.gather;
         region.clear();
-        for (; k < byColour.size() && raw[byColour[k]].colour == colour; ++k) {
+        for (size_t k = runs[i - 1]; k < runs[i]; ++k) {
             const Paths& r = raw[byColour[k]].region;
             region.insert(region.end(), r.begin(), r.end());
         }
-        x.all.insert(x.all.end(), region.begin(), region.end());
-        Paths u;
-        clip(own.clipper, ClipperLib::ctUnion, region, Paths{}, u);
-        const Bounds b = boundsOf(u);
-        pieces.push_back({std::move(u), colour, b});
-    }
-    clip(own.clipper, ClipperLib::ctUnion, x.all, Paths{}, x.shadowSeen[m]);
+        Piece& piece = pieces[i - 1];
+        clip(w.clipper, ClipperLib::ctUnion, region, Paths{}, piece.region);
+        piece.colour = raw[byColour[runs[i - 1]]].colour;
+        piece.bounds = boundsOf(piece.region);
+    });
 }
 
 // Whether a face of group g lies farther than the plane of record p anywhere: only there can
@@ -772,24 +794,28 @@ bool groupReachesBehind(const ExactExport& x, const std::vector<FaceRecord>& rec
     return false;
 }
 
-// Each group's regions merged into one, less what the shadow of an earlier mesh covers, which
-// is written with that shadow.
+// Group g's regions merged into one.
+void uniteGroup(ExactExport& x, ExactWorker& w, size_t g) {
+    const ExactGroupSpan& span = x.spans[g];
+    Paths& region = x.groupRegion[g];
+    region.clear();
+    if (span.end - span.begin == 1) {
+        region = x.visible[size_t(x.order[size_t(span.begin)])];
+        return;
+    }
+    w.clipper.Clear();
+    for (int i = span.begin; i < span.end; ++i)
+        w.clipper.AddPaths(x.visible[size_t(x.order[size_t(i)])], ClipperLib::ptSubject, true);
+    w.clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+}
+
+// Each group's region less what the shadow of an earlier mesh covers, which is written with
+// that shadow.
 void finishGroups(ExactExport& x, const std::vector<FaceRecord>& records) {
-    x.groupRegion.resize(x.spans.size());
+    if (!x.groupsUnited)
+        shareOut(x, x.spans.size(), 1, [&](ExactWorker& w, size_t g) { uniteGroup(x, w, g); });
     shareOut(x, x.spans.size(), 1, [&](ExactWorker& w, size_t g) {
-        const ExactGroupSpan& span = x.spans[g];
         Paths& region = x.groupRegion[g];
-        region.clear();
-        if (span.end - span.begin == 1) {
-            region = x.visible[size_t(x.order[size_t(span.begin)])];
-        } else {
-            w.clipper.Clear();
-            for (int i = span.begin; i < span.end; ++i)
-                w.clipper.AddPaths(x.visible[size_t(x.order[size_t(i)])], ClipperLib::ptSubject,
-                                   true);
-            w.clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero,
-                              ClipperLib::pftNonZero);
-        }
         for (int e = 0; e < x.groupMesh[g]; ++e) {
             if (x.shadowSeen[e].empty() ||
                 !groupReachesBehind(x, records, g, records[size_t(x.shadowPlane[e])]) ||
@@ -861,6 +887,8 @@ void writeExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecord
     assignGroups(x, records);
     buildGrid(x, records, columns, rows);
     hideSurfaces(x, records, columns, rows);
+    x.groupRegion.resize(x.spans.size());
+    x.groupsUnited = 0;
     for (int m = 0; m < kExactMeshes; ++m) {
         layOutShadow(x, records, m, columns, rows);
         x.shadowSeenBounds[m] = boundsOf(x.shadowSeen[m]);

@@ -60,7 +60,7 @@ struct ExactCandidate {
 // The clipper and scratch of one worker of the hidden-surface pass, grown once.
 struct ExactWorker {
     ClipperLib::Clipper clipper;
-    ClipperLib::Paths hidden, rest, part, nearer, left, batches, batch;
+    ClipperLib::Paths hidden, rest, part, nearer, left, batches, batch, gather;
     ClipperLib::Path corners;
     std::vector<int> stamp; // the face that last met each record, so each is cut once
     std::vector<int> under;
@@ -91,8 +91,9 @@ struct ExactExport {
     int shadowPlane[kExactMeshes];                   // a shadow record of each mesh: its plane
     std::vector<std::vector<int>> shadowCells;       // the shadow triangles over each cell
     std::vector<std::vector<ExactPiece>> cellPieces; // each cell's pieces of the shadow
-    std::vector<size_t> byColour;
-    ClipperLib::Paths closer[kExactMeshes], all, region, merged;
+    std::vector<size_t> byColour, colourRuns;
+    ClipperLib::Paths closer[kExactMeshes], all;
+    int groupsUnited = 0; // whether the groups' unions are made in this export
 
     // One per worker of the pass; held by pointer, as a clipper is not to be copied.
     std::vector<std::unique_ptr<ExactWorker>> workers;
