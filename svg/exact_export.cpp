@@ -93,19 +93,22 @@ void buildGrid(ExactExport& x, const std::vector<FaceRecord>& records, int colum
         for (int i = span.begin; i < span.end; ++i) fillCells(x.cellByRank, x.order[size_t(i)]);
 }
 
-Path trianglePath(const FaceRecord& r) {
-    Path p{IntPoint(toGrid(r.x[0]), toGrid(r.y[0])), IntPoint(toGrid(r.x[1]), toGrid(r.y[1])),
-           IntPoint(toGrid(r.x[2]), toGrid(r.y[2]))};
-    if (!ClipperLib::Orientation(p)) ClipperLib::ReversePath(p);
-    return p;
+// A record's triangle and box in grid units, the triangle turning the library's positive way.
+void placeOnGrid(const FaceRecord& r, Path& scratch, ExactCorners& out) {
+    scratch = {IntPoint(toGrid(r.x[0]), toGrid(r.y[0])), IntPoint(toGrid(r.x[1]), toGrid(r.y[1])),
+               IntPoint(toGrid(r.x[2]), toGrid(r.y[2]))};
+    if (!ClipperLib::Orientation(scratch)) ClipperLib::ReversePath(scratch);
+    for (int i = 0; i < 3; ++i) out.p[i] = scratch[size_t(i)];
+    out.box = {toGrid(r.minX), toGrid(r.minY), toGrid(r.maxX), toGrid(r.maxY)};
 }
 
-// Whether p is trianglePath(r), found without making that path.
-bool isTrianglePath(Path& corners, const Path& p, const FaceRecord& r) {
-    corners.resize(3);
-    for (int i = 0; i < 3; ++i) corners[size_t(i)] = IntPoint(toGrid(r.x[i]), toGrid(r.y[i]));
-    if (!ClipperLib::Orientation(corners)) ClipperLib::ReversePath(corners);
-    return p == corners;
+Path trianglePath(const ExactCorners& c) {
+    return Path{c.p[0], c.p[1], c.p[2]};
+}
+
+// Whether p is the triangle c.
+bool isTrianglePath(const Path& p, const ExactCorners& c) {
+    return p.size() == 3 && p[0] == c.p[0] && p[1] == c.p[1] && p[2] == c.p[2];
 }
 
 // Whether two triangles share no area: an edge of one has the whole other on its outer side
@@ -158,7 +161,7 @@ Path nearerSide(const double* px, const double* py, const double* d, int n) {
 
 // The part of occluder g that lies nearer than face f, as a convex polygon in grid units;
 // empty when g hides nothing of f. Nearer is the smaller 1/z: view z is negative.
-Path hiddenPart(const FaceRecord& f, const FaceRecord& g, bool gEarlier) {
+Path hiddenPart(const FaceRecord& f, const FaceRecord& g, const ExactCorners& gc, bool gEarlier) {
     double d[3];
     double size = 0.0;
     for (int j = 0; j < 3; ++j) {
@@ -175,9 +178,9 @@ Path hiddenPart(const FaceRecord& f, const FaceRecord& g, bool gEarlier) {
             ++nearer;
     }
     // One plane: the pixel stays with the face drawn first (the depth test is strict).
-    if (level == 3) return gEarlier ? trianglePath(g) : Path{};
+    if (level == 3) return gEarlier ? trianglePath(gc) : Path{};
     if (nearer == 0) return Path{};
-    if (nearer + level == 3) return trianglePath(g);
+    if (nearer + level == 3) return trianglePath(gc);
     // Cut g along the line where the two planes meet, keeping the side where it is nearer.
     const double gx[3] = {g.x[0], g.x[1], g.x[2]}, gy[3] = {g.y[0], g.y[1], g.y[2]};
     return nearerSide(gx, gy, d, 3);
@@ -263,10 +266,10 @@ void hideFace(ExactExport& x, ExactWorker& w, const std::vector<FaceRecord>& rec
     for (const ExactCandidate& k : w.found) {
         const FaceRecord& g = records[size_t(k.record)];
         if (apart(f, g)) continue;
-        Path p = hiddenPart(f, g, size_t(k.record) < t);
+        Path p = hiddenPart(f, g, x.corners[size_t(k.record)], size_t(k.record) < t);
         if (!p.empty()) w.hidden.push_back(std::move(p));
     }
-    Path subject = trianglePath(f);
+    Path subject = trianglePath(x.corners[t]);
     if (w.hidden.empty()) {
         out.push_back(std::move(subject));
         return;
@@ -282,9 +285,11 @@ void hideSurfaces(ExactExport& x, const std::vector<FaceRecord>& records, int co
     const size_t count = records.size();
     x.visible.resize(count);
     x.boxes.resize(count);
+    x.corners.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const FaceRecord& r = records[i];
         x.boxes[i] = {r.minX, r.minY, r.maxX, r.maxY, x.rank[i]};
+        placeOnGrid(r, x.gridScratch, x.corners[i]);
     }
     const int workers = exactWorkers(x);
     for (int w = 0; w < workers; ++w) x.workers[size_t(w)]->stamp.assign(count, -1);
@@ -417,20 +422,20 @@ bool writtenContour(const Path& in, std::vector<long long>& xs, std::vector<long
     return std::fabs(area2) > 0.0 && std::fabs(area2) >= perimeter;
 }
 
-// One path element of pieces of one colour, even-odd filled when it has several contours.
-// Pieces in the colour of their group (inherited) carry no colour of their own.
-void writePieces(ExactExport& x, SvgWriter& writer, const Paths& pieces, uint32_t colour,
-                 bool inherited = false) {
-    std::vector<long long>& xs = x.xs;
-    std::vector<long long>& ys = x.ys;
-    std::string& s = x.text;
+// One path element of pieces of one colour, even-odd filled when it has several contours,
+// as text into s (nothing where no contour is left). Pieces in the colour of their group
+// (inherited) carry no colour of their own; the wireframe form (exportState 2) strokes none.
+void piecesText(ExactWorker& w, std::string& s, const Paths& pieces, uint32_t colour,
+                bool inherited, uint8_t exportState) {
+    std::vector<long long>& xs = w.xs;
+    std::vector<long long>& ys = w.ys;
     s.clear();
     int contours = 0;
-    std::string& body = x.body;
+    std::string& body = w.body;
     body.clear();
     // Spikes and points closer than a twentieth of a pixel to the line of their neighbours go:
     // the cuts leave them where regions meet along an edge.
-    Paths& clean = x.clean;
+    Paths& clean = w.clean;
     ClipperLib::CleanPolygons(pieces, clean, kScale / 20.0);
     // Contours all turning one way are the library's disjoint outlines, filled alike by the
     // default rule; a hole turns the other way and needs the even-odd rule.
@@ -450,7 +455,7 @@ void writePieces(ExactExport& x, SvgWriter& writer, const Paths& pieces, uint32_
     if (!inherited) {
         s += "fill=\"#";
         appendColour(s, colour);
-        if (writer.exportState < 2) {
+        if (exportState < 2) {
             s += "\" stroke=\"#";
             appendColour(s, colour);
         }
@@ -460,7 +465,6 @@ void writePieces(ExactExport& x, SvgWriter& writer, const Paths& pieces, uint32_
     s += "d=\"";
     s += body;
     s += "\"/>\r\n";
-    writeSvgText(writer, s.data(), s.size());
 }
 
 Bounds boundsOf(const Paths& paths) {
@@ -607,10 +611,15 @@ void shadeCell(ExactExport& x, ExactWorker& w, const ShadowPass& s, size_t cell)
     // Many triangles over one cell overlap: united a batch at a time, each batch's outline
     // simpler than its triangles, then the batches together.
     w.batches.clear();
+    Path& triangle = w.triangle;
+    triangle.resize(3);
     for (size_t b = 0; b < over.size(); b += kUnionBatch) {
         w.clipper.Clear();
-        for (size_t k = b; k < over.size() && k < b + kUnionBatch; ++k)
-            w.clipper.AddPath(trianglePath(records[size_t(over[k])]), ClipperLib::ptSubject, true);
+        for (size_t k = b; k < over.size() && k < b + kUnionBatch; ++k) {
+            const ExactCorners& c = x.corners[size_t(over[k])];
+            for (int i = 0; i < 3; ++i) triangle[size_t(i)] = c.p[i];
+            w.clipper.AddPath(triangle, ClipperLib::ptSubject, true);
+        }
         w.clipper.Execute(ClipperLib::ctUnion, w.batch, ClipperLib::pftNonZero,
                           ClipperLib::pftNonZero);
         w.batches.insert(w.batches.end(), w.batch.begin(), w.batch.end());
@@ -631,10 +640,10 @@ void shadeCell(ExactExport& x, ExactWorker& w, const ShadowPass& s, size_t cell)
     for (int at = x.cellStart[cell]; at < x.cellStart[cell + 1]; ++at) {
         const int gi = x.cellItems[size_t(at)];
         const FaceRecord& g = records[size_t(gi)];
-        const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
-        if (!overlaps(cellBounds, gb)) continue;
-        Path p = hiddenPart(plane, g, true);
-        const bool wholly = p.size() == 3 && isTrianglePath(w.corners, p, g);
+        const ExactCorners& gc = x.corners[size_t(gi)];
+        if (!overlaps(cellBounds, gc.box)) continue;
+        Path p = hiddenPart(plane, g, gc, true);
+        const bool wholly = isTrianglePath(p, gc);
         if (!p.empty()) w.hidden.push_back(std::move(p));
         if (!wholly && !x.visible[size_t(gi)].empty()) w.under.push_back(gi);
     }
@@ -672,8 +681,7 @@ void shadeCell(ExactExport& x, ExactWorker& w, const ShadowPass& s, size_t cell)
     for (int gi : w.under) {
         if (rest.empty()) break;
         const FaceRecord& g = records[size_t(gi)];
-        const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
-        if (!overlaps(restBounds, gb)) continue;
+        if (!overlaps(restBounds, x.corners[size_t(gi)].box)) continue;
         clip(w.clipper, ClipperLib::ctIntersection, rest, x.visible[size_t(gi)], part);
         if (part.empty()) continue;
         const uint32_t colour =
@@ -764,6 +772,7 @@ void layOutShadow(ExactExport& x, const std::vector<FaceRecord>& records, int m,
     // Each colour's union and that of the whole shadow, the largest, first, apart.
     const size_t colours = runs.size() - 1;
     pieces.resize(colours);
+    if (x.shadowText[m].size() < colours) x.shadowText[m].resize(colours);
     shareOut(x, colours + 1, 1, [&](ExactWorker& w, size_t i) {
         if (i == 0) {
             clip(w.clipper, ClipperLib::ctUnion, x.all, Paths{}, x.shadowSeen[m]);
@@ -779,6 +788,9 @@ void layOutShadow(ExactExport& x, const std::vector<FaceRecord>& records, int m,
         clip(w.clipper, ClipperLib::ctUnion, region, Paths{}, piece.region);
         piece.colour = raw[byColour[runs[i - 1]]].colour;
         piece.bounds = boundsOf(piece.region);
+        // The group's own fill is the shadow on the background.
+        const bool inherited = piece.colour == (x.frame.meshes[m].shadowFill & 0xFFFFFFu);
+        piecesText(w, x.shadowText[m][i - 1], piece.region, piece.colour, inherited, x.exportState);
     });
 }
 
@@ -812,6 +824,7 @@ void uniteGroup(ExactExport& x, ExactWorker& w, size_t g) {
 // Each group's region less what the shadow of an earlier mesh covers, which is written with
 // that shadow.
 void finishGroups(ExactExport& x, const std::vector<FaceRecord>& records) {
+    if (x.groupText.size() < x.spans.size()) x.groupText.resize(x.spans.size());
     if (!x.groupsUnited)
         shareOut(x, x.spans.size(), 1, [&](ExactWorker& w, size_t g) { uniteGroup(x, w, g); });
     shareOut(x, x.spans.size(), 1, [&](ExactWorker& w, size_t g) {
@@ -824,6 +837,7 @@ void finishGroups(ExactExport& x, const std::vector<FaceRecord>& records) {
             clip(w.clipper, ClipperLib::ctDifference, region, x.shadowSeen[e], w.left);
             region.swap(w.left);
         }
+        piecesText(w, x.groupText[g], region, x.groupColour[g], false, x.exportState);
     });
 }
 
@@ -879,6 +893,7 @@ void beginExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecord
 void writeExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecords,
                       const int32_t* ambientColour) {
     for (int ch = 0; ch < 3; ++ch) x.frame.ambient[ch] = ambientColour[ch];
+    x.exportState = writer.exportState;
     faceRecords.collecting = 0;
     const std::vector<FaceRecord>& records = faceRecords.records;
     const int columns = std::max(1, (x.frame.width + kCellSize - 1) / kCellSize);
@@ -903,14 +918,12 @@ void writeExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecord
         writer.colour = mesh.shadowFill;
         openMeshGroup(writer);
         for (; g < x.groupRegion.size() && x.groupMesh[g] == m; ++g)
-            writePieces(x, writer, x.groupRegion[g], x.groupColour[g]);
+            writeSvgText(writer, x.groupText[g].data(), x.groupText[g].size());
         endGroup(writer);
         if (mesh.castsShadow) {
             openExactShadowGroup(x, writer, mesh, x.shadowPieces[m]);
-            // The group's own fill is the shadow on the background.
-            for (const Piece& p : x.shadowPieces[m])
-                writePieces(x, writer, p.region, p.colour,
-                            p.colour == (mesh.shadowFill & 0xFFFFFFu));
+            for (size_t k = 0; k < x.shadowPieces[m].size(); ++k)
+                writeSvgText(writer, x.shadowText[m][k].data(), x.shadowText[m][k].size());
             endGroup(writer);
         }
     }

@@ -41,6 +41,12 @@ struct ExactPiece {
     ExactBounds bounds;
 };
 
+// A record's triangle in the integer plane, turning the positive way, and its box there.
+struct ExactCorners {
+    ClipperLib::IntPoint p[3];
+    ExactBounds box;
+};
+
 // What the search for occluders reads of each record, packed close.
 struct ExactFaceBox {
     float minX, minY, maxX, maxY;
@@ -61,7 +67,11 @@ struct ExactCandidate {
 struct ExactWorker {
     ClipperLib::Clipper clipper;
     ClipperLib::Paths hidden, rest, part, nearer, left, batches, batch, gather;
-    ClipperLib::Path corners;
+    ClipperLib::Path triangle;
+    // The text of pieces being written.
+    std::string body;
+    std::vector<long long> xs, ys;
+    ClipperLib::Paths clean;
     std::vector<int> stamp; // the face that last met each record, so each is cut once
     std::vector<int> under;
     std::vector<ExactCandidate> found;
@@ -75,6 +85,8 @@ struct ExactExport {
     // The screen grid: the face records over each cell, in drawing order and by group rank.
     std::vector<int> cellStart, cellItems, cellByRank, cellFill;
     std::vector<ExactFaceBox> boxes;
+    std::vector<ExactCorners> corners;
+    ClipperLib::Path gridScratch;
     std::vector<ClipperLib::Paths> visible; // each face record less what hides it
     std::vector<int> order, rank;
     std::vector<ExactGroupSpan> spans;
@@ -98,10 +110,12 @@ struct ExactExport {
     // One per worker of the pass; held by pointer, as a clipper is not to be copied.
     std::vector<std::unique_ptr<ExactWorker>> workers;
 
-    // The document text being written.
-    std::string text, body;
-    std::vector<long long> xs, ys;
-    ClipperLib::Paths clean, open;
+    // The document text: each group's and each shadow piece's path element, made on the
+    // workers and written in the order of the file; the export's form (the writer's state).
+    std::vector<std::string> groupText;
+    std::vector<std::string> shadowText[kExactMeshes];
+    std::string text;
+    uint8_t exportState = 0;
 };
 
 // Begins an exact export whose file is open and whose header is written: the background
