@@ -36,6 +36,9 @@ constexpr double kScale = 1024.0;
 constexpr double kFarOff = 1.0e6;
 // Side in pixels of the cells of the screen grid that finds which triangles can overlap.
 constexpr int kCellSize = 16;
+// Side in pixels of the finer cells the search for a face's occluders walks: the faces of
+// dense models cover a pixel or two, and a coarse cell holds hundreds of them.
+constexpr int kSearchCellSize = 4;
 // Shadow triangles united at a time before their unions are united.
 constexpr size_t kUnionBatch = 32;
 // Two planes of 1/z closer than this share of their value are the same plane: the frame's
@@ -55,42 +58,54 @@ struct CellRange {
     int x0, y0, x1, y1;
 };
 
-CellRange cellsOf(const FaceRecord& r, int columns, int rows) {
-    auto cell = [](float v, int count) {
-        const float c = std::floor(v / kCellSize);
+CellRange cellsOf(const FaceRecord& r, int columns, int rows, int size = kCellSize) {
+    auto cell = [size](float v, int count) {
+        const float c = std::floor(v / size);
         return c < 0 ? 0 : (c >= float(count - 1) ? count - 1 : static_cast<int>(c));
     };
     return {cell(r.minX, columns), cell(r.minY, rows), cell(r.maxX, columns), cell(r.maxY, rows)};
 }
 
-// The face records over each cell, twice: in drawing order, the order their cuts reach the
-// clipper, and by group rank, so that the search for what is written before a face stops at
-// the first record written after it.
-void buildGrid(ExactExport& x, const std::vector<FaceRecord>& records, int columns, int rows) {
+// The face records over each cell of a grid of cells `size` pixels wide, in the order of
+// `records`, a list of record indices.
+void fillGrid(const std::vector<FaceRecord>& records, const std::vector<int>& faces, int columns,
+              int rows, int size, std::vector<int>& start, std::vector<int>& items,
+              std::vector<int>& fill) {
     const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-    x.cellStart.assign(cells + 1, 0);
-    for (const FaceRecord& r : records) {
-        if (r.kind != kRecordFace) continue;
-        const CellRange c = cellsOf(r, columns, rows);
+    start.assign(cells + 1, 0);
+    for (int i : faces) {
+        const CellRange c = cellsOf(records[size_t(i)], columns, rows, size);
         for (int y = c.y0; y <= c.y1; ++y)
-            for (int cx = c.x0; cx <= c.x1; ++cx) ++x.cellStart[size_t(y) * columns + cx + 1];
+            for (int cx = c.x0; cx <= c.x1; ++cx) ++start[size_t(y) * columns + cx + 1];
     }
-    for (size_t i = 0; i < cells; ++i) x.cellStart[i + 1] += x.cellStart[i];
-    x.cellItems.resize(static_cast<size_t>(x.cellStart[cells]));
-    x.cellByRank.resize(x.cellItems.size());
-    auto fillCells = [&](std::vector<int>& items, int i) {
-        const CellRange c = cellsOf(records[size_t(i)], columns, rows);
+    for (size_t i = 0; i < cells; ++i) start[i + 1] += start[i];
+    items.resize(static_cast<size_t>(start[cells]));
+    fill.assign(start.begin(), start.end() - 1);
+    for (int i : faces) {
+        const CellRange c = cellsOf(records[size_t(i)], columns, rows, size);
         for (int y = c.y0; y <= c.y1; ++y)
             for (int cx = c.x0; cx <= c.x1; ++cx)
-                items[size_t(x.cellFill[size_t(y) * columns + cx]++)] = i;
-    };
-    x.cellFill.assign(x.cellStart.begin(), x.cellStart.end() - 1);
+                items[size_t(fill[size_t(y) * columns + cx]++)] = i;
+    }
+}
+
+// The face records over each cell, in drawing order, the order their cuts reach the clipper;
+// and over each finer search cell by group rank, so that the search for what is written
+// before a face stops at the first record written after it.
+void buildGrid(ExactExport& x, const std::vector<FaceRecord>& records, int columns, int rows) {
+    std::vector<int>& faces = x.faceList;
+    faces.clear();
     for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].kind == kRecordFace) fillCells(x.cellItems, static_cast<int>(i));
+        if (records[i].kind == kRecordFace) faces.push_back(static_cast<int>(i));
+    fillGrid(records, faces, columns, rows, kCellSize, x.cellStart, x.cellItems, x.cellFill);
     // The groups in rank order, each group's records one after the other.
-    x.cellFill.assign(x.cellStart.begin(), x.cellStart.end() - 1);
+    faces.clear();
     for (const ExactGroupSpan& span : x.spans)
-        for (int i = span.begin; i < span.end; ++i) fillCells(x.cellByRank, x.order[size_t(i)]);
+        for (int i = span.begin; i < span.end; ++i) faces.push_back(x.order[size_t(i)]);
+    x.searchColumns = std::max(1, (x.frame.width + kSearchCellSize - 1) / kSearchCellSize);
+    x.searchRows = std::max(1, (x.frame.height + kSearchCellSize - 1) / kSearchCellSize);
+    fillGrid(records, faces, x.searchColumns, x.searchRows, kSearchCellSize, x.searchStart,
+             x.searchItems, x.cellFill);
 }
 
 // A record's triangle and box in grid units, the triangle turning the library's positive way.
@@ -238,15 +253,18 @@ void hideFace(ExactExport& x, ExactWorker& w, const std::vector<FaceRecord>& rec
     out.clear();
     if (f.kind != kRecordFace) return;
     const FaceBox fb = x.boxes[t];
-    // The occluders, each in the first cell it is met in; then put back in the order the
-    // drawing-order grid meets them, the order in which their cuts reach the clipper.
+    // The occluders: every face written before this one whose box overlaps its box. Boxes
+    // that overlap share a cell of any grid, so the fine grid finds what the coarse one does.
+    // Their cuts reach the clipper in the order the coarse grid's cells, row by row, and the
+    // drawing order within a cell give: each by the first coarse cell of both.
     w.found.clear();
-    const CellRange c = cellsOf(f, columns, rows);
+    const CellRange c = cellsOf(f, x.searchColumns, x.searchRows, kSearchCellSize);
+    const CellRange fc = cellsOf(f, columns, rows);
     for (int y = c.y0; y <= c.y1; ++y)
         for (int cx = c.x0; cx <= c.x1; ++cx) {
-            const size_t cell = size_t(y) * columns + cx;
-            for (int at = x.cellStart[cell]; at < x.cellStart[cell + 1]; ++at) {
-                const int gi = x.cellByRank[size_t(at)];
+            const size_t cell = size_t(y) * x.searchColumns + cx;
+            for (int at = x.searchStart[cell]; at < x.searchStart[cell + 1]; ++at) {
+                const int gi = x.searchItems[size_t(at)];
                 // The order and the boxes first, from a small table: most pairs of a cell are
                 // told apart by them alone, and they tell alike in every cell.
                 const FaceBox& gb = x.boxes[size_t(gi)];
@@ -256,7 +274,9 @@ void hideFace(ExactExport& x, ExactWorker& w, const std::vector<FaceRecord>& rec
                     continue;
                 if (w.stamp[size_t(gi)] == static_cast<int>(t)) continue;
                 w.stamp[size_t(gi)] = static_cast<int>(t);
-                w.found.push_back({static_cast<int>(cell), gi});
+                const CellRange gc = cellsOf(records[size_t(gi)], columns, rows);
+                const int first = std::max(fc.y0, gc.y0) * columns + std::max(fc.x0, gc.x0);
+                w.found.push_back({first, gi});
             }
         }
     std::sort(w.found.begin(), w.found.end(), [](const ExactCandidate& a, const ExactCandidate& b) {
@@ -388,9 +408,11 @@ void appendContour(std::string& s, const std::vector<long long>& xs,
     s += 'z';
 }
 
+// Six lower-case hex digits, red first: one per written piece, so not through printf.
 void appendColour(std::string& s, uint32_t colour) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%06x", colour & 0xFFFFFFu);
+    static const char kDigits[] = "0123456789abcdef";
+    char buf[6];
+    for (int i = 0; i < 6; ++i) buf[i] = kDigits[(colour >> (20 - 4 * i)) & 0xFu];
     s.append(buf, 6);
 }
 

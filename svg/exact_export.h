@@ -82,8 +82,11 @@ struct ExactWorker {
 struct ExactExport {
     ExactFrame frame;
 
-    // The screen grid: the face records over each cell, in drawing order and by group rank.
-    std::vector<int> cellStart, cellItems, cellByRank, cellFill;
+    // The screen grid: the face records over each cell, in drawing order; and over each cell
+    // of the finer search grid, by group rank.
+    std::vector<int> cellStart, cellItems, cellFill, faceList;
+    std::vector<int> searchStart, searchItems;
+    int searchColumns = 1, searchRows = 1;
     std::vector<ExactFaceBox> boxes;
     std::vector<ExactCorners> corners;
     ClipperLib::Path gridScratch;
