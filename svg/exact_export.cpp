@@ -311,8 +311,8 @@ void hideSurfaces(ExactExport& x, const std::vector<FaceRecord>& records, int co
         x.boxes[i] = {r.minX, r.minY, r.maxX, r.maxY, x.rank[i]};
         placeOnGrid(r, x.gridScratch, x.corners[i]);
     }
-    const int workers = exactWorkers(x);
-    for (int w = 0; w < workers; ++w) x.workers[size_t(w)]->stamp.assign(count, -1);
+    exactWorkers(x);
+    for (std::unique_ptr<ExactWorker>& w : x.workers) w->stamp.assign(count, -1);
     shareOut(x, count, kFaceChunk,
              [&](ExactWorker& w, size_t t) { hideFace(x, w, records, t, columns, rows); });
 }
@@ -572,9 +572,11 @@ void assignGroups(ExactExport& x, const std::vector<FaceRecord>& records) {
     x.groupMesh.clear();
     x.groupColour.clear();
     x.groupFirst.clear();
+    x.lastGroupMesh = -1;
     for (size_t g = 0; g < spans.size(); ++g) {
         const FaceRecord& first = records[size_t(spans[g].first)];
         x.groupMesh.push_back(first.mesh);
+        x.lastGroupMesh = std::max(x.lastGroupMesh, int(first.mesh));
         x.groupColour.push_back(first.colour);
         x.groupFirst.push_back(spans[g].first);
         for (int i = spans[g].begin; i < spans[g].end; ++i)
@@ -785,10 +787,12 @@ void layOutShadow(ExactExport& x, const std::vector<FaceRecord>& records, int m,
     std::vector<size_t>& runs = x.colourRuns;
     runs.clear();
     x.all.clear();
+    // What the shadow covers is cut from the groups of the meshes after it, if any.
+    const bool seenLater = m < x.lastGroupMesh;
     for (size_t k = 0; k < byColour.size(); ++k) {
         if (k == 0 || raw[byColour[k]].colour != raw[byColour[k - 1]].colour) runs.push_back(k);
         const Paths& r = raw[byColour[k]].region;
-        x.all.insert(x.all.end(), r.begin(), r.end());
+        if (seenLater) x.all.insert(x.all.end(), r.begin(), r.end());
     }
     runs.push_back(byColour.size());
     // Each colour's union and that of the whole shadow, the largest, first, apart.
@@ -797,7 +801,7 @@ void layOutShadow(ExactExport& x, const std::vector<FaceRecord>& records, int m,
     if (x.shadowText[m].size() < colours) x.shadowText[m].resize(colours);
     shareOut(x, colours + 1, 1, [&](ExactWorker& w, size_t i) {
         if (i == 0) {
-            clip(w.clipper, ClipperLib::ctUnion, x.all, Paths{}, x.shadowSeen[m]);
+            if (seenLater) clip(w.clipper, ClipperLib::ctUnion, x.all, Paths{}, x.shadowSeen[m]);
             return;
         }
         Paths& region = w.gather;

@@ -98,6 +98,7 @@ struct ExactExport {
     std::vector<int> groupMesh;
     std::vector<uint32_t> groupColour;
     std::vector<int> groupFirst; // the first record of the group
+    int lastGroupMesh = -1;      // the last mesh with a group
     std::vector<ClipperLib::Paths> groupRegion;
     std::vector<ExactPiece> shadowPieces[kExactMeshes];
     std::vector<ExactPiece> rawPieces[kExactMeshes]; // the same, cell by cell, unmerged
