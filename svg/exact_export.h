@@ -58,7 +58,8 @@ struct ExactGroupSpan {
     int first, begin, end;
 };
 
-// An occluder found for a face: the cell it was first met in and its record.
+// An occluder found for a face: the first cell of the coarse grid, row by row, that holds
+// both, and its record.
 struct ExactCandidate {
     int cell, record;
 };
@@ -103,8 +104,8 @@ struct ExactExport {
     std::vector<ExactPiece> shadowPieces[kExactMeshes];
     std::vector<ExactPiece> rawPieces[kExactMeshes]; // the same, cell by cell, unmerged
     ClipperLib::Paths shadowSeen[kExactMeshes];      // what each mesh's shadow covers
-    ExactBounds shadowSeenBounds[kExactMeshes];
-    int shadowPlane[kExactMeshes];                   // a shadow record of each mesh: its plane
+    ExactBounds shadowSeenBounds[kExactMeshes] = {};
+    int shadowPlane[kExactMeshes] = {};              // a shadow record of each mesh: its plane
     std::vector<std::vector<int>> shadowCells;       // the shadow triangles over each cell
     std::vector<std::vector<ExactPiece>> cellPieces; // each cell's pieces of the shadow
     std::vector<size_t> byColour, colourRuns;
