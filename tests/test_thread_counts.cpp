@@ -15,9 +15,12 @@
 
 #include "app/commands.h"
 #include "app/viewer.h"
+#include "platform/file_io.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "raster/row_bands.h"
+#include "svg/exact_export.h"
+#include "svg/svg_writer.h"
 #include "test_util.h"
 
 namespace {
@@ -198,6 +201,67 @@ TEST(RowBandFrames, EveryModeInThisProcessIsTheSameOnEveryCount) {
             for (int k = 0; k < kFrames; ++k)
                 EXPECT_TRUE(many[k] == one[k])
                     << "mode " << mode << ", " << threads << " threads, frame " << k;
+        }
+    }
+    setRowBandWorkers(workersBefore);
+    setQuitHook(nullptr, nullptr);
+    setStatsHook(nullptr, nullptr);
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The demo scene's exact export ('e') drawn in this process, its hidden-surface pass and its
+// shadow cells shared out to the workers: every count writes the document one worker writes.
+// Modes with and without shadows, turned so that faces of several meshes cross.
+TEST(RowBandFrames, DemoExactExportIsTheSameOnEveryCount) {
+    const std::string dir = testutil::makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    std::filesystem::copy(QMV_SOURCE_DIR "/examples/demo", dir,
+                          std::filesystem::copy_options::recursive);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Script script;
+    std::string error;
+    ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
+    installScript(script);
+    const int workersBefore = rowBandWorkers();
+
+    constexpr double kClock = 5000.0;
+    auto exportOnce = [&](int mode, int threads) {
+        setRowBandWorkers(threads);
+        std::string svg;
+        std::unique_ptr<ViewerState> s(new ViewerState());
+        if (startViewer(*s) != 1) return svg;
+        initSvgWriter(s->writer, (dir + "/exact.txt").c_str());
+        for (int i = 0; i < s->world.meshCount; ++i) {
+            s->world.meshes[i].renderMode = mode;
+            s->world.meshes[i].rotation[1] += 0.4f * static_cast<float>(i);
+        }
+        // The first frame sorts the faces from their loading order; the second is exported.
+        drawFrame(*s, kClock);
+        s->exportNumber = 0;
+        if (openExport(*s, false, false, false) != 1) return svg;
+        beginExactExport(s->exact, s->writer, s->render.records, s->render.screenWidth,
+                         s->render.screenHeight, s->world.backgroundRgb);
+        drawFrame(*s, kClock);
+        const std::string path = hostPath(exportPath(s->writer).c_str());
+        finishExport(s->writer);
+        svg = testutil::readFile(path);
+        std::remove(path.c_str());
+        return svg;
+    };
+    for (int mode : {7, 3, 9}) {
+        const std::string one = exportOnce(mode, 1);
+        // A frame of the five meshes with their shadows: far more than a background.
+        ASSERT_GT(one.size(), 10000u) << "mode " << mode;
+        for (int threads : kThreadCounts) {
+            if (threads == 1) continue;
+            EXPECT_TRUE(exportOnce(mode, threads) == one)
+                << "mode " << mode << ", " << threads << " threads";
         }
     }
     setRowBandWorkers(workersBefore);
