@@ -2,6 +2,7 @@
 // band set each, alive for the whole program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A band is this many lines; worker w of n owns the bands w, w + n, w + 2n, ...
@@ -35,3 +36,22 @@ inline bool ownsAnyLine(int band, int bands, int first, int last) {
 // the pool's workers, and returns when all are done. Nothing is allocated once the pool has
 // started its workers; two callers at once take their turns.
 void runRowBands(int count, void (*job)(void* context, int band), void* context);
+
+// Elements of a per-vertex or per-face pass below which one thread does it all: waking the
+// pool costs more than so few elements take.
+constexpr size_t kMinChunkElements = 2048;
+
+// How many contiguous chunks a pass over count elements is shared out in: one per worker, but
+// never a chunk of fewer than kMinChunkElements, so small meshes stay on the calling thread.
+int chunksFor(size_t count);
+
+// Chunk `chunk` of `chunks` of count elements: [first, end), in order, together all of them.
+inline void chunkRange(size_t count, int chunk, int chunks, size_t& first, size_t& end) {
+    first = count * static_cast<size_t>(chunk) / static_cast<size_t>(chunks);
+    end = count * (static_cast<size_t>(chunk) + 1) / static_cast<size_t>(chunks);
+}
+
+// Runs job(context, chunk, first, end) for each of `chunks` chunks of [0, count) (as
+// chunksFor gives them), on the pool as runRowBands does, or on the calling thread for one.
+void runChunks(size_t count, int chunks,
+               void (*job)(void* context, int chunk, size_t first, size_t end), void* context);
