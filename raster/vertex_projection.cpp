@@ -4,14 +4,19 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/clip_shadow.h"
 #include "raster/clip_stage.h"
 #include "raster/render_context.h"
+#include "raster/row_bands.h"
 
 namespace {
 
-// The frustum planes and the projection's constants, held in locals: the stores of a pass
-// could otherwise alias them. The distances are the clip stages' own, the projection that
+// The frustum planes and the projection's constants, held in a copy of their own: the stores
+// of a pass could otherwise alias them. The distances are the clip stages' own, the projection that
 // of projectToScreen.
 struct PointProjection {
     float planes[6][4];
@@ -41,6 +46,62 @@ struct PointProjection {
     }
 };
 
+#if defined(__SSE2__)
+// Four points at once, by the very operations of project in the same order (single-precision
+// products, sums, differences and true divisions, each rounded as its scalar form is): the
+// same inside flags and the same screen bits. As there, a point outside keeps the screen
+// position it had.
+void projectFour(const PointProjection& pr, const __m128 x, const __m128 y, const __m128 z,
+                 uint8_t* inside, float* screen) {
+    const __m128 zero = _mm_setzero_ps();
+    __m128 in = _mm_cmpge_ps(_mm_sub_ps(_mm_set1_ps(pr.planes[0][3]), z), zero);
+    in = _mm_and_ps(in, _mm_cmpge_ps(_mm_add_ps(_mm_set1_ps(pr.planes[1][3]), z), zero));
+    for (int p = 2; p < 6; ++p) {
+        const float* q = pr.planes[p];
+        const __m128 dot = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(q[0]), x), _mm_mul_ps(_mm_set1_ps(q[1]), y)),
+            _mm_mul_ps(_mm_set1_ps(q[2]), z));
+        in = _mm_and_ps(in, _mm_cmpge_ps(_mm_sub_ps(_mm_set1_ps(q[3]), dot), zero));
+    }
+    const int mask = _mm_movemask_ps(in);
+    for (int lane = 0; lane < 4; ++lane) inside[lane] = static_cast<uint8_t>((mask >> lane) & 1);
+    if (mask == 0) return;
+    const __m128 one = _mm_set1_ps(1.0f), w2 = _mm_set1_ps(pr.w2);
+    const __m128 scaled = _mm_mul_ps(_mm_set1_ps(pr.scale), z);
+    alignas(16) float sx[4], sy[4], iz[4];
+    _mm_store_ps(sx, _mm_mul_ps(w2, _mm_sub_ps(one, _mm_div_ps(x, scaled))));
+    _mm_store_ps(sy, _mm_add_ps(_mm_set1_ps(pr.h2), _mm_mul_ps(w2, _mm_div_ps(y, scaled))));
+    _mm_store_ps(iz, _mm_div_ps(one, z));
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!((mask >> lane) & 1)) continue;
+        float* out = screen + 3 * lane;
+        out[0] = sx[lane];
+        out[1] = sy[lane];
+        out[2] = iz[lane];
+    }
+}
+#endif
+
+// Vertices first .. end - 1 of a view-space array (3 floats each) into inside and screen,
+// four at a time where the machine has SSE2 and the rest one by one.
+void projectRange(const PointProjection& pr, const float* view, size_t first, size_t end,
+                  uint8_t* inside, float* screen, bool wide) {
+    size_t i = first;
+#if defined(__SSE2__)
+    for (; wide && i + 4 <= end; i += 4) {
+        const float* v = view + 3 * i;
+        projectFour(pr, _mm_setr_ps(v[0], v[3], v[6], v[9]), _mm_setr_ps(v[1], v[4], v[7], v[10]),
+                    _mm_setr_ps(v[2], v[5], v[8], v[11]), inside + i, screen + 3 * i);
+    }
+#else
+    (void)wide;
+#endif
+    for (; i < end; ++i) {
+        const float* v = view + 3 * i;
+        inside[i] = pr.project(v[0], v[1], v[2], screen + 3 * i);
+    }
+}
+
 // Grows a pass's storage to the largest mesh once; nothing is allocated in later frames.
 void reserve(std::vector<uint8_t>& inside, std::vector<float>& screen, size_t count) {
     if (inside.size() < count) {
@@ -49,34 +110,64 @@ void reserve(std::vector<uint8_t>& inside, std::vector<float>& screen, size_t co
     }
 }
 
+// One pass's inputs and outputs; a chunk of vertices reads and writes only its own.
+struct ProjectionPass {
+    PointProjection projection;
+    const float* viewVertices;
+    uint8_t* inside;
+    float* screen;
+    float light[3], normal[3], planeDistance;
+};
+
+// Each chunk takes its own copy of the pass, so that its stores cannot alias the constants.
+void projectChunk(void* context, int, size_t first, size_t end) {
+    const ProjectionPass pass = *static_cast<const ProjectionPass*>(context);
+    projectRange(pass.projection, pass.viewVertices, first, end, pass.inside, pass.screen, true);
+}
+
+void projectShadowChunk(void* context, int, size_t first, size_t end) {
+    const ProjectionPass pass = *static_cast<const ProjectionPass*>(context);
+    for (size_t i = first; i < end; ++i) {
+        float point[3];
+        pass.inside[i] =
+            shadowPoint(pass.viewVertices + 3 * i, pass.normal, pass.planeDistance, pass.light,
+                        point)
+                ? pass.projection.project(point[0], point[1], point[2], pass.screen + 3 * i)
+                : 0;
+    }
+}
+
 } // namespace
 
 ProjectedVertices projectMeshVertices(RenderContext& rc, const float* viewVertices, size_t count) {
     reserve(rc.vertexInside, rc.vertexScreen, count);
-    const PointProjection projection(rc);
-    uint8_t* inside = rc.vertexInside.data();
-    float* screen = rc.vertexScreen.data();
-    for (size_t i = 0; i < count; ++i) {
-        const float* v = viewVertices + 3 * i;
-        inside[i] = projection.project(v[0], v[1], v[2], screen + 3 * i);
-    }
-    return ProjectedVertices{inside, screen};
+    ProjectionPass pass{PointProjection(rc),
+                        viewVertices,
+                        rc.vertexInside.data(),
+                        rc.vertexScreen.data(),
+                        {},
+                        {},
+                        0.0f};
+    runChunks(count, chunksFor(count), &projectChunk, &pass);
+    return ProjectedVertices{pass.inside, pass.screen};
 }
 
 ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVertices, size_t count,
                                         const float* planeNormal, float planeDistance) {
     reserve(rc.shadowVertexInside, rc.shadowVertexScreen, count);
-    const PointProjection projection(rc);
-    const float light[3] = {rc.lightDirectionView[0], rc.lightDirectionView[1],
-                            rc.lightDirectionView[2]};
-    const float normal[3] = {planeNormal[0], planeNormal[1], planeNormal[2]};
-    uint8_t* inside = rc.shadowVertexInside.data();
-    float* screen = rc.shadowVertexScreen.data();
-    for (size_t i = 0; i < count; ++i) {
-        float point[3];
-        inside[i] = shadowPoint(viewVertices + 3 * i, normal, planeDistance, light, point)
-                        ? projection.project(point[0], point[1], point[2], screen + 3 * i)
-                        : 0;
-    }
-    return ProjectedVertices{inside, screen};
+    ProjectionPass pass{
+        PointProjection(rc),
+        viewVertices,
+        rc.shadowVertexInside.data(),
+        rc.shadowVertexScreen.data(),
+        {rc.lightDirectionView[0], rc.lightDirectionView[1], rc.lightDirectionView[2]},
+        {planeNormal[0], planeNormal[1], planeNormal[2]},
+        planeDistance};
+    runChunks(count, chunksFor(count), &projectShadowChunk, &pass);
+    return ProjectedVertices{pass.inside, pass.screen};
+}
+
+void projectVertexRange(const RenderContext& rc, const float* viewVertices, size_t count,
+                        uint8_t* inside, float* screen, bool fourAtOnce) {
+    projectRange(PointProjection(rc), viewVertices, 0, count, inside, screen, fourAtOnce);
 }

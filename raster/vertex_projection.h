@@ -18,3 +18,9 @@ ProjectedVertices projectMeshVertices(RenderContext& rc, const float* viewVertic
 // and lies inside the frustum, with that point's screen position and 1/z.
 ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVertices, size_t count,
                                         const float* planeNormal, float planeDistance);
+
+// The projection of count view-space vertices into inside and screen (3 floats each), four at
+// once where the machine allows and fourAtOnce asks, else one by one: both give the same bits
+// (exposed for the test that holds them to it).
+void projectVertexRange(const RenderContext& rc, const float* viewVertices, size_t count,
+                        uint8_t* inside, float* screen, bool fourAtOnce);
