@@ -2,7 +2,9 @@
 // frame drawn on more than one worker and stopped when the program ends.
 #include "raster/row_bands.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -10,19 +12,32 @@
 
 namespace {
 
-int& configuredWorkers() {
-    static int count = [] {
+int machineWorkers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : (cores > 256 ? 256 : static_cast<int>(cores));
+}
+
+// QMV_THREADS when it holds a count from 1 up (at most 256), else every core; a value that is
+// not such a count is told once, when the count is first needed.
+int environmentWorkers() {
+    static const int count = [] {
         const char* text = std::getenv("QMV_THREADS");
-        if (text && *text) {
-            char* end = nullptr;
-            const long n = std::strtol(text, &end, 10);
-            if (end && *end == '\0' && n >= 1) return n > 256 ? 256 : static_cast<int>(n);
-        }
-        const unsigned cores = std::thread::hardware_concurrency();
-        return cores == 0 ? 1 : (cores > 256 ? 256 : static_cast<int>(cores));
+        if (!text || !*text) return machineWorkers();
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end && *end == '\0' && n >= 1) return n > 256 ? 256 : static_cast<int>(n);
+        const int cores = machineWorkers();
+        std::fprintf(stderr,
+                     "qmvector: QMV_THREADS=%s is not a count of threads from 1 up; using every "
+                     "core (%d)\n",
+                     text, cores);
+        return cores;
     }();
     return count;
 }
+
+// The count set by setRowBandWorkers, 0 while none is.
+std::atomic<int> chosenWorkers{0};
 
 struct Pool {
     std::mutex turn; // one caller's bands at a time
@@ -74,11 +89,12 @@ Pool& pool() {
 } // namespace
 
 int rowBandWorkers() {
-    return configuredWorkers();
+    const int chosen = chosenWorkers.load(std::memory_order_relaxed);
+    return chosen > 0 ? chosen : environmentWorkers();
 }
 
 void setRowBandWorkers(int count) {
-    configuredWorkers() = count < 1 ? 1 : (count > 256 ? 256 : count);
+    chosenWorkers.store(count < 1 ? 1 : (count > 256 ? 256 : count), std::memory_order_relaxed);
 }
 
 void runRowBands(int count, void (*job)(void* context, int band), void* context) {

@@ -8,8 +8,9 @@
 // A band is this many lines; worker w of n owns the bands w, w + n, w + 2n, ...
 constexpr int kRowBandShift = 3;
 
-// The number of workers a frame is drawn with: QMV_THREADS when it holds a count from 1 up,
-// else every core of the machine. Read once.
+// The number of workers a frame is drawn with: the count setRowBandWorkers set, else
+// QMV_THREADS when it holds a count from 1 up, else every core of the machine (with one line
+// on standard error when QMV_THREADS holds something else). The variable is read once.
 int rowBandWorkers();
 // Sets the count for the frames that follow (qmvector-render's -j); counts below 1 give 1.
 // The pool starts more workers when a pass needs them and leaves the others idle. Not while

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.h"
@@ -157,6 +158,49 @@ TEST(ThreadCounts, RenderExportsAreTheSameBytesOnEveryCount) {
                 EXPECT_TRUE(png == firstPng) << what << ": the PNG differs from one thread's";
             }
         }
+}
+
+// A QMV_THREADS that is not a count from 1 up draws on every core and says so, once, on
+// standard error; a count, an empty value or qmvector-render's -j (which wins) says nothing.
+TEST(ThreadCounts, AValueThatIsNotACountIsToldOnce) {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    const int cores = hardware == 0 ? 1 : (hardware > 256 ? 256 : static_cast<int>(hardware));
+    struct Case {
+        const char* value;
+        bool withJobs, told;
+    };
+    const Case cases[] = {{"abc", false, true}, {"0", false, true},  {"-3", false, true},
+                          {"4x", false, true},  {"2", false, false}, {"", false, false},
+                          {"abc", true, false}};
+    for (const Case& c : cases) {
+        const std::string root = testutil::makeTempDir();
+        const std::string work = root + "/work";
+        std::filesystem::create_directory(work);
+        std::vector<std::string> args = {kModels + "/house.obj", "-s", "320x240", "--png",
+                                         "out.png"};
+        if (c.withJobs) args.insert(args.end(), {"-j", "2"});
+        const testutil::RunResult r =
+            testutil::runRender(work, args, "QMV_THREADS=" + testutil::shellWord(c.value));
+        ASSERT_EQ(r.status, 0) << c.value << ": " << r.err;
+        const std::string line = std::string("qmvector: QMV_THREADS=") + c.value +
+                                 " is not a count of threads from 1 up; using every core (" +
+                                 std::to_string(cores) + ")\n";
+        EXPECT_EQ(r.err, c.told ? line : std::string()) << "QMV_THREADS=" << c.value;
+    }
+    // Sixty frames of the viewer: still one line.
+    const std::string dir = testutil::makeTempDir();
+    std::filesystem::copy(QMV_SOURCE_DIR "/examples/demo", dir,
+                          std::filesystem::copy_options::recursive);
+    testutil::writeFile(dir + "/config.txt", "demo.txt 320 240\n");
+    testutil::writeFile(dir + "/script.txt", "frames 60\n");
+    const testutil::RunResult r = testutil::runCommand(
+        "cd " + testutil::shellWord(dir) +
+            " && QMV_THREADS=none '" QMV_SCRIPT_BINARY "' script.txt > stdout.txt 2> stderr.txt",
+        dir + "/stdout.txt", dir + "/stderr.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "qmvector: QMV_THREADS=none is not a count of threads from 1 up; using "
+                     "every core (" +
+                         std::to_string(cores) + ")\n");
 }
 
 // The demo scene's frames drawn in this process, every mesh in one mode, the worker count
