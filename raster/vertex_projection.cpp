@@ -2,6 +2,7 @@
 // drawn; faces wholly inside the frustum take their corners from here.
 #include "raster/vertex_projection.h"
 
+#include <cfloat>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -51,10 +52,11 @@ struct PointProjection {
 // products, sums, differences and true divisions, each rounded as its scalar form is): the
 // same inside flags and the same screen bits. As there, a point outside keeps the screen
 // position it had.
+// Lanes not set in `valid` are outside whatever their point.
 void projectFour(const PointProjection& pr, const __m128 x, const __m128 y, const __m128 z,
-                 uint8_t* inside, float* screen) {
+                 __m128 valid, uint8_t* inside, float* screen) {
     const __m128 zero = _mm_setzero_ps();
-    __m128 in = _mm_cmpge_ps(_mm_sub_ps(_mm_set1_ps(pr.planes[0][3]), z), zero);
+    __m128 in = _mm_and_ps(valid, _mm_cmpge_ps(_mm_sub_ps(_mm_set1_ps(pr.planes[0][3]), z), zero));
     in = _mm_and_ps(in, _mm_cmpge_ps(_mm_add_ps(_mm_set1_ps(pr.planes[1][3]), z), zero));
     for (int p = 2; p < 6; ++p) {
         const float* q = pr.planes[p];
@@ -91,7 +93,8 @@ void projectRange(const PointProjection& pr, const float* view, size_t first, si
     for (; wide && i + 4 <= end; i += 4) {
         const float* v = view + 3 * i;
         projectFour(pr, _mm_setr_ps(v[0], v[3], v[6], v[9]), _mm_setr_ps(v[1], v[4], v[7], v[10]),
-                    _mm_setr_ps(v[2], v[5], v[8], v[11]), inside + i, screen + 3 * i);
+                    _mm_setr_ps(v[2], v[5], v[8], v[11]), _mm_castsi128_ps(_mm_set1_epi32(-1)),
+                    inside + i, screen + 3 * i);
     }
 #else
     (void)wide;
@@ -99,6 +102,55 @@ void projectRange(const PointProjection& pr, const float* view, size_t first, si
     for (; i < end; ++i) {
         const float* v = view + 3 * i;
         inside[i] = pr.project(v[0], v[1], v[2], screen + 3 * i);
+    }
+}
+
+// The shadows of vertices first .. end - 1 on the plane { q : normal . q = distance }, cast
+// along light, into inside and screen: shadowPoint's operations in its order, four vertices at
+// a time where the machine has SSE2, then projected as above.
+void projectShadowRange(const PointProjection& pr, const float* view, size_t first, size_t end,
+                        const float* normal, float distance, const float* light, uint8_t* inside,
+                        float* screen, bool wide) {
+    size_t i = first;
+#if defined(__SSE2__)
+    // The steps along the light, as shadowPoint makes them for every vertex.
+    const __m128 step[3] = {_mm_set1_ps(kShadowLineLength * light[0]),
+                            _mm_set1_ps(kShadowLineLength * light[1]),
+                            _mm_set1_ps(kShadowLineLength * light[2])};
+    const __m128 n[3] = {_mm_set1_ps(normal[0]), _mm_set1_ps(normal[1]), _mm_set1_ps(normal[2])};
+    const __m128 d = _mm_set1_ps(distance);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(FLT_MAX);
+    for (; wide && i + 4 <= end; i += 4) {
+        const float* v = view + 3 * i;
+        const __m128 p[3] = {_mm_setr_ps(v[0], v[3], v[6], v[9]),
+                             _mm_setr_ps(v[1], v[4], v[7], v[10]),
+                             _mm_setr_ps(v[2], v[5], v[8], v[11])};
+        __m128 q[3];
+        for (int c = 0; c < 3; ++c) q[c] = _mm_sub_ps(p[c], step[c]);
+        const __m128 ep =
+            _mm_sub_ps(d, _mm_add_ps(_mm_add_ps(_mm_mul_ps(n[0], p[0]), _mm_mul_ps(n[1], p[1])),
+                                     _mm_mul_ps(n[2], p[2])));
+        const __m128 eq =
+            _mm_sub_ps(d, _mm_add_ps(_mm_add_ps(_mm_mul_ps(n[0], q[0]), _mm_mul_ps(n[1], q[1])),
+                                     _mm_mul_ps(n[2], q[2])));
+        __m128 valid = _mm_cmpneq_ps(ep, eq);
+        const __m128 t = _mm_div_ps(ep, _mm_sub_ps(ep, eq));
+        __m128 out[3];
+        for (int c = 0; c < 3; ++c) {
+            out[c] = _mm_add_ps(p[c], _mm_mul_ps(t, _mm_sub_ps(q[c], p[c])));
+            valid = _mm_and_ps(valid, _mm_cmple_ps(_mm_and_ps(out[c], magnitude), largest));
+        }
+        projectFour(pr, out[0], out[1], out[2], valid, inside + i, screen + 3 * i);
+    }
+#else
+    (void)wide;
+#endif
+    for (; i < end; ++i) {
+        float point[3];
+        inside[i] = shadowPoint(view + 3 * i, normal, distance, light, point)
+                        ? pr.project(point[0], point[1], point[2], screen + 3 * i)
+                        : 0;
     }
 }
 
@@ -127,14 +179,8 @@ void projectChunk(void* context, int, size_t first, size_t end) {
 
 void projectShadowChunk(void* context, int, size_t first, size_t end) {
     const ProjectionPass pass = *static_cast<const ProjectionPass*>(context);
-    for (size_t i = first; i < end; ++i) {
-        float point[3];
-        pass.inside[i] =
-            shadowPoint(pass.viewVertices + 3 * i, pass.normal, pass.planeDistance, pass.light,
-                        point)
-                ? pass.projection.project(point[0], point[1], point[2], pass.screen + 3 * i)
-                : 0;
-    }
+    projectShadowRange(pass.projection, pass.viewVertices, first, end, pass.normal,
+                       pass.planeDistance, pass.light, pass.inside, pass.screen, true);
 }
 
 } // namespace
@@ -170,4 +216,13 @@ ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVert
 void projectVertexRange(const RenderContext& rc, const float* viewVertices, size_t count,
                         uint8_t* inside, float* screen, bool fourAtOnce) {
     projectRange(PointProjection(rc), viewVertices, 0, count, inside, screen, fourAtOnce);
+}
+
+void projectShadowVertexRange(const RenderContext& rc, const float* viewVertices, size_t count,
+                              const float* planeNormal, float planeDistance, uint8_t* inside,
+                              float* screen, bool fourAtOnce) {
+    const float light[3] = {rc.lightDirectionView[0], rc.lightDirectionView[1],
+                            rc.lightDirectionView[2]};
+    projectShadowRange(PointProjection(rc), viewVertices, 0, count, planeNormal, planeDistance,
+                       light, inside, screen, fourAtOnce);
 }

@@ -24,3 +24,7 @@ ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVert
 // (exposed for the test that holds them to it).
 void projectVertexRange(const RenderContext& rc, const float* viewVertices, size_t count,
                         uint8_t* inside, float* screen, bool fourAtOnce);
+// The same for the vertices' shadows, as projectShadowVertices makes them.
+void projectShadowVertexRange(const RenderContext& rc, const float* viewVertices, size_t count,
+                              const float* planeNormal, float planeDistance, uint8_t* inside,
+                              float* screen, bool fourAtOnce);

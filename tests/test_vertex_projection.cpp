@@ -45,26 +45,41 @@ struct Projection {
     std::vector<uint32_t> screen; // as bits, so that NaN compares by its bits too
 };
 
+// The shadows' plane and light when set, else the points themselves.
+struct ShadowPlane {
+    bool on = false;
+    float normal[3] = {0, 1, 0};
+    float distance = 0;
+};
+
 // Both forms over the same points, each from the same starting screen bits (a point outside
 // keeps them).
 void projectBoth(const RenderContext& rc, const std::vector<float>& points, Projection& one,
-                 Projection& four) {
+                 Projection& four, const ShadowPlane& shadow) {
     const size_t n = points.size() / 3;
     std::vector<float> screenOne(3 * n), screenFour(3 * n);
     for (size_t i = 0; i < 3 * n; ++i) screenOne[i] = screenFour[i] = fromBits(0x7fc00000u + i);
     one.inside.assign(n, 7);
     four.inside.assign(n, 7);
-    projectVertexRange(rc, points.data(), n, one.inside.data(), screenOne.data(), false);
-    projectVertexRange(rc, points.data(), n, four.inside.data(), screenFour.data(), true);
+    if (shadow.on) {
+        projectShadowVertexRange(rc, points.data(), n, shadow.normal, shadow.distance,
+                                 one.inside.data(), screenOne.data(), false);
+        projectShadowVertexRange(rc, points.data(), n, shadow.normal, shadow.distance,
+                                 four.inside.data(), screenFour.data(), true);
+    } else {
+        projectVertexRange(rc, points.data(), n, one.inside.data(), screenOne.data(), false);
+        projectVertexRange(rc, points.data(), n, four.inside.data(), screenFour.data(), true);
+    }
     one.screen.resize(3 * n);
     four.screen.resize(3 * n);
     std::memcpy(one.screen.data(), screenOne.data(), 3 * n * sizeof(float));
     std::memcpy(four.screen.data(), screenFour.data(), 3 * n * sizeof(float));
 }
 
-void expectSameBits(const RenderContext& rc, const std::vector<float>& points, const char* what) {
+void expectSameBits(const RenderContext& rc, const std::vector<float>& points, const char* what,
+                    const ShadowPlane& shadow = ShadowPlane{}) {
     Projection one, four;
-    projectBoth(rc, points, one, four);
+    projectBoth(rc, points, one, four, shadow);
     for (size_t i = 0; i < one.inside.size(); ++i) {
         ASSERT_EQ(one.inside[i], four.inside[i])
             << what << ": point " << i << " (" << points[3 * i] << ", " << points[3 * i + 1] << ", "
@@ -183,5 +198,54 @@ TEST(VertexProjection, PointsOnAPlaneAreInsideAndOneStepBeyondAreNot) {
         EXPECT_EQ(screen[18], 320.0f);
         EXPECT_EQ(screen[19], 240.0f);
         EXPECT_EQ(screen[20], -0.5f);
+    }
+}
+
+TEST(VertexProjection, ShadowsFourAtOnceGiveTheBitsOfOneByOne) {
+    RenderContext rc;
+    setViewFrustum(rc);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    std::vector<float> around, random, specials;
+    for (int i = 0; i < 20000; ++i) {
+        const float z = -static_cast<float>(next() % 600000) / 100.0f;
+        auto coordinate = [&] {
+            return (z < 0 ? -z : 1.0f) * (static_cast<float>(next() % 2001) / 1000.0f - 1.0f);
+        };
+        around.insert(around.end(), {coordinate(), coordinate(), z});
+        random.insert(random.end(), {fromBits(next()), fromBits(next()), fromBits(next())});
+    }
+    const float values[] = {0.0f, -0.0f, 1.0f, -100.0f, inf, -inf, nan, 1e-40f, FLT_MAX, -1e30f};
+    for (float x : values)
+        for (float y : values)
+            for (float z : values) specials.insert(specials.end(), {x, y, z});
+    // The light: down and away, along the plane (no shadow point: its two distances are equal),
+    // and of huge and denormal lengths; the plane: the world's floor seen from above, tilted.
+    struct Case {
+        float light[3];
+        float normal[3];
+        float distance;
+    };
+    const Case cases[] = {
+        {{-0.3f, -0.9f, -0.2f}, {0.0f, 0.98f, 0.2f}, -40.0f},
+        {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, -40.0f},
+        {{0.5f, -0.5f, 0.7f}, {0.3f, 0.9f, -0.3f}, 12.5f},
+        {{1e30f, -1e30f, 0.0f}, {0.0f, 1.0f, 0.0f}, -1.0f},
+        {{1e-40f, -1e-39f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        std::memcpy(rc.lightDirectionView, c.light, sizeof c.light);
+        ShadowPlane shadow;
+        shadow.on = true;
+        std::memcpy(shadow.normal, c.normal, sizeof c.normal);
+        shadow.distance = c.distance;
+        expectSameBits(rc, around, "shadows around the frustum", shadow);
+        expectSameBits(rc, random, "shadows of random bits", shadow);
+        expectSameBits(rc, specials, "shadows of specials", shadow);
     }
 }
