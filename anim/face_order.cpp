@@ -46,17 +46,19 @@ struct ScanPass {
     Mesh* mesh;
     KeyedFace* a;
     ChunkKeys* chunks;
-    const int32_t* tiesBefore; // for the tie counts: the equal neighbours before each chunk
 };
 
 float keyBefore(const Mesh& mesh, size_t k) {
     return mesh.faceDepth[static_cast<size_t>(mesh.faceOrder[k - 1])];
 }
 
+// Gathers a chunk's keys and scans them; orderTies[k] is left with the equal neighbours from
+// the chunk's first up to k, to which the counts of the chunks before are added where needed.
 void gatherChunk(void* context, int chunk, size_t first, size_t end) {
     const ScanPass& pass = *static_cast<const ScanPass*>(context);
     const Mesh& mesh = *pass.mesh;
     KeyedFace* a = pass.a;
+    int32_t* tiesUpTo = pass.mesh->orderTies.data();
     bool finite = true, rising = true;
     int32_t ties = 0;
     float before = first > 0 ? keyBefore(mesh, first) : 0.0f;
@@ -69,30 +71,14 @@ void gatherChunk(void* context, int chunk, size_t first, size_t end) {
             rising = rising && before <= key;
             ties += before == key;
         }
+        tiesUpTo[k] = ties;
         before = key;
     }
     pass.chunks[chunk] = ChunkKeys{finite, rising, ties};
 }
 
-void tiesChunk(void* context, int chunk, size_t first, size_t end) {
-    const ScanPass& pass = *static_cast<const ScanPass*>(context);
-    const KeyedFace* a = pass.a;
-    int32_t* ties = pass.mesh->orderTies.data();
-    int32_t count = pass.tiesBefore[chunk];
-    for (size_t k = first; k < end; ++k) {
-        if (k > 0) count += a[k - 1].key == a[k].key;
-        ties[k] = count;
-    }
-}
-
-void scatterChunk(void* context, int, size_t first, size_t end) {
-    const ScanPass& pass = *static_cast<const ScanPass*>(context);
-    for (size_t k = first; k < end; ++k) pass.mesh->faceOrder[k] = pass.a[k].face;
-}
-
-void scatter(Mesh& mesh, KeyedFace* a, size_t faces, int chunks) {
-    ScanPass pass{&mesh, a, nullptr, nullptr};
-    runChunks(faces, chunks, &scatterChunk, &pass);
+void scatter(Mesh& mesh, const KeyedFace* a, size_t faces) {
+    for (size_t k = 0; k < faces; ++k) mesh.faceOrder[k] = a[k].face;
 }
 
 // The quicksort that defines the order: middle pivot, both scans stopping at keys equal to
@@ -205,18 +191,17 @@ void orderFaces(Mesh& mesh, size_t faces) {
     // The keys gathered in the last order and scanned, in chunks on the pool for a large mesh:
     // each chunk reads only the order and the depths, and writes only its own keys.
     KeyedFace* a = keyedScratch(mesh, faces);
+    if (mesh.orderTies.size() < faces) mesh.orderTies.resize(faces);
     int chunks = chunksFor(faces);
     if (chunks > kMaxChunks) chunks = kMaxChunks;
     ChunkKeys scanned[kMaxChunks];
-    int32_t tiesBefore[kMaxChunks];
-    ScanPass pass{&mesh, a, scanned, tiesBefore};
+    ScanPass pass{&mesh, a, scanned};
     runChunks(faces, chunks, &gatherChunk, &pass);
     bool rising = true, finite = true;
     int32_t tieCount = 0;
     for (int c = 0; c < chunks; ++c) {
         finite = finite && scanned[c].finite;
         rising = rising && scanned[c].rising;
-        tiesBefore[c] = tieCount;
         tieCount += scanned[c].ties;
     }
     const int hi = static_cast<int>(faces) - 1;
@@ -224,10 +209,17 @@ void orderFaces(Mesh& mesh, size_t faces) {
         quicksort(a, 0, hi);
     } else if (rising) {
         if (tieCount == 0) return; // rising strictly: the order stays
-        // ties[k]: how many of the keys up to k equal the one before them.
-        if (mesh.orderTies.size() < faces) mesh.orderTies.resize(faces);
-        runChunks(faces, chunks, &tiesChunk, &pass);
-        settleSorted(a, mesh.orderTies.data(), 0, hi);
+        // ties[k]: how many of the keys up to k equal the one before them; each chunk counted
+        // from its own first.
+        int32_t* ties = mesh.orderTies.data();
+        int32_t before = 0;
+        for (int c = 1; c < chunks; ++c) {
+            before += scanned[c - 1].ties;
+            size_t first, end;
+            chunkRange(faces, c, chunks, first, end);
+            for (size_t k = first; k < end; ++k) ties[k] += before;
+        }
+        settleSorted(a, ties, 0, hi);
     } else {
         // A few faces out of place: insertion is quick, and exact unless two keys are equal.
         bool exact = insertionSort(a, faces, 8 * faces);
@@ -237,5 +229,5 @@ void orderFaces(Mesh& mesh, size_t faces) {
             quicksort(a, 0, hi);
         }
     }
-    scatter(mesh, a, faces, chunks);
+    scatter(mesh, a, faces);
 }

@@ -213,6 +213,48 @@ ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVert
     return ProjectedVertices{pass.inside, pass.screen};
 }
 
+namespace {
+
+// Both projections of a chunk of vertices, in one pass over them.
+struct BothPasses {
+    ProjectionPass* mesh;
+    ProjectionPass* shadow;
+};
+
+void projectBothChunk(void* context, int chunk, size_t first, size_t end) {
+    const BothPasses& both = *static_cast<const BothPasses*>(context);
+    projectChunk(both.mesh, chunk, first, end);
+    projectShadowChunk(both.shadow, chunk, first, end);
+}
+
+} // namespace
+
+ProjectedVertices projectMeshAndShadowVertices(RenderContext& rc, const float* viewVertices,
+                                               size_t count, const float* planeNormal,
+                                               float planeDistance, ProjectedVertices& shadow) {
+    reserve(rc.vertexInside, rc.vertexScreen, count);
+    reserve(rc.shadowVertexInside, rc.shadowVertexScreen, count);
+    ProjectionPass mesh{PointProjection(rc),
+                        viewVertices,
+                        rc.vertexInside.data(),
+                        rc.vertexScreen.data(),
+                        {},
+                        {},
+                        0.0f};
+    ProjectionPass shadows{
+        PointProjection(rc),
+        viewVertices,
+        rc.shadowVertexInside.data(),
+        rc.shadowVertexScreen.data(),
+        {rc.lightDirectionView[0], rc.lightDirectionView[1], rc.lightDirectionView[2]},
+        {planeNormal[0], planeNormal[1], planeNormal[2]},
+        planeDistance};
+    BothPasses both{&mesh, &shadows};
+    runChunks(count, chunksFor(count), &projectBothChunk, &both);
+    shadow = ProjectedVertices{shadows.inside, shadows.screen};
+    return ProjectedVertices{mesh.inside, mesh.screen};
+}
+
 void projectVertexRange(const RenderContext& rc, const float* viewVertices, size_t count,
                         uint8_t* inside, float* screen, bool fourAtOnce) {
     projectRange(PointProjection(rc), viewVertices, 0, count, inside, screen, fourAtOnce);

@@ -19,6 +19,12 @@ ProjectedVertices projectMeshVertices(RenderContext& rc, const float* viewVertic
 ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVertices, size_t count,
                                         const float* planeNormal, float planeDistance);
 
+// Both of the above in one pass over the vertices (for a mesh that casts a shadow): the
+// vertices' projection is returned, their shadows' left in shadow.
+ProjectedVertices projectMeshAndShadowVertices(RenderContext& rc, const float* viewVertices,
+                                               size_t count, const float* planeNormal,
+                                               float planeDistance, ProjectedVertices& shadow);
+
 // The projection of count view-space vertices into inside and screen (3 floats each), four at
 // once where the machine allows and fourAtOnce asks, else one by one: both give the same bits
 // (exposed for the test that holds them to it).
