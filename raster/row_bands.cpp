@@ -42,7 +42,9 @@ std::atomic<int> chosenWorkers{0};
 struct Pool {
     std::mutex turn; // one caller's bands at a time
     std::mutex lock;
-    std::condition_variable start, done;
+    // Each worker waits on its own, so that a pass of a few workers wakes only those.
+    std::condition_variable start[256];
+    std::condition_variable done;
     std::vector<std::thread> threads;
     uint64_t generation = 0;
     int count = 0;   // workers taking part in the current generation, the caller included
@@ -58,7 +60,7 @@ struct Pool {
             void* ctx;
             {
                 std::unique_lock<std::mutex> hold(lock);
-                start.wait(hold, [&] { return stopping || generation != seen; });
+                start[band].wait(hold, [&] { return stopping || generation != seen; });
                 if (stopping) return;
                 seen = generation;
                 if (band >= count) continue;
@@ -76,7 +78,7 @@ struct Pool {
             std::lock_guard<std::mutex> hold(lock);
             stopping = true;
         }
-        start.notify_all();
+        for (size_t band = 1; band <= threads.size(); ++band) start[band].notify_one();
         for (std::thread& t : threads) t.join();
     }
 };
@@ -116,7 +118,7 @@ void runRowBands(int count, void (*job)(void* context, int band), void* context)
         p.pending = count - 1;
         ++p.generation;
     }
-    p.start.notify_all();
+    for (int band = 1; band < count; ++band) p.start[band].notify_one();
     job(context, 0);
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.pending == 0; });

@@ -33,14 +33,15 @@ inline bool ownsAnyLine(int band, int bands, int first, int last) {
     return false;
 }
 
-// Runs job(context, w) for w = 0 .. count - 1, w = 0 on the calling thread and the others on
-// the pool's workers, and returns when all are done. Nothing is allocated once the pool has
-// started its workers; two callers at once take their turns.
+// Runs job(context, w) for w = 0 .. count - 1 (count at most 256, as rowBandWorkers gives), w = 0
+// on the calling thread and the others on the pool's workers, and returns when all are done.
+// Nothing is allocated once the pool has started its workers; two callers at once take their turns.
 void runRowBands(int count, void (*job)(void* context, int band), void* context);
 
-// Elements of a per-vertex or per-face pass below which one thread does it all: waking the
-// pool costs more than so few elements take.
-constexpr size_t kMinChunkElements = 2048;
+// Elements of a chunk of a per-vertex or per-face pass, at the least: such a pass is light
+// work, and waking workers and waiting for the last of them (far longer on a busy machine)
+// costs more than fewer elements take; a mesh of fewer stays on the calling thread.
+constexpr size_t kMinChunkElements = 8192;
 
 // How many contiguous chunks a pass over count elements is shared out in: one per worker, but
 // never a chunk of fewer than kMinChunkElements, so small meshes stay on the calling thread.

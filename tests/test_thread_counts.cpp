@@ -382,7 +382,7 @@ FrameBits frameBitsOf(const ViewerState& s) {
     return f;
 }
 
-// A 50 000-face torus and a skinned, swaying tube of 14 400 faces and 7 260 vertices: both
+// A 50 000-face torus and a skinned, swaying tube of 36 000 faces and 18 090 vertices: both
 // big enough for the per-vertex and per-face work before the drawing to be shared out in
 // chunks, which the reference scene is too small for. Each frame of every mode on 3 and 16
 // workers must give the bits one worker gives, in the picture and in the geometry. Also run
@@ -392,7 +392,7 @@ TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
     ASSERT_FALSE(dir.empty());
     std::filesystem::create_directory(dir + "/models");
     testutil::writeFile(dir + "/models/torus.obj", torusObj(250, 100, 40, 15));
-    testutil::writeFile(dir + "/models/tube.ms3d", skinnedTubeMs3d(120, 60, 45, 200));
+    testutil::writeFile(dir + "/models/tube.ms3d", skinnedTubeMs3d(200, 90, 45, 200));
     testutil::writeFile(dir + "/big.txt",
                         "o 0 0 0\nf 90\nc 300 400 -500\nl 1 1 1\na 0.3 0.3 0.3\n"
                         "b 0.1 0.12 0.16\nk 0.3 0.3 0.3\n"
