@@ -228,6 +228,8 @@ void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
     orderFaces(mesh, faces);
 
     if (!withNormals) return;
+    // Sized at the first stage that asks for them, once.
+    if (mesh.worldNormals.size() < 12 * faces) mesh.worldNormals.assign(12 * faces, 0.0f);
     for (size_t k = 0; k < faces; ++k) computeWorldNormals(mesh, k);
 }
 
@@ -236,7 +238,6 @@ size_t faceLimit(const Mesh& mesh) {
     if (n > mesh.faces.size()) n = mesh.faces.size();
     if (n > mesh.faceDepth.size()) n = mesh.faceDepth.size();
     if (n > mesh.faceOrder.size()) n = mesh.faceOrder.size();
-    if (n > mesh.worldNormals.size() / 12) n = mesh.worldNormals.size() / 12;
     return n;
 }
 
@@ -259,10 +260,14 @@ void computeWorldNormals(Mesh& mesh, size_t k) {
 
 void computeWorldNormals(Mesh& mesh, size_t k, const uint32_t* vertexIndex,
                          const float (*cornerNormals)[3], int corners) {
-    if (k >= faceLimit(mesh)) return;
+    if (k >= faceLimit(mesh) || k >= mesh.worldNormals.size() / 12) return;
+    worldNormalsOf(mesh, vertexIndex, cornerNormals, corners, mesh.worldNormals.data() + 12 * k);
+}
+
+void worldNormalsOf(const Mesh& mesh, const uint32_t* vertexIndex, const float (*cornerNormals)[3],
+                    int corners, float* normals) {
     const size_t vertices = vertexLimit(mesh);
     const bool skinned = meshIsSkinned(mesh);
-    float* normals = mesh.worldNormals.data() + 12 * k;
     for (int j = 0; j < corners; ++j) {
         const uint32_t vi = vertexIndex[j];
         float n[3];
