@@ -106,15 +106,21 @@ struct MaterialMaps {
     const uint32_t* maps[kMapKinds] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 
-// What a frame keeps of a face at its drawing position (slot k = the face drawn k-th) beside
-// the face record itself, which holds its corners: its maps, and the corner shades that hold
-// while the mesh neither turns nor bends. Half a cache line. Filled by the render-mode
-// dispatch; face is -1 where a slot is stale.
+// What the renderers read of a face, kept in drawing order (slot k = the face drawn k-th) so
+// that a frame whose order has not changed reads its faces in sequence rather than scattered
+// through the face list: its corners, its diffuse map, and the corner shades that hold while the
+// mesh neither turns nor bends (its normals are read from the face record when the shades
+// are made). Filled by the render-mode dispatch; face is -1 where a slot is stale.
 struct MeshDrawFace {
-    const MaterialMaps* maps; // the face's maps (its material's, or the built-in ones)
-    float shades[4];          // the corners' diffuse shades, made in shade epoch shadeEpoch
-    uint32_t shadeEpoch;      // 0: none made
-    int32_t face;             // the face this slot holds, or -1
+    uint32_t vertexIndex[4];
+    float s[4];
+    float t[4];
+    const uint32_t* texels; // the face's diffuse map
+    float shades[4];        // the corners' diffuse shades, made in shade epoch shadeEpoch
+    uint16_t shadeEpoch;    // 0: none made
+    int8_t sizeClass;       // the diffuse map's size class
+    int8_t cornerCount;     // 3 or 4 (a record claiming more gives 4)
+    int32_t face;           // the face this slot holds, or -1
 };
 
 // A face's sort key beside it, so that the face ordering reads its keys in order.
@@ -167,8 +173,8 @@ struct Mesh {
     // position the number of equal neighbours before it.
     std::vector<FaceSortKey> orderKeyed;
     std::vector<int32_t> orderTies;
-    // The orientation and light the slots' shades were made under; the epoch changes with
-    // them, and a slot's shades hold only within its epoch.
+    // The orientation and light the slots' shades were made under; the epoch (1 to 65535)
+    // changes with them, and a slot's shades hold only within its epoch.
     uint32_t shadeEpoch = 0;
     float shadeRotation[12] = {};
     float shadeLight[3] = {};

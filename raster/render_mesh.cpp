@@ -36,46 +36,52 @@ const MaterialMaps& faceMaps(const Mesh& mesh, const MeshFace& face) {
 namespace {
 
 // The slot of drawing position k, brought up to date with the face the order now puts there.
-// In a frame whose order has not changed every slot is still good.
+// In a frame whose order has not changed every slot is still good, and the faces are read in
+// sequence.
 MeshDrawFace& drawFaceAt(Mesh& mesh, int k) {
     MeshDrawFace& slot = mesh.drawFaces[static_cast<size_t>(k)];
     const int32_t index = mesh.faceOrder[static_cast<size_t>(k)];
     if (slot.face != index) {
         const MeshFace& f = mesh.faces[static_cast<size_t>(index)];
-        slot.maps = &faceMaps(mesh, f);
+        for (int c = 0; c < 4; ++c) {
+            slot.vertexIndex[c] = f.vertexIndex[c];
+            slot.s[c] = f.s[c];
+            slot.t[c] = f.t[c];
+        }
+        const MaterialMaps& maps = faceMaps(mesh, f);
+        slot.texels = maps.maps[kDiffuseMap];
+        slot.sizeClass = static_cast<int8_t>(maps.sizeIndex[kDiffuseMap]);
+        slot.cornerCount = static_cast<int8_t>(f.cornerCount < 4 ? f.cornerCount : 4);
         slot.shadeEpoch = 0;
         slot.face = index;
     }
     return slot;
 }
 
-// The face record of drawing position k, whose slot is up to date.
-inline const MeshFace& faceOfSlot(const Mesh& mesh, const MeshDrawFace& slot) {
-    return mesh.faces[static_cast<size_t>(slot.face)];
-}
-
-// The corners a face is drawn with: a record claiming more than four gives four.
-inline int cornersOf(const MeshFace& f) {
-    return f.cornerCount < 4 ? f.cornerCount : 4;
-}
-
-// Faces come in depth order: their records lie scattered through the face list, and each
-// face covers a few pixels somewhere in the frame. So, ahead of the face being drawn: the
-// record of one far ahead, the projected corners of a nearer one, and the frame and depth
-// lines under one nearer still.
+// Faces come in depth order: a slot whose face has changed is filled from the face list,
+// scattered through memory, and each face covers a few pixels somewhere in the frame. So,
+// ahead of the face being drawn: the record of a changed slot far ahead, the projected
+// corners of a nearer one, and the frame and depth lines under one nearer still.
 constexpr int kPrefetchRecord = 12, kPrefetchCorners = 8, kPrefetchPixels = 4;
 
 const uint32_t* cornersAhead(const Mesh& mesh, int k) {
-    return mesh.faces[static_cast<size_t>(mesh.faceOrder[static_cast<size_t>(k)])].vertexIndex;
+    const MeshDrawFace& slot = mesh.drawFaces[static_cast<size_t>(k)];
+    const int32_t index = mesh.faceOrder[static_cast<size_t>(k)];
+    return slot.face == index ? slot.vertexIndex
+                              : mesh.faces[static_cast<size_t>(index)].vertexIndex;
 }
 
 void prefetchFaces(const RenderContext& rc, const Mesh& mesh, int k, int faceCount,
                    const ProjectedVertices& projected, const uint32_t* frameBuffer) {
     if (k + kPrefetchRecord < faceCount) {
-        const int32_t index = mesh.faceOrder[static_cast<size_t>(k + kPrefetchRecord)];
-        const char* record = reinterpret_cast<const char*>(&mesh.faces[static_cast<size_t>(index)]);
-        __builtin_prefetch(record);
-        __builtin_prefetch(record + sizeof(MeshFace) - 1);
+        const int ahead = k + kPrefetchRecord;
+        const int32_t index = mesh.faceOrder[static_cast<size_t>(ahead)];
+        if (mesh.drawFaces[static_cast<size_t>(ahead)].face != index) {
+            const char* record =
+                reinterpret_cast<const char*>(&mesh.faces[static_cast<size_t>(index)]);
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + sizeof(MeshFace) - 1);
+        }
     }
     if (!projected.inside) return;
     if (k + kPrefetchCorners < faceCount) {
@@ -103,11 +109,10 @@ void prefetchFaces(const RenderContext& rc, const Mesh& mesh, int k, int faceCou
 // frustum and its first fan triangle turns away from the camera: every renderer of modes 1 to
 // 10, and the shadow pass, then stops at that triangle having drawn and written nothing, so it
 // need not be called.
-bool turnsAwayInside(const RenderContext& rc, const MeshFace& f,
+bool turnsAwayInside(const RenderContext& rc, const MeshDrawFace& f,
                      const ProjectedVertices& projected) {
-    const int corners = cornersOf(f);
-    if (!projected.inside || corners < 3) return false;
-    for (int c = 0; c < corners; ++c)
+    if (!projected.inside || f.cornerCount < 3) return false;
+    for (int c = 0; c < f.cornerCount; ++c)
         if (!projected.inside[f.vertexIndex[c]]) return false;
     const float* p0 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[0]);
     const float* p1 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[1]);
@@ -124,7 +129,7 @@ uint32_t shadeEpochOf(const RenderContext& rc, Mesh& mesh) {
     if (mesh.shadeEpoch == 0 ||
         std::memcmp(mesh.shadeRotation, mesh.rotationMatrix.m, sizeof mesh.shadeRotation) != 0 ||
         std::memcmp(mesh.shadeLight, light, sizeof mesh.shadeLight) != 0) {
-        mesh.shadeEpoch = mesh.shadeEpoch == UINT32_MAX ? 1 : mesh.shadeEpoch + 1;
+        mesh.shadeEpoch = mesh.shadeEpoch >= UINT16_MAX ? 1 : mesh.shadeEpoch + 1;
         std::memcpy(mesh.shadeRotation, mesh.rotationMatrix.m, sizeof mesh.shadeRotation);
         std::memcpy(mesh.shadeLight, light, sizeof mesh.shadeLight);
         for (MeshDrawFace& slot : mesh.drawFaces) slot.shadeEpoch = 0;
@@ -133,16 +138,16 @@ uint32_t shadeEpochOf(const RenderContext& rc, Mesh& mesh) {
 }
 
 // The corner shades of a slot's face: kept in the slot while the mesh neither turns nor
-// bends, else made from its world-oriented normals as the shaded clip would make them.
+// bends, else made from its world-oriented normals (from the face record) as the shaded clip
+// would make them.
 const float* cornerShadesOf(RenderContext& rc, const Mesh& mesh, MeshDrawFace& slot,
                             uint32_t epoch) {
     if (epoch != 0 && slot.shadeEpoch == epoch) return slot.shades;
-    const MeshFace& f = faceOfSlot(mesh, slot);
+    const MeshFace& f = mesh.faces[static_cast<size_t>(slot.face)];
     float normals[12];
-    const int corners = cornersOf(f);
-    worldNormalsOf(mesh, f.vertexIndex, f.normals, corners, normals);
-    for (int c = 0; c < corners; ++c) slot.shades[c] = cornerShade(rc, 0, c, normals);
-    slot.shadeEpoch = epoch;
+    worldNormalsOf(mesh, slot.vertexIndex, f.normals, slot.cornerCount, normals);
+    for (int c = 0; c < slot.cornerCount; ++c) slot.shades[c] = cornerShade(rc, 0, c, normals);
+    slot.shadeEpoch = static_cast<uint16_t>(epoch);
     return slot.shades;
 }
 
@@ -164,18 +169,17 @@ template <class Draw> struct BandPass {
 // trunc(y + 0.5) and the face draws from the line below), and a line either side is allowed
 // for. A face reaching outside the frustum, or with corners no row can hold, may reach every
 // band; one turned away, none.
-void bandsReached(const RenderContext& rc, const MeshFace& f, const ProjectedVertices& projected,
-                  bool facing, int16_t& first, int16_t& last) {
+void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
+                  const ProjectedVertices& projected, bool facing, int16_t& first, int16_t& last) {
     const int lastLine = rc.screenHeight - 1;
     first = 1;
     last = 0;
     if (!facing || lastLine < 0) return;
     first = 0;
     last = static_cast<int16_t>(lastLine >> kRowBandShift);
-    const int corners = cornersOf(f);
-    if (!projected.inside || corners < 3) return;
+    if (!projected.inside || f.cornerCount < 3) return;
     float top = 0.0f, bottom = 0.0f;
-    for (int c = 0; c < corners; ++c) {
+    for (int c = 0; c < f.cornerCount; ++c) {
         if (!projected.inside[f.vertexIndex[c]]) return;
         const float y = projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1];
         if (c == 0 || y < top) top = y;
@@ -219,21 +223,20 @@ template <class Draw> void drawBand(void* context, int band) {
         const bool shadowed =
             r.shadowFacing && (writes || ownsAnyBand(rc, r.shadowFirst, r.shadowLast));
         if (!drawn && !shadowed) continue;
-        const MeshDrawFace& slot = mesh.drawFaces[static_cast<size_t>(k)];
-        const MeshFace& f = faceOfSlot(mesh, slot);
+        const MeshDrawFace& f = mesh.drawFaces[static_cast<size_t>(k)];
         FaceInputs face{k,
-                        cornersOf(f),
+                        f.cornerCount,
                         view,
                         normals,
                         f.s,
                         f.t,
                         f.vertexIndex,
-                        slot.maps->sizeIndex[kDiffuseMap],
-                        slot.maps->maps[kDiffuseMap],
+                        f.sizeClass,
+                        f.texels,
                         pass.frameBuffer,
                         *pass.projected};
         if (drawn) {
-            if (pass.lightsCorners) face.cornerShades = slot.shades;
+            if (pass.lightsCorners) face.cornerShades = f.shades;
             (*pass.draw)(rc, face);
         }
         if (shadowed) renderShadowFace(rc, face, *pass.shadow);
@@ -260,14 +263,13 @@ void prepareSlots(void* context, int worker) {
     const int first = static_cast<int>(count * worker / pass.workers);
     const int end = static_cast<int>(count * (worker + 1) / pass.workers);
     for (int k = first; k < end; ++k) {
-        MeshDrawFace& slot = drawFaceAt(*pass.mesh, k);
-        const MeshFace& f = faceOfSlot(*pass.mesh, slot);
+        MeshDrawFace& f = drawFaceAt(*pass.mesh, k);
         // Only reads of the main state: its light, facing flags and frame size.
         const RenderContext& rc = *pass.rc;
         const bool facing = !turnsAwayInside(rc, f, *pass.projected);
         const bool shadowFacing =
             pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected);
-        if (pass.lightsCorners && facing) cornerShadesOf(*pass.rc, *pass.mesh, slot, pass.epoch);
+        if (pass.lightsCorners && facing) cornerShadesOf(*pass.rc, *pass.mesh, f, pass.epoch);
         FaceBands& r = pass.rc->faceBands[static_cast<size_t>(k)];
         r.facing = facing;
         r.shadowFacing = shadowFacing;
@@ -337,26 +339,16 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
     }
     for (int k = 0; k < faceCount; ++k) {
         prefetchFaces(rc, mesh, k, faceCount, projected, frameBuffer);
-        MeshDrawFace& slot = drawFaceAt(mesh, k);
-        const MeshFace& f = faceOfSlot(mesh, slot);
+        MeshDrawFace& f = drawFaceAt(mesh, k);
         const bool drawn = !turnsAwayInside(rc, f, projected);
         // The shadow pass stops at the same facing test, made on the face's shadow.
         const bool shadowed = castsShadow && !turnsAwayInside(rc, f, shadow.projected);
         if (!drawn && !shadowed) continue;
-        FaceInputs face{k,
-                        cornersOf(f),
-                        view,
-                        normals,
-                        f.s,
-                        f.t,
-                        f.vertexIndex,
-                        slot.maps->sizeIndex[kDiffuseMap],
-                        slot.maps->maps[kDiffuseMap],
-                        frameBuffer,
-                        projected};
+        FaceInputs face{k,           f.cornerCount, view,        normals,  f.s, f.t, f.vertexIndex,
+                        f.sizeClass, f.texels,      frameBuffer, projected};
         if (drawn) {
             // Corners are lit only where a face is drawn.
-            if (lightsCorners) face.cornerShades = cornerShadesOf(rc, mesh, slot, epoch);
+            if (lightsCorners) face.cornerShades = cornerShadesOf(rc, mesh, f, epoch);
             draw(rc, face);
         }
         if (shadowed) renderShadowFace(rc, face, shadow);

@@ -54,10 +54,11 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
 
     // Budget, by hand: the face record (flags and count 4, four vertex indices 16, four
     // normals 48, s and t 32, smoothing group, group and material 12: 112), its drawing slot
-    // (maps pointer 8, four shades 16, shade epoch 4, face 4: 32), its depth 4 and order 4,
-    // and the sorting scratch (key and face 8, ties 4): 164. The renderers light each face
-    // from normals of its own, so no world normals are kept.
-    constexpr double kBudget = 112 + 32 + 4 + 4 + 8 + 4;
+    // (four vertex indices 16, s and t 32, map pointer 8, four shades 16, shade epoch 2, size
+    // class 1, corner count 1, face 4: 80), its depth 4 and order 4, and the sorting scratch
+    // (key and face 8, ties 4): 212. The renderers light each face from normals of its own,
+    // so no world normals are kept.
+    constexpr double kBudget = 112 + 80 + 4 + 4 + 8 + 4;
     double faces = 0, bytes = 0;
     for (int i = 0; i < s->meshCount; ++i) {
         const Mesh& m = s->meshes[i];
