@@ -228,7 +228,7 @@ void viewVerticesOf(void* context, int chunk, size_t first, size_t end) {
     }
 }
 
-void worldNormalsOf(void* context, int, size_t first, size_t end) {
+void worldNormalsChunk(void* context, int, size_t first, size_t end) {
     Mesh& mesh = *static_cast<Mesh*>(context);
     for (size_t k = first; k < end; ++k) computeWorldNormals(mesh, k);
 }
@@ -287,7 +287,9 @@ void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
     orderFaces(mesh, faces);
 
     if (!withNormals) return;
-    runChunks(faces, chunksFor(faces), &worldNormalsOf, &mesh);
+    // Sized at the first stage that asks for them, once.
+    if (mesh.worldNormals.size() < 12 * faces) mesh.worldNormals.assign(12 * faces, 0.0f);
+    runChunks(faces, chunksFor(faces), &worldNormalsChunk, &mesh);
 }
 
 size_t faceLimit(const Mesh& mesh) {
@@ -295,7 +297,6 @@ size_t faceLimit(const Mesh& mesh) {
     if (n > mesh.faces.size()) n = mesh.faces.size();
     if (n > mesh.faceDepth.size()) n = mesh.faceDepth.size();
     if (n > mesh.faceOrder.size()) n = mesh.faceOrder.size();
-    if (n > mesh.worldNormals.size() / 12) n = mesh.worldNormals.size() / 12;
     return n;
 }
 
@@ -318,10 +319,14 @@ void computeWorldNormals(Mesh& mesh, size_t k) {
 
 void computeWorldNormals(Mesh& mesh, size_t k, const uint32_t* vertexIndex,
                          const float (*cornerNormals)[3], int corners) {
-    if (k >= faceLimit(mesh)) return;
+    if (k >= faceLimit(mesh) || k >= mesh.worldNormals.size() / 12) return;
+    worldNormalsOf(mesh, vertexIndex, cornerNormals, corners, mesh.worldNormals.data() + 12 * k);
+}
+
+void worldNormalsOf(const Mesh& mesh, const uint32_t* vertexIndex, const float (*cornerNormals)[3],
+                    int corners, float* normals) {
     const size_t vertices = vertexLimit(mesh);
     const bool skinned = meshIsSkinned(mesh);
-    float* normals = mesh.worldNormals.data() + 12 * k;
     for (int j = 0; j < corners; ++j) {
         const uint32_t vi = vertexIndex[j];
         float n[3];

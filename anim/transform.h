@@ -12,8 +12,8 @@ void transformMesh(RenderContext& rc, Mesh& mesh, const Camera& camera, double n
 // The geometry stage of renderMesh: view-space vertices, far-to-near face order and, when the
 // mesh's renderer lights its corners, world-oriented corner normals.
 void prepareMeshGeometry(Mesh& mesh, bool withNormals = true);
-// The faces a per-face loop may visit: the count, never past the face list, the sort keys,
-// the drawing order or the twelve normal floats of each drawing position.
+// The faces a per-face loop may visit: the count, never past the face list, the sort keys or
+// the drawing order.
 size_t faceLimit(const Mesh& mesh);
 // Whether any vertex of the mesh can be moved by a joint (positions and normals are skinned).
 bool meshIsSkinned(const Mesh& mesh);
@@ -21,13 +21,17 @@ bool meshIsSkinned(const Mesh& mesh);
 // geometry stage over the same vertices would leave it.
 void reorderFaces(Mesh& mesh);
 // The world-oriented corner normals of the face drawn k-th, into its slot of worldNormals
-// (what prepareMeshGeometry does for every face with withNormals); for renderers that light
-// only the faces they draw.
+// (what prepareMeshGeometry does for every face with withNormals, sizing them first); nothing
+// where worldNormals has no slot k.
 void computeWorldNormals(Mesh& mesh, size_t k);
 // The same from the face's corners as the caller holds them (vertex indices and the normals
 // of the face record).
 void computeWorldNormals(Mesh& mesh, size_t k, const uint32_t* vertexIndex,
                          const float (*cornerNormals)[3], int corners);
+// The same into out, 3 floats per corner, for renderers that light only the faces they draw
+// and keep no normals between frames.
+void worldNormalsOf(const Mesh& mesh, const uint32_t* vertexIndex, const float (*cornerNormals)[3],
+                    int corners, float* out);
 
 // Internal stages, exposed for tests.
 void skinPosition(Mesh& mesh, const MeshVertex& v, float* out);

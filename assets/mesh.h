@@ -108,18 +108,19 @@ struct MaterialMaps {
 
 // What the renderers read of a face, kept in drawing order (slot k = the face drawn k-th) so
 // that a frame whose order has not changed reads its faces in sequence rather than scattered
-// through the face list. Filled by the render-mode dispatch; face is -1 where a slot is stale.
+// through the face list: its corners, its diffuse map, and the corner shades that hold while the
+// mesh neither turns nor bends (its normals are read from the face record when the shades
+// are made). Filled by the render-mode dispatch; face is -1 where a slot is stale.
 struct MeshDrawFace {
     uint32_t vertexIndex[4];
     float s[4];
     float t[4];
-    float normals[4][3];    // the face's corner normals, as read
-    float shades[4];        // the corners' diffuse shades, made in shade epoch shadeEpoch
-    uint32_t shadeEpoch;    // 0: none made
     const uint32_t* texels; // the face's diffuse map
-    int32_t sizeClass;      // its size class
+    float shades[4];        // the corners' diffuse shades, made in shade epoch shadeEpoch
+    uint16_t shadeEpoch;    // 0: none made
+    int8_t sizeClass;       // the diffuse map's size class
+    int8_t cornerCount;     // 3 or 4 (a record claiming more gives 4)
     int32_t face;           // the face this slot holds, or -1
-    int32_t cornerCount;
 };
 
 // A face's sort key beside it, so that the face ordering reads its keys in order.
@@ -158,7 +159,9 @@ struct Mesh {
     float animBounds[6] = {0, 0, 0, 0, 0, 0};
     float viewCorners[8][3] = {};
     std::vector<float> viewVertices; // 3 per vertex
-    std::vector<float> worldNormals; // 12 per face: slot k = face drawn k-th, 4 corners x 3
+    // 12 per face: slot k = face drawn k-th, 4 corners x 3; sized by the geometry stage that
+    // asks for them (the renderers light each drawn face from normals of its own).
+    std::vector<float> worldNormals;
     std::vector<MaterialMaps> materialMaps;
     // The built-in maps of the cache that filled materialMaps, for faces without a material;
     // null before a load (the process's own built-in maps serve then).
@@ -170,8 +173,8 @@ struct Mesh {
     // position the number of equal neighbours before it.
     std::vector<FaceSortKey> orderKeyed;
     std::vector<int32_t> orderTies;
-    // The orientation and light the slots' shades were made under; the epoch changes with
-    // them, and a slot's shades hold only within its epoch.
+    // The orientation and light the slots' shades were made under; the epoch (1 to 65535)
+    // changes with them, and a slot's shades hold only within its epoch.
     uint32_t shadeEpoch = 0;
     float shadeRotation[12] = {};
     float shadeLight[3] = {};
@@ -192,7 +195,6 @@ struct Mesh {
 // and the faces in the order they were made: what every reader leaves a mesh with.
 inline void sizeFrameArrays(Mesh& mesh) {
     mesh.viewVertices.assign(3 * size_t{mesh.vertexCount}, 0.0f);
-    mesh.worldNormals.assign(12 * size_t{mesh.faceCount}, 0.0f);
     mesh.faceDepth.assign(mesh.faceCount, 0.0f);
     mesh.faceOrder.resize(mesh.faceCount);
     for (uint32_t i = 0; i < mesh.faceCount; ++i) mesh.faceOrder[i] = static_cast<int32_t>(i);

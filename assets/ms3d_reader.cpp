@@ -184,7 +184,6 @@ bool readTriangles(Reader& r, Mesh& m) {
     }
     m.faces.resize(count);
     m.faceCount = count;
-    m.worldNormals.assign(static_cast<size_t>(count) * 12, 0.0f);
     m.faceOrder.resize(count);
     for (uint32_t i = 0; i < count; ++i) m.faceOrder[i] = static_cast<int32_t>(i);
     m.faceDepth.assign(count, 0.0f);
@@ -513,7 +512,6 @@ int readMs3d(Mesh& mesh, const char* path) {
     mesh.joints = std::move(m.joints);
     mesh.modelComment = std::move(m.modelComment);
     mesh.viewVertices = std::move(m.viewVertices);
-    mesh.worldNormals = std::move(m.worldNormals);
     mesh.faceOrder = std::move(m.faceOrder);
     mesh.faceDepth = std::move(m.faceDepth);
     mesh.vertexCount = m.vertexCount;

@@ -1,12 +1,17 @@
 // bench_render.cpp: the benchmark program: milliseconds per frame of every render mode on the
-// benchmark scenes at two frame sizes, on one core and on all, beside Mesa's llvmpipe (one
-// core) where OSMesa is there; a frame
-// with an SVG export open in each exporting mode; the load of large OBJ and MS3D files; and
-// the clear of both buffers beside plain memory fills of the same bytes.
+// benchmark scenes at two frame sizes, on one core and on all, beside Mesa's llvmpipe where
+// OSMesa is there (on one core, or on the rasteriser threads QMV_LLVMPIPE_THREADS asks for); a
+// frame with an SVG export open in each exporting mode; the load of large OBJ and MS3D files;
+// and the clear of both buffers beside plain memory fills of the same bytes.
+//   qmvector-bench --peak-memory=COPIES   instead of timing: the resident high-water mark of a
+//                                         process that starts only the scene of 1 or 16 copies
+//                                         of the 70 000-triangle torus and draws every mode in
+//                                         it, as one JSON line
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -57,9 +62,15 @@ int machineCores() {
 // One frame as the frame loop draws it: both buffers cleared, the light into view space,
 // every visible mesh transformed and rendered in its mode (with its shadow passes), on
 // `workers` row-band workers.
+bool startOrSkip(benchmark::State& st, int scene, int sizeIndex) {
+    if (useScene(scene, sizeIndex)) return true;
+    st.SkipWithError("the scene could not be started");
+    return false;
+}
+
 void frameBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, int workers) {
+    if (!startOrSkip(st, scene, sizeIndex)) return;
     setRowBandWorkers(workers);
-    useScene(scene, sizeIndex);
     ViewerState& viewer = currentViewer();
     setMode(viewer, mode);
     drawFrame(viewer, advanceScene());
@@ -70,7 +81,7 @@ void frameBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, in
 }
 
 void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style) {
-    useScene(scene, sizeIndex);
+    if (!startOrSkip(st, scene, sizeIndex)) return;
     ViewerState& viewer = currentViewer();
     drawLlvmpipeFrame(scene, viewer, style, advanceScene());
     for (auto _ : st) drawLlvmpipeFrame(scene, viewer, style, advanceScene());
@@ -83,7 +94,7 @@ void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style
 // Exports never replace a file, so each is removed, outside the timing, for the next to take
 // number 0.
 void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, int key) {
-    useScene(scene, sizeIndex);
+    if (!startOrSkip(st, scene, sizeIndex)) return;
     ViewerState& viewer = currentViewer();
     setMode(viewer, mode);
     for (auto _ : st) {
@@ -104,7 +115,7 @@ void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, i
 // The load dispatch on one file, texture already in the cache; the mesh of the previous
 // iteration is freed outside the timing.
 void loadBenchmark(benchmark::State& st, const char* name, int triangles) {
-    useScene(kSceneTwoTori, 0);
+    if (!startOrSkip(st, kSceneTwoTori, 0)) return;
     ViewerState& viewer = currentViewer();
     SceneObject object{};
     object.scale = 1.0f;
@@ -129,7 +140,7 @@ const char* const kClearNames[] = {"viewer", "memset", "fill", "llvmpipe"};
 // The frame loop's clear of both buffers, and plain fills of the same bytes: memset, and
 // std::fill with the same values.
 void clearBenchmark(benchmark::State& st, int sizeIndex, int kind) {
-    useScene(kSceneTwoTori, sizeIndex);
+    if (!startOrSkip(st, kSceneTwoTori, sizeIndex)) return;
     ViewerState& viewer = currentViewer();
     RenderContext& rc = viewer.render;
     const int n = rc.pixelCount;
@@ -168,11 +179,14 @@ void registerAll(bool withLlvmpipe) {
                 std::string("frame/") + sceneName(scene) + "/" + sizeName(size);
             // The turning tori are timed in a few modes, at the smaller size only.
             const bool turning = scene == kSceneTwoToriTurning;
-            // The 70 000-triangle torus is there for the exports: mode 7 at the smaller size.
-            const bool exportsOnly = scene == kSceneTorus70k;
-            if ((turning || exportsOnly) && size != 0) continue;
+            // The 70 000-triangle torus and its 16 copies show how the frame grows with the
+            // face count, in modes 1 and 7 at the smaller size; the one copy also serves the
+            // exports.
+            const bool scaling = scene == kSceneTorus70k || scene == kSceneTorus70kX16;
+            if ((turning || scaling) && size != 0) continue;
             for (int mode = 1; mode <= 10; ++mode)
-                if (exportsOnly ? mode == 7 : (!turning || mode == 1 || mode == 7 || mode == 10)) {
+                if (scaling ? (mode == 1 || mode == 7)
+                            : (!turning || mode == 1 || mode == 7 || mode == 10)) {
                     const std::string tail =
                         base.substr(std::strlen("frame")) + "/mode:" + std::to_string(mode);
                     RegisterBenchmark(("frame" + tail).c_str(), frameBenchmark, scene, size, mode,
@@ -182,7 +196,7 @@ void registerAll(bool withLlvmpipe) {
                                       mode, machineCores())
                         ->Unit(ms);
                 }
-            if (!withLlvmpipe || exportsOnly) continue;
+            if (!withLlvmpipe || scaling) continue;
             for (int style = 0; style < kLlvmpipeStyleCount; ++style)
                 RegisterBenchmark((base + "/llvmpipe:" + kStyleNames[style]).c_str(),
                                   llvmpipeBenchmark, scene, size, style)
@@ -218,9 +232,55 @@ void registerAll(bool withLlvmpipe) {
         }
 }
 
+// The resident set's high-water mark of this process (VmHWM), in bytes; 0 where it is not told.
+double peakResidentBytes() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::strtod(line + 6, nullptr);
+    std::fclose(f);
+    return kib * 1024.0;
+}
+
+// What one process that holds only this scene reaches at its peak: the start-up (the loads),
+// then a frame in every mode on all cores and on one, so that every per-face array a frame
+// sizes at its first need is there. One JSON line on standard output; 1 on success.
+int measurePeakMemory(int copies) {
+    const int scene = copies == 16 ? kSceneTorus70kX16 : kSceneTorus70k;
+    if ((copies != 1 && copies != 16) || !useScene(scene, 0)) return 0;
+    ViewerState& viewer = currentViewer();
+    for (int workers : {machineCores(), 1}) {
+        setRowBandWorkers(workers);
+        for (int mode = 1; mode <= 10; ++mode) {
+            setMode(viewer, mode);
+            drawFrame(viewer, advanceScene());
+        }
+    }
+    double faces = 0;
+    int onScreen = 0;
+    for (int i = 0; i < viewer.meshCount; ++i) {
+        faces += viewer.meshes[i].faceCount;
+        onScreen += viewer.meshes[i].onScreen != 0;
+    }
+    std::printf("{\"scene\": \"%s\", \"copies\": %d, \"on_screen\": %d, \"faces\": %.0f, "
+                "\"peak_bytes\": %.0f, \"cores\": %d}\n",
+                sceneName(scene), copies, onScreen, faces, peakResidentBytes(), machineCores());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const char kPeakFlag[] = "--peak-memory=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], kPeakFlag, sizeof kPeakFlag - 1) == 0) {
+            if (prepareScenes() && measurePeakMemory(std::atoi(argv[i] + sizeof kPeakFlag - 1)))
+                return 0;
+            std::fprintf(stderr, "qmvector-bench: the peak memory could not be measured\n");
+            return 1;
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!prepareScenes()) {
@@ -229,6 +289,7 @@ int main(int argc, char** argv) {
     }
     const bool withLlvmpipe = startLlvmpipe() == 1;
     benchmark::AddCustomContext("llvmpipe", withLlvmpipe ? llvmpipeRenderer() : "none");
+    benchmark::AddCustomContext("llvmpipe_threads", std::to_string(llvmpipeThreads()));
     benchmark::AddCustomContext("cores", std::to_string(machineCores()));
     // One core unless a run says otherwise: the exports, loads and clears, like llvmpipe.
     setRowBandWorkers(1);

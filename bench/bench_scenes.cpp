@@ -1,5 +1,5 @@
-// bench_scenes.cpp: writes the benchmark's models, textures and scene files, starts the viewer
-// on every scene and frame size, and swaps the one asked for into the viewer's own records.
+// bench_scenes.cpp: writes the benchmark's models, textures and scene files, and starts the
+// viewer on a scene and frame size the first time a benchmark asks for it.
 #include "bench/bench_scenes.h"
 
 #include <fcntl.h>
@@ -34,6 +34,7 @@ constexpr double kPi = 3.14159265358979323846;
 struct SceneSlot {
     std::unique_ptr<ViewerState> state;
     double clock = 1000.0;
+    bool failed = false; // its start-up was tried and failed
 };
 
 struct SceneStore {
@@ -72,7 +73,22 @@ const SceneFile kScenes[kSceneCount] = {
     {"two-tori-turning", "tori.txt", kTwoTori, true},
     {"torus-70k", "torus70k.txt", "g mesh\nm models/load70k.obj 1 -70\nv 0 0 150\nv 0 60 20\n",
      false},
+    {"torus-70k-x16", "torus70k-x16.txt", nullptr, false},
 };
+
+// The 16 copies of the 70 000-triangle torus at half size, 56 units apart, each turned a
+// little differently so that their faces do not all sort alike.
+std::string gridOfTori() {
+    std::string objects;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            const int x = 56 * column - 84, y = 84 - 56 * row;
+            const int turn = 20 + 10 * (4 * row + column);
+            objects += "g mesh\nm models/load70k.obj 0.5 -35\nv " + std::to_string(x) + " " +
+                       std::to_string(y) + " 170\nv 0 " + std::to_string(turn) + " 20\n";
+        }
+    return objects;
+}
 
 bool writeText(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -225,7 +241,8 @@ bool writeFiles(const std::string& dir) {
     ok = ok && writeTorusObj(dir + "/" + kLoadObjName, 350, 100, 40, 15);
     ok = ok && writeTubeMs3d(dir + "/" + kLoadMs3dName, 217, 151, 30, 200, false);
     for (const SceneFile& s : kScenes)
-        ok = ok && writeText(dir + "/" + s.file, std::string(kSceneHead) + s.objects);
+        ok = ok && writeText(dir + "/" + s.file,
+                             std::string(kSceneHead) + (s.objects ? s.objects : gridOfTori()));
     return ok;
 }
 
@@ -291,17 +308,21 @@ int prepareScenes() {
     if (!dir) return 0;
     store.dir = dir;
     std::atexit(removeSceneDir);
-    if (!writeFiles(store.dir) || chdir(dir) != 0) return 0;
-    for (int s = 0; s < kSceneCount; ++s)
-        for (int k = 0; k < kFrameSizeCount; ++k)
-            if (!startScene(s, k)) return 0;
-    return 1;
+    return writeFiles(store.dir) && chdir(dir) == 0 ? 1 : 0;
 }
 
-void useScene(int scene, int sizeIndex) {
-    if (scene == store.currentScene && sizeIndex == store.currentSize) return;
+int useScene(int scene, int sizeIndex) {
+    if (scene < 0 || scene >= kSceneCount || sizeIndex < 0 || sizeIndex >= kFrameSizeCount)
+        return 0;
+    SceneSlot& slot = store.slots[scene][sizeIndex];
+    if (!slot.state && !slot.failed && !startScene(scene, sizeIndex)) {
+        slot.state.reset();
+        slot.failed = true;
+    }
+    if (slot.failed) return 0;
     store.currentScene = scene;
     store.currentSize = sizeIndex;
+    return 1;
 }
 
 ViewerState& currentViewer() {

@@ -1,6 +1,6 @@
 // bench_scenes.h: the benchmark's scenes, written by the program itself into a temporary
-// folder and each started through the viewer's own start-up, once per frame size; the
-// benchmarks switch between them without loading anything again.
+// folder and each started through the viewer's own start-up at its first use, once per frame
+// size; the benchmarks switch between them without loading anything again.
 #pragma once
 
 struct ViewerState;
@@ -17,6 +17,7 @@ enum BenchScene {
     kSceneTubeMs3d,       // an animated MS3D tube of 20 000 triangles bent by five joints
     kSceneTwoToriTurning, // the two tori, each turning about its own axis every frame
     kSceneTorus70k,       // one torus of 70 000 triangles (the OBJ of the load benchmark)
+    kSceneTorus70kX16,    // 16 copies of it in a 4 x 4 grid: 1.12 M triangles, one per mesh
     kSceneCount
 };
 
@@ -38,11 +39,14 @@ const char* sceneName(int scene);
 // The folder of every scene file and model; the working directory from prepareScenes on.
 const std::string& sceneDir();
 
-// Writes every file and starts the viewer on each scene at each frame size. 1 on success.
+// Writes every file into a new temporary folder and makes it the working directory. 1 on
+// success.
 int prepareScenes();
-// Makes the scene at that frame size the one in use: currentViewer() holds
-// what its start-up made, as they were left by the last frame drawn in it.
-void useScene(int scene, int sizeIndex);
+// Makes the scene at that frame size the one in use, starting the viewer on it the first
+// time: currentViewer() holds what its start-up made, as they were left by the last frame
+// drawn in it. 0 (and the scene in use unchanged) when the start-up failed or left a mesh
+// unloaded.
+int useScene(int scene, int sizeIndex);
 // The viewer state of the scene in use.
 ViewerState& currentViewer();
 // What happens to the current scene between two frames: its clock moves on by a frame of

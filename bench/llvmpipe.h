@@ -1,4 +1,4 @@
-// llvmpipe.h: Mesa's llvmpipe rasteriser through OSMesa, on one core, drawing the viewer's
+// llvmpipe.h: Mesa's llvmpipe rasteriser through OSMesa, on one core or more, drawing the viewer's
 // current scene for side-by-side timing: the same meshes, view, textures, frame size and
 // depth test. llvmpipe_osmesa.cpp draws; llvmpipe_absent.cpp stands in where the build found
 // no OSMesa, and the benchmarks beside llvmpipe are then left out.
@@ -16,9 +16,13 @@ enum LlvmpipeStyle {
     kLlvmpipeStyleCount
 };
 
-// Makes the OSMesa context, with LP_NUM_THREADS=0 set first so that llvmpipe rasterises on
-// the calling thread. 1 when there is one to draw with.
+// Makes the OSMesa context, with LP_NUM_THREADS set first: 0, so that llvmpipe rasterises on
+// the calling thread, unless QMV_LLVMPIPE_THREADS holds a count of rasteriser threads from 1
+// to 64. llvmpipe reads it once, when its screen is made for the process's first context, so
+// each count needs a process of its own. 1 when there is a context to draw with.
 int startLlvmpipe();
+// The rasteriser threads llvmpipe was started with (0: the calling thread alone).
+int llvmpipeThreads();
 // The renderer string OSMesa reports, or "" without a context.
 const char* llvmpipeRenderer();
 

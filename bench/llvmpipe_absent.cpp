@@ -6,6 +6,10 @@ int startLlvmpipe() {
     return 0;
 }
 
+int llvmpipeThreads() {
+    return 0;
+}
+
 const char* llvmpipeRenderer() {
     return "";
 }

@@ -1,5 +1,5 @@
 // llvmpipe_osmesa.cpp: the viewer's scenes drawn by Mesa's llvmpipe through OSMesa's
-// fixed-function pipeline, on one core, into a 32-bit frame of the viewer's layout.
+// fixed-function pipeline, on one core or more, into a 32-bit frame of the viewer's layout.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct Llvmpipe {
 };
 
 Llvmpipe gl;
+int rasteriserThreads = 0;
 
 // A corner is shared between triangles when everything it carries is equal.
 using CornerKey = std::tuple<uint32_t, float, float, float, float, float, const uint32_t*>;
@@ -286,8 +288,16 @@ void loadViewMatrix(const Matrix34& m) {
 
 int startLlvmpipe() {
     if (gl.context) return 1;
-    // Read when the pipe screen is made: no rasteriser threads, all work on this one.
-    setenv("LP_NUM_THREADS", "0", 1);
+    // Read when the pipe screen is made: no rasteriser threads, all work on this one, unless
+    // a count is asked for.
+    rasteriserThreads = 0;
+    if (const char* asked = std::getenv("QMV_LLVMPIPE_THREADS")) {
+        char* end = nullptr;
+        const long count = std::strtol(asked, &end, 10);
+        if (end != asked && *end == '\0' && count >= 1 && count <= 64)
+            rasteriserThreads = static_cast<int>(count);
+    }
+    setenv("LP_NUM_THREADS", std::to_string(rasteriserThreads).c_str(), 1);
     const int attributes[] = {OSMESA_FORMAT,
                               OSMESA_BGRA,
                               OSMESA_DEPTH_BITS,
@@ -314,6 +324,10 @@ int startLlvmpipe() {
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     return 1;
+}
+
+int llvmpipeThreads() {
+    return rasteriserThreads;
 }
 
 const char* llvmpipeRenderer() {

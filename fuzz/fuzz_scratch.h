@@ -83,7 +83,8 @@ inline void requireTerminatedMaterialNames(const Mesh& m) {
 // drawing order starting as 0, 1, 2, ...
 inline void requireFrameArrays(const Mesh& m) {
     require(m.viewVertices.size() == 3 * size_t{m.vertexCount}, "view vertices");
-    require(m.worldNormals.size() == 12 * size_t{m.faceCount}, "world normals");
+    // World normals are sized by the geometry stage that asks for them, not by a reader.
+    require(m.worldNormals.empty(), "world normals");
     require(m.faceDepth.size() == m.faceCount && m.faceOrder.size() == m.faceCount, "face order");
     for (uint32_t i = 0; i < m.faceCount && i < m.faceOrder.size(); ++i)
         require(m.faceOrder[i] == static_cast<int32_t>(i), "face order not 0, 1, 2, ...");

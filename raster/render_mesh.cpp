@@ -47,12 +47,11 @@ MeshDrawFace& drawFaceAt(Mesh& mesh, int k) {
             slot.vertexIndex[c] = f.vertexIndex[c];
             slot.s[c] = f.s[c];
             slot.t[c] = f.t[c];
-            for (int a = 0; a < 3; ++a) slot.normals[c][a] = f.normals[c][a];
         }
         const MaterialMaps& maps = faceMaps(mesh, f);
         slot.texels = maps.maps[kDiffuseMap];
-        slot.sizeClass = maps.sizeIndex[kDiffuseMap];
-        slot.cornerCount = f.cornerCount < 4 ? f.cornerCount : 4;
+        slot.sizeClass = static_cast<int8_t>(maps.sizeIndex[kDiffuseMap]);
+        slot.cornerCount = static_cast<int8_t>(f.cornerCount < 4 ? f.cornerCount : 4);
         slot.shadeEpoch = 0;
         slot.face = index;
     }
@@ -130,7 +129,7 @@ uint32_t shadeEpochOf(const RenderContext& rc, Mesh& mesh) {
     if (mesh.shadeEpoch == 0 ||
         std::memcmp(mesh.shadeRotation, mesh.rotationMatrix.m, sizeof mesh.shadeRotation) != 0 ||
         std::memcmp(mesh.shadeLight, light, sizeof mesh.shadeLight) != 0) {
-        mesh.shadeEpoch = mesh.shadeEpoch == UINT32_MAX ? 1 : mesh.shadeEpoch + 1;
+        mesh.shadeEpoch = mesh.shadeEpoch >= UINT16_MAX ? 1 : mesh.shadeEpoch + 1;
         std::memcpy(mesh.shadeRotation, mesh.rotationMatrix.m, sizeof mesh.shadeRotation);
         std::memcpy(mesh.shadeLight, light, sizeof mesh.shadeLight);
         for (MeshDrawFace& slot : mesh.drawFaces) slot.shadeEpoch = 0;
@@ -138,16 +137,17 @@ uint32_t shadeEpochOf(const RenderContext& rc, Mesh& mesh) {
     return mesh.shadeEpoch;
 }
 
-// The corner shades of the face drawn k-th: kept in its slot while the mesh neither turns nor
-// bends, else made from its world-oriented normals as the shaded clip would make them.
-const float* cornerShadesOf(RenderContext& rc, Mesh& mesh, int k, MeshDrawFace& slot,
+// The corner shades of a slot's face: kept in the slot while the mesh neither turns nor
+// bends, else made from its world-oriented normals (from the face record) as the shaded clip
+// would make them.
+const float* cornerShadesOf(RenderContext& rc, const Mesh& mesh, MeshDrawFace& slot,
                             uint32_t epoch) {
     if (epoch != 0 && slot.shadeEpoch == epoch) return slot.shades;
-    computeWorldNormals(mesh, static_cast<size_t>(k), slot.vertexIndex, slot.normals,
-                        slot.cornerCount);
-    for (int c = 0; c < slot.cornerCount; ++c)
-        slot.shades[c] = cornerShade(rc, k, c, mesh.worldNormals.data());
-    slot.shadeEpoch = epoch;
+    const MeshFace& f = mesh.faces[static_cast<size_t>(slot.face)];
+    float normals[12];
+    worldNormalsOf(mesh, slot.vertexIndex, f.normals, slot.cornerCount, normals);
+    for (int c = 0; c < slot.cornerCount; ++c) slot.shades[c] = cornerShade(rc, 0, c, normals);
+    slot.shadeEpoch = static_cast<uint16_t>(epoch);
     return slot.shades;
 }
 
@@ -269,7 +269,7 @@ void prepareSlots(void* context, int worker) {
         const bool facing = !turnsAwayInside(rc, f, *pass.projected);
         const bool shadowFacing =
             pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected);
-        if (pass.lightsCorners && facing) cornerShadesOf(*pass.rc, *pass.mesh, k, f, pass.epoch);
+        if (pass.lightsCorners && facing) cornerShadesOf(*pass.rc, *pass.mesh, f, pass.epoch);
         FaceBands& r = pass.rc->faceBands[static_cast<size_t>(k)];
         r.facing = facing;
         r.shadowFacing = shadowFacing;
@@ -346,7 +346,7 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
                         f.sizeClass, f.texels,      frameBuffer, projected};
         if (drawn) {
             // Corners are lit only where a face is drawn.
-            if (lightsCorners) face.cornerShades = cornerShadesOf(rc, mesh, k, f, epoch);
+            if (lightsCorners) face.cornerShades = cornerShadesOf(rc, mesh, f, epoch);
             draw(rc, face);
         }
         if (shadowed) renderShadowFace(rc, face, shadow);

@@ -129,8 +129,8 @@ TEST(Ms3dReader, ReadsEveryBlockOfAWholeModel) {
     EXPECT_EQ(f.t[2], 1.0f);
     EXPECT_EQ(f.smoothingGroup, 5u);
     EXPECT_EQ(f.groupIndex, 1u);
-    EXPECT_EQ(f.materialIndex, 1); // from group 1
-    EXPECT_EQ(mesh.worldNormals.size(), 12u);
+    EXPECT_EQ(f.materialIndex, 1);          // from group 1
+    EXPECT_TRUE(mesh.worldNormals.empty()); // sized by the geometry stage that asks for them
     EXPECT_EQ(mesh.faceOrder, std::vector<int32_t>({0}));
     EXPECT_EQ(mesh.faceDepth.size(), 1u);
 

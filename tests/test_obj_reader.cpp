@@ -103,7 +103,8 @@ TEST(ObjReader, MirrorsOnXAndReversesCornerOrder) {
     EXPECT_EQ(mesh.currentTime, 0.0f);
     EXPECT_EQ(mesh.isMs3d, 0);
     EXPECT_EQ(mesh.viewVertices.size(), 12u);
-    EXPECT_EQ(mesh.worldNormals.size(), 24u);
+    // World normals wait for the geometry stage that asks for them.
+    EXPECT_TRUE(mesh.worldNormals.empty());
     EXPECT_EQ(mesh.faceDepth.size(), 2u);
     ASSERT_EQ(mesh.faceOrder.size(), 2u);
     EXPECT_EQ(mesh.faceOrder[0], 0);

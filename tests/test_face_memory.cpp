@@ -1,0 +1,77 @@
+// The bytes each face of a mesh holds once frames of every render mode have been drawn, on
+// one worker and on several: the face record and what the frames keep of it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/viewer.h"
+#include "platform/script_layer.h"
+#include "platform/window.h"
+#include "raster/row_bands.h"
+#include "test_util.h"
+
+namespace {
+
+template <class T> double bytesOf(const std::vector<T>& v) {
+    return static_cast<double>(v.size()) * sizeof(T);
+}
+
+// The per-face arrays of a mesh, in bytes: the face records, the drawing slots, the world
+// normals, and the depths, order and sorting scratch of the face ordering.
+double perFaceArrayBytes(const Mesh& m) {
+    return bytesOf(m.faces) + bytesOf(m.drawFaces) + bytesOf(m.worldNormals) +
+           bytesOf(m.faceDepth) + bytesOf(m.faceOrder) + bytesOf(m.orderKeyed) +
+           bytesOf(m.orderTies);
+}
+
+TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
+    const std::string dir = testutil::makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    std::filesystem::copy(QMV_SOURCE_DIR "/examples/demo", dir,
+                          std::filesystem::copy_options::recursive);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Script script;
+    std::string error;
+    ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
+    installScript(script);
+    const int workersBefore = rowBandWorkers();
+
+    std::unique_ptr<ViewerState> s(new ViewerState());
+    ASSERT_EQ(startViewer(*s), 1);
+    for (int workers : {1, 3})
+        for (int mode = 1; mode <= 10; ++mode) {
+            setRowBandWorkers(workers);
+            for (int i = 0; i < s->meshCount; ++i) s->meshes[i].renderMode = mode;
+            drawFrame(*s, 5000.0 + 20.0 * mode);
+        }
+    setRowBandWorkers(workersBefore);
+
+    // Budget, by hand: the face record (flags and count 4, four vertex indices 16, four
+    // normals 48, s and t 32, smoothing group, group and material 12: 112), its drawing slot
+    // (four vertex indices 16, s and t 32, map pointer 8, four shades 16, shade epoch 2, size
+    // class 1, corner count 1, face 4: 80), its depth 4 and order 4, and the sorting scratch
+    // (key and face 8, ties 4): 212. The renderers light each face from normals of its own,
+    // so no world normals are kept.
+    constexpr double kBudget = 112 + 80 + 4 + 4 + 8 + 4;
+    double faces = 0, bytes = 0;
+    for (int i = 0; i < s->meshCount; ++i) {
+        const Mesh& m = s->meshes[i];
+        ASSERT_GT(m.faceCount, 0u) << "mesh " << i;
+        EXPECT_EQ(m.drawFaces.size(), m.faceCount) << "mesh " << i << ": one slot a face";
+        EXPECT_TRUE(m.worldNormals.empty()) << "mesh " << i;
+        faces += m.faceCount;
+        bytes += perFaceArrayBytes(m);
+    }
+    EXPECT_LE(bytes / faces, kBudget);
+    setQuitHook(nullptr, nullptr);
+    setStatsHook(nullptr, nullptr);
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+} // namespace
