@@ -260,9 +260,9 @@ int measurePeakMemory(int copies) {
     }
     double faces = 0;
     int onScreen = 0;
-    for (int i = 0; i < viewer.meshCount; ++i) {
-        faces += viewer.meshes[i].faceCount;
-        onScreen += viewer.meshes[i].onScreen != 0;
+    for (int i = 0; i < viewer.world.meshCount; ++i) {
+        faces += viewer.world.meshes[i].faceCount;
+        onScreen += viewer.world.meshes[i].onScreen != 0;
     }
     std::printf("{\"scene\": \"%s\", \"copies\": %d, \"on_screen\": %d, \"faces\": %.0f, "
                 "\"peak_bytes\": %.0f, \"cores\": %d}\n",

@@ -47,7 +47,7 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
     for (int workers : {1, 3})
         for (int mode = 1; mode <= 10; ++mode) {
             setRowBandWorkers(workers);
-            for (int i = 0; i < s->meshCount; ++i) s->meshes[i].renderMode = mode;
+            for (int i = 0; i < s->world.meshCount; ++i) s->world.meshes[i].renderMode = mode;
             drawFrame(*s, 5000.0 + 20.0 * mode);
         }
     setRowBandWorkers(workersBefore);
@@ -60,8 +60,8 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
     // so no world normals are kept.
     constexpr double kBudget = 112 + 80 + 4 + 4 + 8 + 4;
     double faces = 0, bytes = 0;
-    for (int i = 0; i < s->meshCount; ++i) {
-        const Mesh& m = s->meshes[i];
+    for (int i = 0; i < s->world.meshCount; ++i) {
+        const Mesh& m = s->world.meshes[i];
         ASSERT_GT(m.faceCount, 0u) << "mesh " << i;
         EXPECT_EQ(m.drawFaces.size(), m.faceCount) << "mesh " << i << ": one slot a face";
         EXPECT_TRUE(m.worldNormals.empty()) << "mesh " << i;
