@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "api/api_names.h"
 #include "assets/assimp_reader.h"
 #include "assets/world.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
 #include "qmvector/qmvector.h"
+#include "render/render_names.h"
 #include "render/render_options.h"
 #include "render/render_output_checks.h"
 
@@ -26,11 +26,14 @@ int failWith(QmvWorld& world, const char* format, ...) {
 }
 
 void holdMessages(HeldMessages& held) {
+    // The viewer's diagnostic lines would land on the host's standard output.
+    dropDiagnostics(1);
     held.stream = open_memstream(&held.text, &held.size);
     if (held.stream) setReportStream(held.stream);
 }
 
 std::string releaseMessages(HeldMessages& held) {
+    dropDiagnostics(0);
     if (!held.stream) return "";
     std::fclose(held.stream);
     held.stream = nullptr;
