@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/report.h"
 #include "qmvector/qmvector.h"
+#include "render/render_framing.h"
 #include "render/render_names.h"
 #include "render/render_options.h"
 #include "render/render_output_checks.h"
@@ -46,16 +47,8 @@ std::string releaseMessages(HeldMessages& held) {
 }
 
 void resetToRenderDefaults(QmvWorld& w) {
-    World& world = w.viewer.world;
-    resetWorld(world);
     // qmvector-render's scene: the light from above left in front, white, a grey ambient.
-    const RenderOptions defaults;
-    const float towards[3] = {defaults.light[0], defaults.light[1], -defaults.light[2]};
-    const float white[3] = {1, 1, 1};
-    const float ambient[3] = {defaults.ambient, defaults.ambient, defaults.ambient};
-    setWorldLight(world, towards, white, ambient);
-    setWorldColours(world, defaults.background, defaults.shadow);
-    setWorldFieldOfView(world, defaults.fov);
+    setRenderScene(w.viewer.world, RenderOptions{});
     w.viewer.facingForEveryMesh = 0;
     w.facingAll = 0;
     w.frameReady = 0;

@@ -369,3 +369,14 @@ void frameModels(World& world, const FramingSettings& o, float eye[3]) {
     }
     initCamera(world.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
 }
+
+void setRenderScene(World& world, const RenderOptions& o) {
+    resetWorld(world);
+    setWorldFieldOfView(world, o.fov);
+    // The light's Z points towards the viewer, world +z: a scene's z is written negated.
+    const float light[3] = {o.light[0], o.light[1], -o.light[2]};
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    const float ambient[3] = {o.ambient, o.ambient, o.ambient};
+    setWorldLight(world, light, white, ambient);
+    setWorldColours(world, o.background, o.shadow);
+}

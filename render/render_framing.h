@@ -6,6 +6,7 @@
 #include <vector>
 
 struct Mesh;
+struct RenderOptions;
 struct World;
 
 // An axis-aligned box: a model's extent after its turn, in the model's own axes.
@@ -110,3 +111,8 @@ struct FramingSettings {
 // model gets the render mode and plays no animation of its own. eye is the camera's place
 // (world axes, z as the framing counts it: the camera stands at z = -eye[2]).
 void frameModels(World& world, const FramingSettings& settings, float eye[3]);
+
+// The world emptied to the scene of a run with these options: the light from where they say
+// (its Z towards the viewer), white, their ambient grey, background and shadow colours and
+// field of view; no meshes, the camera at the origin.
+void setRenderScene(World& world, const RenderOptions& options);

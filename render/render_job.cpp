@@ -278,14 +278,7 @@ int buildWorld(const RenderOptions& o, float scale) {
     ViewerState& s = *run.viewer;
     resetViewerState(s);
     World& w = s.world;
-    resetWorld(w);
-    setWorldFieldOfView(w, o.fov);
-    // The light's Z points towards the viewer, world +z: a scene's z is written negated.
-    const float light[3] = {o.light[0], o.light[1], -o.light[2]};
-    const float white[3] = {1.0f, 1.0f, 1.0f};
-    const float ambient[3] = {o.ambient, o.ambient, o.ambient};
-    setWorldLight(w, light, white, ambient);
-    setWorldColours(w, o.background, o.shadow);
+    setRenderScene(w, o);
     int all = 1;
     for (size_t i = 0; i < o.models.size(); ++i) {
         const int index = w.meshCount;
