@@ -6,23 +6,75 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/row_bands.h"
+
 namespace {
 
 using KeyedFace = FaceSortKey;
 
-KeyedFace* gather(Mesh& mesh, size_t faces) {
+// The most chunks a scan is shared out in: one per worker, and the pool has at most 256.
+constexpr int kMaxChunks = 256;
+
+KeyedFace* keyedScratch(Mesh& mesh, size_t faces) {
     // Both scratch arrays grow at the mesh's first ordering, so that no later frame, whatever
     // way through the ordering it takes, allocates.
     if (mesh.orderKeyed.size() < faces) {
         mesh.orderKeyed.resize(faces);
         mesh.orderTies.resize(faces);
     }
-    KeyedFace* a = mesh.orderKeyed.data();
+    return mesh.orderKeyed.data();
+}
+
+KeyedFace* gather(Mesh& mesh, size_t faces) {
+    KeyedFace* a = keyedScratch(mesh, faces);
     for (size_t k = 0; k < faces; ++k) {
         const int32_t face = mesh.faceOrder[k];
         a[k] = KeyedFace{mesh.faceDepth[static_cast<size_t>(face)], face};
     }
     return a;
+}
+
+// What one chunk of the last order, keyed, says of its keys: whether all are numbers, whether
+// each is at least the one before it (the chunk's first compared with the last of the chunk
+// before), and how many equal the one before.
+struct ChunkKeys {
+    bool finite, rising;
+    int32_t ties;
+};
+
+struct ScanPass {
+    Mesh* mesh;
+    KeyedFace* a;
+    ChunkKeys* chunks;
+};
+
+float keyBefore(const Mesh& mesh, size_t k) {
+    return mesh.faceDepth[static_cast<size_t>(mesh.faceOrder[k - 1])];
+}
+
+// Gathers a chunk's keys and scans them; orderTies[k] is left with the equal neighbours from
+// the chunk's first up to k, to which the counts of the chunks before are added where needed.
+void gatherChunk(void* context, int chunk, size_t first, size_t end) {
+    const ScanPass& pass = *static_cast<const ScanPass*>(context);
+    const Mesh& mesh = *pass.mesh;
+    KeyedFace* a = pass.a;
+    int32_t* tiesUpTo = pass.mesh->orderTies.data();
+    bool finite = true, rising = true;
+    int32_t ties = 0;
+    float before = first > 0 ? keyBefore(mesh, first) : 0.0f;
+    for (size_t k = first; k < end; ++k) {
+        const int32_t face = mesh.faceOrder[k];
+        const float key = mesh.faceDepth[static_cast<size_t>(face)];
+        a[k] = KeyedFace{key, face};
+        finite = finite && key == key;
+        if (k > 0) {
+            rising = rising && before <= key;
+            ties += before == key;
+        }
+        tiesUpTo[k] = ties;
+        before = key;
+    }
+    pass.chunks[chunk] = ChunkKeys{finite, rising, ties};
 }
 
 void scatter(Mesh& mesh, const KeyedFace* a, size_t faces) {
@@ -136,21 +188,37 @@ void sortFaces(Mesh& mesh, int lo, int hi) {
 void orderFaces(Mesh& mesh, size_t faces) {
     if (faces > mesh.faceOrder.size()) faces = mesh.faceOrder.size();
     if (faces < 2) return;
-    KeyedFace* a = gather(mesh, faces);
+    // The keys gathered in the last order and scanned, in chunks on the pool for a large mesh:
+    // each chunk reads only the order and the depths, and writes only its own keys.
+    KeyedFace* a = keyedScratch(mesh, faces);
+    if (mesh.orderTies.size() < faces) mesh.orderTies.resize(faces);
+    int chunks = chunksFor(faces);
+    if (chunks > kMaxChunks) chunks = kMaxChunks;
+    ChunkKeys scanned[kMaxChunks];
+    ScanPass pass{&mesh, a, scanned};
+    runChunks(faces, chunks, &gatherChunk, &pass);
     bool rising = true, finite = true;
-    for (size_t k = 0; k < faces; ++k) {
-        finite = finite && a[k].key == a[k].key;
-        if (k > 0) rising = rising && a[k - 1].key <= a[k].key;
+    int32_t tieCount = 0;
+    for (int c = 0; c < chunks; ++c) {
+        finite = finite && scanned[c].finite;
+        rising = rising && scanned[c].rising;
+        tieCount += scanned[c].ties;
     }
     const int hi = static_cast<int>(faces) - 1;
     if (!finite) {
         quicksort(a, 0, hi);
     } else if (rising) {
-        if (mesh.orderTies.size() < faces) mesh.orderTies.resize(faces);
+        if (tieCount == 0) return; // rising strictly: the order stays
+        // ties[k]: how many of the keys up to k equal the one before them; each chunk counted
+        // from its own first.
         int32_t* ties = mesh.orderTies.data();
-        ties[0] = 0;
-        for (size_t k = 1; k < faces; ++k) ties[k] = ties[k - 1] + (a[k - 1].key == a[k].key);
-        if (ties[hi] == 0) return; // rising strictly: the order stays
+        int32_t before = 0;
+        for (int c = 1; c < chunks; ++c) {
+            before += scanned[c - 1].ties;
+            size_t first, end;
+            chunkRange(faces, c, chunks, first, end);
+            for (size_t k = first; k < end; ++k) ties[k] += before;
+        }
         settleSorted(a, ties, 0, hi);
     } else {
         // A few faces out of place: insertion is quick, and exact unless two keys are equal.

@@ -9,8 +9,12 @@
 #include "anim/face_order.h"
 #include "anim/skeleton.h"
 #include "raster/render_context.h"
+#include "raster/row_bands.h"
 
 namespace {
+
+// The most chunks a pass is shared out in: one per worker, and the pool has at most 256.
+constexpr int kMaxChunks = 256;
 
 // Largest index a per-vertex loop may touch: the count, never past the arrays behind it.
 size_t vertexLimit(const Mesh& mesh) {
@@ -114,7 +118,12 @@ void transformMesh(RenderContext& rc, Mesh& mesh, const Camera& camera, double n
                                (u[0] * t[0] + u[1] * t[1] + u[2] * t[2]);
 }
 
-void skinPosition(Mesh& mesh, const MeshVertex& v, float* out) {
+namespace {
+
+// The skinned position of v, widening bounds (min x, max x, min y, max y, min z, max z) to
+// hold it. Each vertex is skinned alone, so a chunk of them may be skinned anywhere, with
+// bounds of its own.
+void skinInto(const Mesh& mesh, const MeshVertex& v, float* out, float* b) {
     if (!isSkinned(mesh, v)) {
         out[0] = v.position[0];
         out[1] = v.position[1];
@@ -136,7 +145,6 @@ void skinPosition(Mesh& mesh, const MeshVertex& v, float* out) {
         sum[1] += posed[1] * w;
         sum[2] += posed[2] * w;
     }
-    float* b = mesh.animBounds;
     if (sum[0] < b[0]) b[0] = sum[0];
     if (sum[0] > b[1]) b[1] = sum[0];
     if (sum[1] < b[2]) b[2] = sum[1];
@@ -146,6 +154,12 @@ void skinPosition(Mesh& mesh, const MeshVertex& v, float* out) {
     out[0] = sum[0];
     out[1] = sum[1];
     out[2] = sum[2];
+}
+
+} // namespace
+
+void skinPosition(Mesh& mesh, const MeshVertex& v, float* out) {
+    skinInto(mesh, v, out, mesh.animBounds);
 }
 
 void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* out) {
@@ -175,16 +189,55 @@ void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* ou
     out[2] = sum[2];
 }
 
-void computeFaceDepths(Mesh& mesh) {
-    const size_t faces = faceLimit(mesh);
+namespace {
+
+void faceDepthsOf(void* context, int, size_t first, size_t end) {
+    Mesh& mesh = *static_cast<Mesh*>(context);
     const size_t vertices = vertexLimit(mesh);
-    for (size_t f = 0; f < faces; ++f) {
+    for (size_t f = first; f < end; ++f) {
         const uint32_t* idx = mesh.faces[f].vertexIndex;
         const float z0 = viewDepth(mesh, idx[0], vertices);
         const float z1 = viewDepth(mesh, idx[1], vertices);
         const float z2 = viewDepth(mesh, idx[2], vertices);
         mesh.faceDepth[f] = (z0 + z1 + z2) / 3.0f;
     }
+}
+
+// A chunk of the vertices into view space, skinned first where the mesh has joints; a skinned
+// chunk widens its own bounds.
+struct VertexPass {
+    Mesh* mesh;
+    bool skinned;
+    float (*bounds)[6];
+};
+
+void viewVerticesOf(void* context, int chunk, size_t first, size_t end) {
+    const VertexPass& pass = *static_cast<const VertexPass*>(context);
+    Mesh& mesh = *pass.mesh;
+    float* view = mesh.viewVertices.data();
+    if (pass.skinned) {
+        float* b = pass.bounds[chunk];
+        for (size_t i = first; i < end; ++i) {
+            float p[3];
+            skinInto(mesh, mesh.vertices[i], p, b);
+            transformPoint(p, mesh.viewMatrix, view + 3 * i);
+        }
+    } else {
+        for (size_t i = first; i < end; ++i)
+            transformPoint(mesh.vertices[i].position, mesh.viewMatrix, view + 3 * i);
+    }
+}
+
+void worldNormalsOf(void* context, int, size_t first, size_t end) {
+    Mesh& mesh = *static_cast<Mesh*>(context);
+    for (size_t k = first; k < end; ++k) computeWorldNormals(mesh, k);
+}
+
+} // namespace
+
+void computeFaceDepths(Mesh& mesh) {
+    const size_t faces = faceLimit(mesh);
+    runChunks(faces, chunksFor(faces), &faceDepthsOf, &mesh);
 }
 
 void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
@@ -202,16 +255,22 @@ void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
     }
 
     const size_t vertices = vertexLimit(mesh);
-    float* view = mesh.viewVertices.data();
-    if (skinned) {
-        for (size_t i = 0; i < vertices; ++i) {
-            float p[3];
-            skinPosition(mesh, mesh.vertices[i], p);
-            transformPoint(p, mesh.viewMatrix, view + 3 * i);
+    int chunks = chunksFor(vertices);
+    if (chunks > kMaxChunks) chunks = kMaxChunks;
+    // Each chunk's bounds start where the mesh's do and are taken in chunk order with the same
+    // strict comparisons, so the bounds are those of one walk over every vertex in turn (of
+    // equal values, such as 0 and -0, the first met).
+    float bounds[kMaxChunks][6];
+    for (int c = 0; c < (skinned ? chunks : 0); ++c)
+        for (int e = 0; e < 6; ++e) bounds[c][e] = b[e];
+    VertexPass pass{&mesh, skinned, bounds};
+    runChunks(vertices, chunks, &viewVerticesOf, &pass);
+    for (int c = 0; c < (skinned ? chunks : 0); ++c) {
+        const float* cb = bounds[c];
+        for (int e = 0; e < 6; e += 2) {
+            if (cb[e] < b[e]) b[e] = cb[e];
+            if (cb[e + 1] > b[e + 1]) b[e + 1] = cb[e + 1];
         }
-    } else {
-        for (size_t i = 0; i < vertices; ++i)
-            transformPoint(mesh.vertices[i].position, mesh.viewMatrix, view + 3 * i);
     }
 
     if (animated) {
@@ -228,7 +287,7 @@ void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
     orderFaces(mesh, faces);
 
     if (!withNormals) return;
-    for (size_t k = 0; k < faces; ++k) computeWorldNormals(mesh, k);
+    runChunks(faces, chunksFor(faces), &worldNormalsOf, &mesh);
 }
 
 size_t faceLimit(const Mesh& mesh) {

@@ -33,8 +33,8 @@ int drawExport(QmvWorld& w, int fd, int form, std::string& reason) {
     // Back faces culled, as qmvector-render's default --cull back, in the filled form.
     startExportDocument(s, false, false, false);
     if (form == QMV_SVG_EXACT)
-        beginExactExport(writer, s.render.records, s.render.screenWidth, s.render.screenHeight,
-                         s.world.backgroundRgb);
+        beginExactExport(s.exact, writer, s.render.records, s.render.screenWidth,
+                         s.render.screenHeight, s.world.backgroundRgb);
     s.facingForEveryMesh = w.facingAll;
     drawFrame(s, clockMs());
     HeldMessages held;

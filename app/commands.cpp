@@ -87,7 +87,7 @@ void startExactExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
         s.status.showExportLine = openExport(s, tab, ctrl, shift);
         s.status.showExportWarning = 0;
         if (s.status.showExportLine)
-            beginExactExport(s.writer, s.render.records, s.render.screenWidth,
+            beginExactExport(s.exact, s.writer, s.render.records, s.render.screenWidth,
                              s.render.screenHeight, s.world.backgroundRgb);
     }
     s.keyTimer = 0;

@@ -30,7 +30,7 @@ void drawMeshes(ViewerState& state, double now) {
         setGroupId(writer, mesh.fileName.c_str(), other ? kOtherFormat : mesh.isMs3d);
         setShadowFill(rc, mesh.shadowColour);
         if (exact && j < kExactMeshes) {
-            ExactMesh& m = exactFrame.meshes[j];
+            ExactMesh& m = state.exact.frame.meshes[j];
             std::snprintf(m.groupId, sizeof m.groupId, "%s", writer.groupId);
             m.shadowFill = writer.colour;
             m.drawn = 1;
@@ -59,6 +59,6 @@ void drawMeshes(ViewerState& state, double now) {
     }
     if (exact) {
         writer.exportState = exportState;
-        writeExactExport(writer, rc.records, rc.ambientColour);
+        writeExactExport(state.exact, writer, rc.records, rc.ambientColour);
     }
 }

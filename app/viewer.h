@@ -12,6 +12,7 @@
 #include "math/camera.h"
 #include "platform/file_io.h"
 #include "raster/render_context.h"
+#include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 
 // Status flags raised by the key commands and lowered by the overlay.
@@ -63,6 +64,7 @@ struct ViewerState {
     FrameTarget frame;
     RenderContext render;
     SvgWriter writer;
+    ExactExport exact; // the exact export's frame and working storage
 };
 
 // The largest frame side accepted from config.txt, so that the pixel count and both

@@ -288,21 +288,19 @@ int bandsForPass(const RenderContext& rc) {
 
 // The faces far to near, each through draw and then, where the mode casts one, the shadow
 // pass. The renderer is chosen once for the mesh, outside this loop.
+// shadowProjected: the vertices' shadows, projected once for the pass with the vertices
+// themselves.
 template <class Draw>
 void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
-               const ProjectedVertices& projected, bool castsShadow, bool lightsCorners,
-               Draw&& draw) {
-    // The vertices' shadows, projected once for the pass like the vertices themselves.
-    ShadowInputs shadow{
-        mesh.shadowPlaneOffset,
-        mesh.shadowColour,
-        mesh.viewUp,
-        mesh.shadowPlaneDistance,
-        castsShadow && projected.inside
-            ? projectShadowVertices(rc, mesh.viewVertices.data(), mesh.viewVertices.size() / 3,
-                                    mesh.viewUp, mesh.shadowPlaneDistance)
-            : ProjectedVertices{},
-        castsShadow ? shadowPlaneMark(rc, mesh.viewUp, mesh.shadowPlaneDistance) : 0u};
+               const ProjectedVertices& projected, const ProjectedVertices& shadowProjected,
+               bool castsShadow, bool lightsCorners, Draw&& draw) {
+    ShadowInputs shadow{mesh.shadowPlaneOffset,
+                        mesh.shadowColour,
+                        mesh.viewUp,
+                        mesh.shadowPlaneDistance,
+                        castsShadow && projected.inside ? shadowProjected : ProjectedVertices{},
+                        castsShadow ? shadowPlaneMark(rc, mesh.viewUp, mesh.shadowPlaneDistance)
+                                    : 0u};
     if (shadow.mark != 0) shadow.marks = rc.shadowMarks.data();
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
@@ -372,20 +370,25 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         // The shadow polygons are points of their own: no vertex projection, no shadow pass.
         const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                                   mesh.shadowPlaneDistance};
-        drawFaces(rc, mesh, frameBuffer, ProjectedVertices{}, false, false,
+        drawFaces(rc, mesh, frameBuffer, ProjectedVertices{}, ProjectedVertices{}, false, false,
                   [&](RenderContext& state, const FaceInputs& face) {
                       writeShadowFace(state, face, shadow);
                   });
         return;
     }
     prepareMeshGeometry(mesh, false);
-    const ProjectedVertices projected =
-        projectMeshVertices(rc, mesh.viewVertices.data(), mesh.viewVertices.size() / 3);
     const bool shadows = modeCastsShadow(mode);
+    ProjectedVertices shadowProjected{};
+    const float* view = mesh.viewVertices.data();
+    const size_t count = mesh.viewVertices.size() / 3;
+    const ProjectedVertices projected =
+        shadows ? projectMeshAndShadowVertices(rc, view, count, mesh.viewUp,
+                                               mesh.shadowPlaneDistance, shadowProjected)
+                : projectMeshVertices(rc, view, count);
     const bool lit = modeUsesNormals(mode);
     switch (mode) {
     case kModeTextured:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+        drawFaces(rc, mesh, frameBuffer, projected, shadowProjected, shadows, lit,
                   [](RenderContext& rc, const FaceInputs& face) {
                       // The exact SVG form writes a textured face in its average colour.
                       if (rc.records.collecting) {
@@ -397,12 +400,12 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         break;
     case kModeLitClamped:
     case kModeLitClampedShadowed:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+        drawFaces(rc, mesh, frameBuffer, projected, shadowProjected, shadows, lit,
                   [](RenderContext& rc, const FaceInputs& face) { renderLitFace(rc, face, 1); });
         break;
     case kModeLit:
     case kModeLitShadowed:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+        drawFaces(rc, mesh, frameBuffer, projected, shadowProjected, shadows, lit,
                   [](RenderContext& rc, const FaceInputs& face) { renderLitFace(rc, face, 0); });
         break;
     case kModeFaceColourClamped:
@@ -411,7 +414,7 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
     case kModeFaceColourShadowed: {
         const int clampLight =
             (mode == kModeFaceColourClamped || mode == kModeFaceColourClampedShadowed) ? 1 : 0;
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+        drawFaces(rc, mesh, frameBuffer, projected, shadowProjected, shadows, lit,
                   [clampLight](RenderContext& rc, const FaceInputs& face) {
                       // The first pass leaves the colour it measured; 0 when it gave up on the
                       // face.
@@ -422,7 +425,7 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         break;
     }
     case kModeTexturedLit:
-        drawFaces(rc, mesh, frameBuffer, projected, shadows, lit,
+        drawFaces(rc, mesh, frameBuffer, projected, shadowProjected, shadows, lit,
                   [](RenderContext& rc, const FaceInputs& face) {
                       // The exact SVG form writes it in the colour mode 5 gives the face.
                       if (rc.records.collecting) {

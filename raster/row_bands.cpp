@@ -2,7 +2,9 @@
 // frame drawn on more than one worker and stopped when the program ends.
 #include "raster/row_bands.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -10,24 +12,39 @@
 
 namespace {
 
-int& configuredWorkers() {
-    static int count = [] {
+int machineWorkers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : (cores > 256 ? 256 : static_cast<int>(cores));
+}
+
+// QMV_THREADS when it holds a count from 1 up (at most 256), else every core; a value that is
+// not such a count is told once, when the count is first needed.
+int environmentWorkers() {
+    static const int count = [] {
         const char* text = std::getenv("QMV_THREADS");
-        if (text && *text) {
-            char* end = nullptr;
-            const long n = std::strtol(text, &end, 10);
-            if (end && *end == '\0' && n >= 1) return n > 256 ? 256 : static_cast<int>(n);
-        }
-        const unsigned cores = std::thread::hardware_concurrency();
-        return cores == 0 ? 1 : (cores > 256 ? 256 : static_cast<int>(cores));
+        if (!text || !*text) return machineWorkers();
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end && *end == '\0' && n >= 1) return n > 256 ? 256 : static_cast<int>(n);
+        const int cores = machineWorkers();
+        std::fprintf(stderr,
+                     "qmvector: QMV_THREADS=%s is not a count of threads from 1 up; using every "
+                     "core (%d)\n",
+                     text, cores);
+        return cores;
     }();
     return count;
 }
 
+// The count set by setRowBandWorkers, 0 while none is.
+std::atomic<int> chosenWorkers{0};
+
 struct Pool {
     std::mutex turn; // one caller's bands at a time
     std::mutex lock;
-    std::condition_variable start, done;
+    // Each worker waits on its own, so that a pass of a few workers wakes only those.
+    std::condition_variable start[256];
+    std::condition_variable done;
     std::vector<std::thread> threads;
     uint64_t generation = 0;
     int count = 0;   // workers taking part in the current generation, the caller included
@@ -43,7 +60,7 @@ struct Pool {
             void* ctx;
             {
                 std::unique_lock<std::mutex> hold(lock);
-                start.wait(hold, [&] { return stopping || generation != seen; });
+                start[band].wait(hold, [&] { return stopping || generation != seen; });
                 if (stopping) return;
                 seen = generation;
                 if (band >= count) continue;
@@ -61,7 +78,7 @@ struct Pool {
             std::lock_guard<std::mutex> hold(lock);
             stopping = true;
         }
-        start.notify_all();
+        for (size_t band = 1; band <= threads.size(); ++band) start[band].notify_one();
         for (std::thread& t : threads) t.join();
     }
 };
@@ -74,11 +91,12 @@ Pool& pool() {
 } // namespace
 
 int rowBandWorkers() {
-    return configuredWorkers();
+    const int chosen = chosenWorkers.load(std::memory_order_relaxed);
+    return chosen > 0 ? chosen : environmentWorkers();
 }
 
 void setRowBandWorkers(int count) {
-    configuredWorkers() = count < 1 ? 1 : (count > 256 ? 256 : count);
+    chosenWorkers.store(count < 1 ? 1 : (count > 256 ? 256 : count), std::memory_order_relaxed);
 }
 
 void runRowBands(int count, void (*job)(void* context, int band), void* context) {
@@ -100,8 +118,43 @@ void runRowBands(int count, void (*job)(void* context, int band), void* context)
         p.pending = count - 1;
         ++p.generation;
     }
-    p.start.notify_all();
+    for (int band = 1; band < count; ++band) p.start[band].notify_one();
     job(context, 0);
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.pending == 0; });
+}
+
+int chunksFor(size_t count) {
+    const size_t most = count / kMinChunkElements;
+    const int workers = rowBandWorkers();
+    if (most <= 1 || workers <= 1) return 1;
+    return most < static_cast<size_t>(workers) ? static_cast<int>(most) : workers;
+}
+
+namespace {
+
+struct ChunkPass {
+    void (*job)(void*, int, size_t, size_t);
+    void* context;
+    size_t count;
+    int chunks;
+};
+
+void runChunk(void* context, int chunk) {
+    const ChunkPass& pass = *static_cast<const ChunkPass*>(context);
+    size_t first, end;
+    chunkRange(pass.count, chunk, pass.chunks, first, end);
+    pass.job(pass.context, chunk, first, end);
+}
+
+} // namespace
+
+void runChunks(size_t count, int chunks,
+               void (*job)(void* context, int chunk, size_t first, size_t end), void* context) {
+    if (chunks <= 1) {
+        job(context, 0, 0, count);
+        return;
+    }
+    ChunkPass pass{job, context, count, chunks};
+    runRowBands(chunks, &runChunk, &pass);
 }

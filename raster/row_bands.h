@@ -2,13 +2,15 @@
 // band set each, alive for the whole program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A band is this many lines; worker w of n owns the bands w, w + n, w + 2n, ...
 constexpr int kRowBandShift = 3;
 
-// The number of workers a frame is drawn with: QMV_THREADS when it holds a count from 1 up,
-// else every core of the machine. Read once.
+// The number of workers a frame is drawn with: the count setRowBandWorkers set, else
+// QMV_THREADS when it holds a count from 1 up, else every core of the machine (with one line
+// on standard error when QMV_THREADS holds something else). The variable is read once.
 int rowBandWorkers();
 // Sets the count for the frames that follow (qmvector-render's -j); counts below 1 give 1.
 // The pool starts more workers when a pass needs them and leaves the others idle. Not while
@@ -31,7 +33,27 @@ inline bool ownsAnyLine(int band, int bands, int first, int last) {
     return false;
 }
 
-// Runs job(context, w) for w = 0 .. count - 1, w = 0 on the calling thread and the others on
-// the pool's workers, and returns when all are done. Nothing is allocated once the pool has
-// started its workers; two callers at once take their turns.
+// Runs job(context, w) for w = 0 .. count - 1 (count at most 256, as rowBandWorkers gives), w = 0
+// on the calling thread and the others on the pool's workers, and returns when all are done.
+// Nothing is allocated once the pool has started its workers; two callers at once take their turns.
 void runRowBands(int count, void (*job)(void* context, int band), void* context);
+
+// Elements of a chunk of a per-vertex or per-face pass, at the least: such a pass is light
+// work, and waking workers and waiting for the last of them (far longer on a busy machine)
+// costs more than fewer elements take; a mesh of fewer stays on the calling thread.
+constexpr size_t kMinChunkElements = 8192;
+
+// How many contiguous chunks a pass over count elements is shared out in: one per worker, but
+// never a chunk of fewer than kMinChunkElements, so small meshes stay on the calling thread.
+int chunksFor(size_t count);
+
+// Chunk `chunk` of `chunks` of count elements: [first, end), in order, together all of them.
+inline void chunkRange(size_t count, int chunk, int chunks, size_t& first, size_t& end) {
+    first = count * static_cast<size_t>(chunk) / static_cast<size_t>(chunks);
+    end = count * (static_cast<size_t>(chunk) + 1) / static_cast<size_t>(chunks);
+}
+
+// Runs job(context, chunk, first, end) for each of `chunks` chunks of [0, count) (as
+// chunksFor gives them), on the pool as runRowBands does, or on the calling thread for one.
+void runChunks(size_t count, int chunks,
+               void (*job)(void* context, int chunk, size_t first, size_t end), void* context);

@@ -306,8 +306,9 @@ int drawIntoMemory(ViewerState& viewer, const RenderOptions& o, std::string& byt
         }
         startExportDocument(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
         if (!o.painter)
-            beginExactExport(viewer.writer, viewer.render.records, viewer.render.screenWidth,
-                             viewer.render.screenHeight, viewer.world.backgroundRgb);
+            beginExactExport(viewer.exact, viewer.writer, viewer.render.records,
+                             viewer.render.screenWidth, viewer.render.screenHeight,
+                             viewer.world.backgroundRgb);
     }
     drawFrame(viewer, clockMs());
     if (!svg) return 1;

@@ -6,6 +6,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -15,8 +16,7 @@
 
 #include "raster/face_record.h"
 #include "raster/render_context.h"
-
-ExactFrame exactFrame;
+#include "raster/row_bands.h"
 
 namespace {
 
@@ -24,6 +24,9 @@ using ClipperLib::cInt;
 using ClipperLib::IntPoint;
 using ClipperLib::Path;
 using ClipperLib::Paths;
+using Bounds = ExactBounds;
+using Piece = ExactPiece;
+using FaceBox = ExactFaceBox;
 
 // Screen units per pixel of the integer plane the polygon library works in: far finer than
 // the tenth of a pixel the file is written with.
@@ -33,84 +36,94 @@ constexpr double kScale = 1024.0;
 constexpr double kFarOff = 1.0e6;
 // Side in pixels of the cells of the screen grid that finds which triangles can overlap.
 constexpr int kCellSize = 16;
+// Side in pixels of the finer cells the search for a face's occluders walks: the faces of
+// dense models cover a pixel or two, and a coarse cell holds hundreds of them.
+constexpr int kSearchCellSize = 4;
 // Shadow triangles united at a time before their unions are united.
 constexpr size_t kUnionBatch = 32;
 // Two planes of 1/z closer than this share of their value are the same plane: the frame's
 // interpolation cannot tell them apart either, and the earlier drawn one keeps the pixel.
 constexpr double kSamePlane = 2.0e-6;
+// Faces a worker takes at a time from the hidden-surface pass: few enough that the workers
+// finish together, however unevenly the cuts fall over the frame.
+constexpr int kFaceChunk = 64;
 
 cInt toGrid(double v) {
     v = v < -kFarOff ? -kFarOff : (v > kFarOff ? kFarOff : v);
     return static_cast<cInt>(std::llround(v * kScale));
 }
 
-// What the search for occluders reads of each record, packed close.
-struct FaceBox {
-    float minX, minY, maxX, maxY;
-    int rank;
-};
-
-// The scratch of one export: made once, reused by the exports that follow.
-struct Work {
-    std::vector<FaceBox> boxes;
-    std::vector<int> cellStart, cellItems, stamp;
-    std::vector<Paths> visible;
-    std::vector<int> order, rank;
-    std::vector<std::vector<int>> shadowCells; // the shadow triangles over each cell
-    Paths hidden, merged, piece;
-    std::string text;
-};
-Work work;
-
 // The cells of the grid a box covers, held to the grid.
 struct CellRange {
     int x0, y0, x1, y1;
 };
 
-CellRange cellsOf(const FaceRecord& r, int columns, int rows) {
-    auto cell = [](float v, int count) {
-        const float c = std::floor(v / kCellSize);
+CellRange cellsOf(const FaceRecord& r, int columns, int rows, int size = kCellSize) {
+    auto cell = [size](float v, int count) {
+        const float c = std::floor(v / size);
         return c < 0 ? 0 : (c >= float(count - 1) ? count - 1 : static_cast<int>(c));
     };
     return {cell(r.minX, columns), cell(r.minY, rows), cell(r.maxX, columns), cell(r.maxY, rows)};
 }
 
-void buildGrid(const std::vector<FaceRecord>& records, int columns, int rows) {
+// The face records over each cell of a grid of cells `size` pixels wide, in the order of
+// `records`, a list of record indices.
+void fillGrid(const std::vector<FaceRecord>& records, const std::vector<int>& faces, int columns,
+              int rows, int size, std::vector<int>& start, std::vector<int>& items,
+              std::vector<int>& fill) {
     const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-    work.cellStart.assign(cells + 1, 0);
-    for (const FaceRecord& r : records) {
-        if (r.kind != kRecordFace) continue;
-        const CellRange c = cellsOf(r, columns, rows);
+    start.assign(cells + 1, 0);
+    for (int i : faces) {
+        const CellRange c = cellsOf(records[size_t(i)], columns, rows, size);
         for (int y = c.y0; y <= c.y1; ++y)
-            for (int x = c.x0; x <= c.x1; ++x) ++work.cellStart[size_t(y) * columns + x + 1];
+            for (int cx = c.x0; cx <= c.x1; ++cx) ++start[size_t(y) * columns + cx + 1];
     }
-    for (size_t i = 0; i < cells; ++i) work.cellStart[i + 1] += work.cellStart[i];
-    work.cellItems.resize(static_cast<size_t>(work.cellStart[cells]));
-    std::vector<int>& fill = work.stamp; // borrowed as the cells' fill counters
-    fill.assign(work.cellStart.begin(), work.cellStart.end() - 1);
-    for (size_t i = 0; i < records.size(); ++i) {
-        const FaceRecord& r = records[i];
-        if (r.kind != kRecordFace) continue;
-        const CellRange c = cellsOf(r, columns, rows);
+    for (size_t i = 0; i < cells; ++i) start[i + 1] += start[i];
+    items.resize(static_cast<size_t>(start[cells]));
+    fill.assign(start.begin(), start.end() - 1);
+    for (int i : faces) {
+        const CellRange c = cellsOf(records[size_t(i)], columns, rows, size);
         for (int y = c.y0; y <= c.y1; ++y)
-            for (int x = c.x0; x <= c.x1; ++x)
-                work.cellItems[size_t(fill[size_t(y) * columns + x]++)] = static_cast<int>(i);
+            for (int cx = c.x0; cx <= c.x1; ++cx)
+                items[size_t(fill[size_t(y) * columns + cx]++)] = i;
     }
 }
 
-Path trianglePath(const FaceRecord& r) {
-    Path p{IntPoint(toGrid(r.x[0]), toGrid(r.y[0])), IntPoint(toGrid(r.x[1]), toGrid(r.y[1])),
-           IntPoint(toGrid(r.x[2]), toGrid(r.y[2]))};
-    if (!ClipperLib::Orientation(p)) ClipperLib::ReversePath(p);
-    return p;
+// The face records over each cell, in drawing order, the order their cuts reach the clipper;
+// and over each finer search cell by group rank, so that the search for what is written
+// before a face stops at the first record written after it.
+void buildGrid(ExactExport& x, const std::vector<FaceRecord>& records, int columns, int rows) {
+    std::vector<int>& faces = x.faceList;
+    faces.clear();
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].kind == kRecordFace) faces.push_back(static_cast<int>(i));
+    fillGrid(records, faces, columns, rows, kCellSize, x.cellStart, x.cellItems, x.cellFill);
+    // The groups in rank order, each group's records one after the other.
+    faces.clear();
+    for (const ExactGroupSpan& span : x.spans)
+        for (int i = span.begin; i < span.end; ++i) faces.push_back(x.order[size_t(i)]);
+    x.searchColumns = std::max(1, (x.frame.width + kSearchCellSize - 1) / kSearchCellSize);
+    x.searchRows = std::max(1, (x.frame.height + kSearchCellSize - 1) / kSearchCellSize);
+    fillGrid(records, faces, x.searchColumns, x.searchRows, kSearchCellSize, x.searchStart,
+             x.searchItems, x.cellFill);
 }
 
-// Whether p is trianglePath(r), found without making that path.
-bool isTrianglePath(const Path& p, const FaceRecord& r) {
-    static Path corners(3);
-    for (int i = 0; i < 3; ++i) corners[size_t(i)] = IntPoint(toGrid(r.x[i]), toGrid(r.y[i]));
-    if (!ClipperLib::Orientation(corners)) ClipperLib::ReversePath(corners);
-    return p == corners;
+// A record's triangle and box in grid units, the triangle turning the library's positive way.
+void placeOnGrid(const FaceRecord& r, Path& scratch, ExactCorners& out) {
+    scratch = {IntPoint(toGrid(r.x[0]), toGrid(r.y[0])), IntPoint(toGrid(r.x[1]), toGrid(r.y[1])),
+               IntPoint(toGrid(r.x[2]), toGrid(r.y[2]))};
+    if (!ClipperLib::Orientation(scratch)) ClipperLib::ReversePath(scratch);
+    for (int i = 0; i < 3; ++i) out.p[i] = scratch[size_t(i)];
+    out.box = {toGrid(r.minX), toGrid(r.minY), toGrid(r.maxX), toGrid(r.maxY)};
+}
+
+Path trianglePath(const ExactCorners& c) {
+    return Path{c.p[0], c.p[1], c.p[2]};
+}
+
+// Whether p is the triangle c.
+bool isTrianglePath(const Path& p, const ExactCorners& c) {
+    return p.size() == 3 && p[0] == c.p[0] && p[1] == c.p[1] && p[2] == c.p[2];
 }
 
 // Whether two triangles share no area: an edge of one has the whole other on its outer side
@@ -163,7 +176,7 @@ Path nearerSide(const double* px, const double* py, const double* d, int n) {
 
 // The part of occluder g that lies nearer than face f, as a convex polygon in grid units;
 // empty when g hides nothing of f. Nearer is the smaller 1/z: view z is negative.
-Path hiddenPart(const FaceRecord& f, const FaceRecord& g, bool gEarlier) {
+Path hiddenPart(const FaceRecord& f, const FaceRecord& g, const ExactCorners& gc, bool gEarlier) {
     double d[3];
     double size = 0.0;
     for (int j = 0; j < 3; ++j) {
@@ -180,72 +193,128 @@ Path hiddenPart(const FaceRecord& f, const FaceRecord& g, bool gEarlier) {
             ++nearer;
     }
     // One plane: the pixel stays with the face drawn first (the depth test is strict).
-    if (level == 3) return gEarlier ? trianglePath(g) : Path{};
+    if (level == 3) return gEarlier ? trianglePath(gc) : Path{};
     if (nearer == 0) return Path{};
-    if (nearer + level == 3) return trianglePath(g);
+    if (nearer + level == 3) return trianglePath(gc);
     // Cut g along the line where the two planes meet, keeping the side where it is nearer.
     const double gx[3] = {g.x[0], g.x[1], g.x[2]}, gy[3] = {g.y[0], g.y[1], g.y[2]};
     return nearerSide(gx, gy, d, 3);
 }
 
-uint32_t darkened(uint32_t colour, uint32_t shadowColour) {
-    return shadowedPixelIn(exactFrame.ambient, colour, shadowColour) & 0xFFFFFFu;
+uint32_t darkened(const ExactFrame& frame, uint32_t colour, uint32_t shadowColour) {
+    return shadowedPixelIn(frame.ambient, colour, shadowColour) & 0xFFFFFFu;
 }
 
-// The region of every face record to be written: the triangle less what faces written before
-// it (in an earlier group of the file) hide of it. What a face written after it hides is
-// painted over by that face, whose own region keeps it, so the file shows just what the frame
-// shows with fewer cuts.
-void hideSurfaces(const std::vector<FaceRecord>& records, const std::vector<int>& rank, int columns,
-                  int rows) {
+// The workers an export shares its passes out to, each with its scratch, made once.
+int exactWorkers(ExactExport& x) {
+    const int n = rowBandWorkers();
+    while (static_cast<int>(x.workers.size()) < n) x.workers.emplace_back(new ExactWorker());
+    return n;
+}
+
+// Runs item(x, worker, i) for i = 0 .. count - 1 on the export's workers, each taking the
+// next chunk of items as it comes free. What each item writes is its own, so the result is
+// the same on any count.
+template <typename Item>
+void shareOut(ExactExport& x, size_t count, size_t chunk, const Item& item) {
+    struct Job {
+        ExactExport* x;
+        const Item* item;
+        size_t count, chunk;
+        std::atomic<size_t> next;
+    } job{&x, &item, count, chunk, {0}};
+    const int workers = exactWorkers(x);
+    const size_t chunks = (count + chunk - 1) / chunk;
+    const int used = static_cast<int>(std::min<size_t>(size_t(workers), chunks));
+    if (used == 0) return;
+    runRowBands(
+        used,
+        [](void* context, int w) {
+            Job& j = *static_cast<Job*>(context);
+            ExactWorker& worker = *j.x->workers[size_t(w)];
+            for (;;) {
+                const size_t begin = j.next.fetch_add(j.chunk, std::memory_order_relaxed);
+                if (begin >= j.count) return;
+                const size_t end = std::min(j.count, begin + j.chunk);
+                for (size_t i = begin; i < end; ++i) (*j.item)(worker, i);
+            }
+        },
+        &job);
+}
+
+// The region of face record t to be written: the triangle less what faces written before it
+// (in an earlier group of the file) hide of it. What a face written after it hides is painted
+// over by that face, whose own region keeps it, so the file shows just what the frame shows
+// with fewer cuts.
+void hideFace(ExactExport& x, ExactWorker& w, const std::vector<FaceRecord>& records, size_t t,
+              int columns, int rows) {
+    const FaceRecord& f = records[t];
+    Paths& out = x.visible[t];
+    out.clear();
+    if (f.kind != kRecordFace) return;
+    const FaceBox fb = x.boxes[t];
+    // The occluders: every face written before this one whose box overlaps its box. Boxes
+    // that overlap share a cell of any grid, so the fine grid finds what the coarse one does.
+    // Their cuts reach the clipper in the order the coarse grid's cells, row by row, and the
+    // drawing order within a cell give: each by the first coarse cell of both.
+    w.found.clear();
+    const CellRange c = cellsOf(f, x.searchColumns, x.searchRows, kSearchCellSize);
+    const CellRange fc = cellsOf(f, columns, rows);
+    for (int y = c.y0; y <= c.y1; ++y)
+        for (int cx = c.x0; cx <= c.x1; ++cx) {
+            const size_t cell = size_t(y) * x.searchColumns + cx;
+            for (int at = x.searchStart[cell]; at < x.searchStart[cell + 1]; ++at) {
+                const int gi = x.searchItems[size_t(at)];
+                // The order and the boxes first, from a small table: most pairs of a cell are
+                // told apart by them alone, and they tell alike in every cell.
+                const FaceBox& gb = x.boxes[size_t(gi)];
+                if (gb.rank >= fb.rank) break;
+                if (gb.maxX <= fb.minX || gb.minX >= fb.maxX || gb.maxY <= fb.minY ||
+                    gb.minY >= fb.maxY)
+                    continue;
+                if (w.stamp[size_t(gi)] == static_cast<int>(t)) continue;
+                w.stamp[size_t(gi)] = static_cast<int>(t);
+                const CellRange gc = cellsOf(records[size_t(gi)], columns, rows);
+                const int first = std::max(fc.y0, gc.y0) * columns + std::max(fc.x0, gc.x0);
+                w.found.push_back({first, gi});
+            }
+        }
+    std::sort(w.found.begin(), w.found.end(), [](const ExactCandidate& a, const ExactCandidate& b) {
+        return a.cell != b.cell ? a.cell < b.cell : a.record < b.record;
+    });
+    w.hidden.clear();
+    for (const ExactCandidate& k : w.found) {
+        const FaceRecord& g = records[size_t(k.record)];
+        if (apart(f, g)) continue;
+        Path p = hiddenPart(f, g, x.corners[size_t(k.record)], size_t(k.record) < t);
+        if (!p.empty()) w.hidden.push_back(std::move(p));
+    }
+    Path subject = trianglePath(x.corners[t]);
+    if (w.hidden.empty()) {
+        out.push_back(std::move(subject));
+        return;
+    }
+    w.clipper.Clear();
+    w.clipper.AddPath(subject, ClipperLib::ptSubject, true);
+    w.clipper.AddPaths(w.hidden, ClipperLib::ptClip, true);
+    w.clipper.Execute(ClipperLib::ctDifference, out, ClipperLib::pftNonZero,
+                      ClipperLib::pftNonZero);
+}
+
+void hideSurfaces(ExactExport& x, const std::vector<FaceRecord>& records, int columns, int rows) {
     const size_t count = records.size();
-    work.visible.resize(count);
-    work.stamp.assign(count, -1);
-    work.boxes.resize(count);
+    x.visible.resize(count);
+    x.boxes.resize(count);
+    x.corners.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const FaceRecord& r = records[i];
-        work.boxes[i] = {r.minX, r.minY, r.maxX, r.maxY, rank[i]};
+        x.boxes[i] = {r.minX, r.minY, r.maxX, r.maxY, x.rank[i]};
+        placeOnGrid(r, x.gridScratch, x.corners[i]);
     }
-    ClipperLib::Clipper clipper;
-    for (size_t t = 0; t < count; ++t) {
-        const FaceRecord& f = records[t];
-        const FaceBox fb = work.boxes[t];
-        Paths& out = work.visible[t];
-        out.clear();
-        if (f.kind != kRecordFace) continue;
-        work.hidden.clear();
-        const CellRange c = cellsOf(f, columns, rows);
-        for (int y = c.y0; y <= c.y1; ++y)
-            for (int x = c.x0; x <= c.x1; ++x) {
-                const size_t cell = size_t(y) * columns + x;
-                for (int at = work.cellStart[cell]; at < work.cellStart[cell + 1]; ++at) {
-                    const int gi = work.cellItems[size_t(at)];
-                    // The order and the boxes first, from a small table: most pairs of a cell
-                    // are told apart by them alone, and they tell alike in every cell.
-                    const FaceBox& gb = work.boxes[size_t(gi)];
-                    if (gb.rank >= fb.rank) continue;
-                    if (gb.maxX <= fb.minX || gb.minX >= fb.maxX || gb.maxY <= fb.minY ||
-                        gb.minY >= fb.maxY)
-                        continue;
-                    if (work.stamp[size_t(gi)] == static_cast<int>(t)) continue;
-                    work.stamp[size_t(gi)] = static_cast<int>(t);
-                    const FaceRecord& g = records[size_t(gi)];
-                    if (apart(f, g)) continue;
-                    Path p = hiddenPart(f, g, size_t(gi) < t);
-                    if (!p.empty()) work.hidden.push_back(std::move(p));
-                }
-            }
-        Path subject = trianglePath(f);
-        if (work.hidden.empty()) {
-            out.push_back(std::move(subject));
-            continue;
-        }
-        clipper.Clear();
-        clipper.AddPath(subject, ClipperLib::ptSubject, true);
-        clipper.AddPaths(work.hidden, ClipperLib::ptClip, true);
-        clipper.Execute(ClipperLib::ctDifference, out, ClipperLib::pftNonZero,
-                        ClipperLib::pftNonZero);
-    }
+    exactWorkers(x);
+    for (std::unique_ptr<ExactWorker>& w : x.workers) w->stamp.assign(count, -1);
+    shareOut(x, count, kFaceChunk,
+             [&](ExactWorker& w, size_t t) { hideFace(x, w, records, t, columns, rows); });
 }
 
 // A number of tenths as short as it reads: "12" for 12.0, ".5" and "-.5" without the zero
@@ -339,9 +408,11 @@ void appendContour(std::string& s, const std::vector<long long>& xs,
     s += 'z';
 }
 
+// Six lower-case hex digits, red first: one per written piece, so not through printf.
 void appendColour(std::string& s, uint32_t colour) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%06x", colour & 0xFFFFFFu);
+    static const char kDigits[] = "0123456789abcdef";
+    char buf[6];
+    for (int i = 0; i < 6; ++i) buf[i] = kDigits[(colour >> (20 - 4 * i)) & 0xFu];
     s.append(buf, 6);
 }
 
@@ -373,18 +444,20 @@ bool writtenContour(const Path& in, std::vector<long long>& xs, std::vector<long
     return std::fabs(area2) > 0.0 && std::fabs(area2) >= perimeter;
 }
 
-// One path element of pieces of one colour, even-odd filled when it has several contours.
-// Pieces in the colour of their group (inherited) carry no colour of their own.
-void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool inherited = false) {
-    static std::vector<long long> xs, ys;
-    std::string& s = work.text;
+// One path element of pieces of one colour, even-odd filled when it has several contours,
+// as text into s (nothing where no contour is left). Pieces in the colour of their group
+// (inherited) carry no colour of their own; the wireframe form (exportState 2) strokes none.
+void piecesText(ExactWorker& w, std::string& s, const Paths& pieces, uint32_t colour,
+                bool inherited, uint8_t exportState) {
+    std::vector<long long>& xs = w.xs;
+    std::vector<long long>& ys = w.ys;
     s.clear();
     int contours = 0;
-    static std::string body;
+    std::string& body = w.body;
     body.clear();
     // Spikes and points closer than a twentieth of a pixel to the line of their neighbours go:
     // the cuts leave them where regions meet along an edge.
-    static Paths clean;
+    Paths& clean = w.clean;
     ClipperLib::CleanPolygons(pieces, clean, kScale / 20.0);
     // Contours all turning one way are the library's disjoint outlines, filled alike by the
     // default rule; a hole turns the other way and needs the even-odd rule.
@@ -404,7 +477,7 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool i
     if (!inherited) {
         s += "fill=\"#";
         appendColour(s, colour);
-        if (writer.exportState < 2) {
+        if (exportState < 2) {
             s += "\" stroke=\"#";
             appendColour(s, colour);
         }
@@ -414,38 +487,7 @@ void writePieces(SvgWriter& writer, const Paths& pieces, uint32_t colour, bool i
     s += "d=\"";
     s += body;
     s += "\"/>\r\n";
-    writeSvgText(writer, s.data(), s.size());
 }
-
-} // namespace
-
-int exactExportRunning(const FaceRecords& records) {
-    return records.collecting;
-}
-
-void beginExactExport(SvgWriter& writer, FaceRecords& faceRecords, int width, int height,
-                      const int32_t* backgroundRgb) {
-    exactFrame.width = width;
-    exactFrame.height = height;
-    exactFrame.background = uint32_t(backgroundRgb[0] & 0xFF) << 16 |
-                            uint32_t(backgroundRgb[1] & 0xFF) << 8 |
-                            uint32_t(backgroundRgb[2] & 0xFF);
-    for (ExactMesh& m : exactFrame.meshes) m.drawn = 0;
-    std::string& s = work.text;
-    s = "<rect fill=\"#";
-    appendColour(s, exactFrame.background);
-    s += "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" />\r\n";
-    writeSvgText(writer, s.data(), s.size());
-    faceRecords.records.clear();
-    faceRecords.collecting = 1;
-}
-
-namespace {
-
-struct Bounds {
-    cInt x0, y0, x1, y1;
-};
 
 Bounds boundsOf(const Paths& paths) {
     Bounds b{0, 0, -1, -1};
@@ -468,29 +510,9 @@ bool overlaps(const Bounds& a, const Bounds& b) {
     return a.x0 <= a.x1 && b.x0 <= b.x1 && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-// The pieces of one colour to be written.
-struct Piece {
-    Paths region;
-    uint32_t colour;
-    Bounds bounds;
-};
-
-// The visible pieces of every face colour group, and each shadow-casting mesh's pieces.
-struct Layout {
-    std::vector<int> groupMesh;
-    std::vector<uint32_t> groupColour;
-    std::vector<int> groupFirst; // the first record of the group
-    std::vector<Paths> groupRegion;
-    std::vector<Piece> shadowPieces[kExactMeshes];
-    std::vector<Piece> rawPieces[kExactMeshes]; // the same, triangle by triangle, unmerged
-    Paths shadowSeen[kExactMeshes];             // what each mesh's shadow covers in the picture
-    int shadowPlane[kExactMeshes];              // a shadow record of each mesh: its plane
-};
-Layout layout;
-
-void clip(ClipperLib::ClipType type, const Paths& a, const Paths& b, Paths& out) {
-    // One clipper for every cut: its buffers stay from one cut to the next.
-    static ClipperLib::Clipper c;
+// One cut by the worker's clipper, whose buffers stay from one cut to the next.
+void clip(ClipperLib::Clipper& c, ClipperLib::ClipType type, const Paths& a, const Paths& b,
+          Paths& out) {
     c.Clear();
     c.AddPaths(a, ClipperLib::ptSubject, true);
     c.AddPaths(b, ClipperLib::ptClip, true);
@@ -525,13 +547,9 @@ void harmoniseFaces(std::vector<FaceRecord>& records) {
 
 // The face records grouped by mesh and colour, the groups in the order of their first
 // triangle, which is the order of the file; rank is each record's group.
-struct GroupSpan {
-    int first, begin, end;
-};
-std::vector<GroupSpan> spans;
-
-void assignGroups(const std::vector<FaceRecord>& records, std::vector<int>& rank) {
-    std::vector<int>& order = work.order;
+void assignGroups(ExactExport& x, const std::vector<FaceRecord>& records) {
+    std::vector<int>& order = x.order;
+    std::vector<ExactGroupSpan>& spans = x.spans;
     order.clear();
     for (size_t i = 0; i < records.size(); ++i)
         if (records[i].kind == kRecordFace) order.push_back(static_cast<int>(i));
@@ -549,45 +567,27 @@ void assignGroups(const std::vector<FaceRecord>& records, std::vector<int>& rank
         spans.back().end = static_cast<int>(i) + 1;
     }
     std::sort(spans.begin(), spans.end(),
-              [](const GroupSpan& a, const GroupSpan& b) { return a.first < b.first; });
-    rank.assign(records.size(), INT_MAX);
-    layout.groupMesh.clear();
-    layout.groupColour.clear();
-    layout.groupFirst.clear();
+              [](const ExactGroupSpan& a, const ExactGroupSpan& b) { return a.first < b.first; });
+    x.rank.assign(records.size(), INT_MAX);
+    x.groupMesh.clear();
+    x.groupColour.clear();
+    x.groupFirst.clear();
+    x.lastGroupMesh = -1;
     for (size_t g = 0; g < spans.size(); ++g) {
         const FaceRecord& first = records[size_t(spans[g].first)];
-        layout.groupMesh.push_back(first.mesh);
-        layout.groupColour.push_back(first.colour);
-        layout.groupFirst.push_back(spans[g].first);
+        x.groupMesh.push_back(first.mesh);
+        x.lastGroupMesh = std::max(x.lastGroupMesh, int(first.mesh));
+        x.groupColour.push_back(first.colour);
+        x.groupFirst.push_back(spans[g].first);
         for (int i = spans[g].begin; i < spans[g].end; ++i)
-            rank[size_t(order[size_t(i)])] = static_cast<int>(g);
-    }
-}
-
-// Each group's regions merged into one.
-void mergeGroups() {
-    const std::vector<int>& order = work.order;
-    layout.groupRegion.resize(spans.size());
-    ClipperLib::Clipper clipper;
-    for (size_t g = 0; g < spans.size(); ++g) {
-        Paths& region = layout.groupRegion[g];
-        region.clear();
-        if (spans[g].end - spans[g].begin == 1) {
-            region = work.visible[size_t(order[size_t(spans[g].begin)])];
-            continue;
-        }
-        clipper.Clear();
-        for (int i = spans[g].begin; i < spans[g].end; ++i)
-            clipper.AddPaths(work.visible[size_t(order[size_t(i)])], ClipperLib::ptSubject, true);
-        clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero,
-                        ClipperLib::pftNonZero);
+            x.rank[size_t(order[size_t(i)])] = static_cast<int>(g);
     }
 }
 
 // The part of the frame where plane record p is nearer than plane record q, by more than
 // the two planes' agreement: there a shadow on p darkens one on q once more.
-Paths nearerPlane(const FaceRecord& p, const FaceRecord& q) {
-    const double m = 2.0 * (exactFrame.width + exactFrame.height) + 16.0;
+Paths nearerPlane(const ExactFrame& frame, const FaceRecord& p, const FaceRecord& q) {
+    const double m = 2.0 * (frame.width + frame.height) + 16.0;
     const double bx[4] = {-m, m, m, -m}, by[4] = {-m, -m, m, m};
     double d[4];
     double size = 0.0;
@@ -602,38 +602,156 @@ Paths nearerPlane(const FaceRecord& p, const FaceRecord& q) {
     return half.empty() ? Paths{} : Paths{half};
 }
 
+void uniteGroup(ExactExport& x, ExactWorker& w, size_t g);
+
+// What the cells of one mesh's shadow share.
+struct ShadowPass {
+    const std::vector<FaceRecord>* records;
+    int m, columns, rows;
+    const FaceRecord* plane;
+    uint32_t shadowColour, background;
+};
+
+// Cell k spans [k, k + 1) cells; the first and last reach out to take in all beyond.
+cInt cellEdge(int k, int count) {
+    return k <= 0 ? toGrid(-kFarOff) : (k >= count ? toGrid(kFarOff) : toGrid(k * kCellSize));
+}
+
+// The pieces of a shadow over one cell of the grid, into the cell's own list: the cells of a
+// mesh's shadow depend only on the faces and on the shadows of earlier meshes.
+void shadeCell(ExactExport& x, ExactWorker& w, const ShadowPass& s, size_t cell) {
+    std::vector<Piece>& raw = x.cellPieces[cell];
+    raw.clear();
+    const std::vector<int>& over = x.shadowCells[cell];
+    if (over.empty()) return;
+    const std::vector<FaceRecord>& records = *s.records;
+    const FaceRecord& plane = *s.plane;
+    const int m = s.m;
+    const int y = static_cast<int>(cell / size_t(s.columns));
+    const int cx = static_cast<int>(cell % size_t(s.columns));
+    const cInt y0 = cellEdge(y, s.rows), y1 = cellEdge(y + 1, s.rows);
+    const cInt x0 = cellEdge(cx, s.columns), x1 = cellEdge(cx + 1, s.columns);
+    Paths &rest = w.rest, &part = w.part, &nearer = w.nearer, &left = w.left;
+    // Many triangles over one cell overlap: united a batch at a time, each batch's outline
+    // simpler than its triangles, then the batches together.
+    w.batches.clear();
+    Path& triangle = w.triangle;
+    triangle.resize(3);
+    for (size_t b = 0; b < over.size(); b += kUnionBatch) {
+        w.clipper.Clear();
+        for (size_t k = b; k < over.size() && k < b + kUnionBatch; ++k) {
+            const ExactCorners& c = x.corners[size_t(over[k])];
+            for (int i = 0; i < 3; ++i) triangle[size_t(i)] = c.p[i];
+            w.clipper.AddPath(triangle, ClipperLib::ptSubject, true);
+        }
+        w.clipper.Execute(ClipperLib::ctUnion, w.batch, ClipperLib::pftNonZero,
+                          ClipperLib::pftNonZero);
+        w.batches.insert(w.batches.end(), w.batch.begin(), w.batch.end());
+    }
+    w.clipper.Clear();
+    w.clipper.AddPaths(w.batches, ClipperLib::ptSubject, true);
+    w.clipper.AddPath(Path{IntPoint(x0, y0), IntPoint(x1, y0), IntPoint(x1, y1), IntPoint(x0, y1)},
+                      ClipperLib::ptClip, true);
+    rest.clear();
+    w.clipper.Execute(ClipperLib::ctIntersection, rest, ClipperLib::pftNonZero,
+                      ClipperLib::pftNonZero);
+    if (rest.empty()) return;
+    // Faces nearer than the plane hide the shadow, whichever was drawn first; the others are
+    // cut along below, the last written first.
+    const Bounds cellBounds = boundsOf(rest);
+    w.hidden.clear();
+    w.under.clear();
+    for (int at = x.cellStart[cell]; at < x.cellStart[cell + 1]; ++at) {
+        const int gi = x.cellItems[size_t(at)];
+        const FaceRecord& g = records[size_t(gi)];
+        const ExactCorners& gc = x.corners[size_t(gi)];
+        if (!overlaps(cellBounds, gc.box)) continue;
+        Path p = hiddenPart(plane, g, gc, true);
+        const bool wholly = isTrianglePath(p, gc);
+        if (!p.empty()) w.hidden.push_back(std::move(p));
+        if (!wholly && !x.visible[size_t(gi)].empty()) w.under.push_back(gi);
+    }
+    if (!w.hidden.empty()) {
+        clip(w.clipper, ClipperLib::ctDifference, rest, w.hidden, left);
+        rest.swap(left);
+    }
+    if (rest.empty()) return;
+    Bounds restBounds = boundsOf(rest);
+    // Over the shadows of earlier meshes: darkened again where this plane is nearer, else left
+    // to them (one plane darkens once).
+    for (int e = 0; e < m && !rest.empty(); ++e)
+        for (const Piece& q : x.rawPieces[e]) {
+            if (!overlaps(restBounds, q.bounds)) continue;
+            clip(w.clipper, ClipperLib::ctIntersection, rest, q.region, part);
+            if (part.empty()) continue;
+            if (!x.closer[e].empty()) {
+                clip(w.clipper, ClipperLib::ctIntersection, part, x.closer[e], nearer);
+                if (!nearer.empty())
+                    raw.push_back(
+                        {nearer, darkened(x.frame, q.colour, s.shadowColour), boundsOf(nearer)});
+            }
+            clip(w.clipper, ClipperLib::ctDifference, rest, part, left);
+            rest.swap(left);
+            if (rest.empty()) break;
+            restBounds = boundsOf(rest);
+        }
+    // Over the faces: a face drawn before the shadow is darkened; one drawn after it, farther
+    // than its plane, failed the depth test, and the background is darkened there. Written
+    // regions overlap where a later one paints over an earlier one: taken from the last written
+    // back, each keeps what it shows.
+    const std::vector<int>& rank = x.rank;
+    std::sort(w.under.begin(), w.under.end(),
+              [&rank](int a, int b) { return rank[size_t(a)] > rank[size_t(b)]; });
+    for (int gi : w.under) {
+        if (rest.empty()) break;
+        const FaceRecord& g = records[size_t(gi)];
+        if (!overlaps(restBounds, x.corners[size_t(gi)].box)) continue;
+        clip(w.clipper, ClipperLib::ctIntersection, rest, x.visible[size_t(gi)], part);
+        if (part.empty()) continue;
+        const uint32_t colour =
+            g.mesh <= m ? darkened(x.frame, g.colour, s.shadowColour) : s.background;
+        raw.push_back({part, colour, boundsOf(part)});
+        clip(w.clipper, ClipperLib::ctDifference, rest, part, left);
+        rest.swap(left);
+        restBounds = boundsOf(rest);
+    }
+    if (!rest.empty()) raw.push_back({rest, s.background, boundsOf(rest)});
+}
+
 // The visible shadow of mesh m: its shadow triangles less what any face nearer than its plane
 // covers, then cut along what lies under it, each piece darkened from what the frame shows
 // there before the shadow falls: an earlier shadow on a farther plane, a face, or the
 // background.
-void layOutShadow(const std::vector<FaceRecord>& records, int m, int columns, int rows) {
-    std::vector<Piece>& pieces = layout.shadowPieces[m];
-    std::vector<Piece>& raw = layout.rawPieces[m];
+void layOutShadow(ExactExport& x, const std::vector<FaceRecord>& records, int m, int columns,
+                  int rows) {
+    std::vector<Piece>& pieces = x.shadowPieces[m];
+    std::vector<Piece>& raw = x.rawPieces[m];
     pieces.clear();
     raw.clear();
-    layout.shadowSeen[m].clear();
-    layout.shadowPlane[m] = -1;
+    x.shadowSeen[m].clear();
+    x.shadowPlane[m] = -1;
     uint32_t shadowColour = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         const FaceRecord& r = records[i];
         if (r.kind != kRecordShadow || r.mesh != m) continue;
-        if (layout.shadowPlane[m] < 0) layout.shadowPlane[m] = static_cast<int>(i);
+        if (x.shadowPlane[m] < 0) x.shadowPlane[m] = static_cast<int>(i);
         shadowColour = r.colour;
     }
-    if (layout.shadowPlane[m] < 0) return;
-    const FaceRecord& plane = records[size_t(layout.shadowPlane[m])];
-    const uint32_t background = darkened(exactFrame.background, shadowColour);
+    if (x.shadowPlane[m] < 0) return;
+    const FaceRecord& plane = records[size_t(x.shadowPlane[m])];
+    const uint32_t background = darkened(x.frame, x.frame.background, shadowColour);
     // Where this plane is nearer than each earlier shadow's.
-    Paths closer[kExactMeshes];
-    for (int e = 0; e < m; ++e)
-        if (layout.shadowPlane[e] >= 0)
-            closer[e] = nearerPlane(plane, records[size_t(layout.shadowPlane[e])]);
+    for (int e = 0; e < m; ++e) {
+        x.closer[e].clear();
+        if (x.shadowPlane[e] >= 0)
+            x.closer[e] = nearerPlane(x.frame, plane, records[size_t(x.shadowPlane[e])]);
+    }
 
     // The shadow's triangles overlap one another: their union is made cell by cell of the
     // screen grid, each cell's from the triangles over it, so that every cut stays small and
     // meets only the faces of its cell.
     const size_t cells = size_t(columns) * size_t(rows);
-    std::vector<std::vector<int>>& shadowCells = work.shadowCells;
+    std::vector<std::vector<int>>& shadowCells = x.shadowCells;
     shadowCells.resize(cells);
     for (std::vector<int>& list : shadowCells) list.clear();
     for (size_t i = 0; i < records.size(); ++i) {
@@ -641,147 +759,123 @@ void layOutShadow(const std::vector<FaceRecord>& records, int m, int columns, in
         if (r.kind != kRecordShadow || r.mesh != m) continue;
         const CellRange c = cellsOf(r, columns, rows);
         for (int y = c.y0; y <= c.y1; ++y)
-            for (int x = c.x0; x <= c.x1; ++x)
-                shadowCells[size_t(y) * columns + x].push_back(static_cast<int>(i));
+            for (int cx = c.x0; cx <= c.x1; ++cx)
+                shadowCells[size_t(y) * columns + cx].push_back(static_cast<int>(i));
     }
-    // Cell k spans [k, k + 1) cells; the first and last reach out to take in all beyond.
-    auto edge = [](int k, int count) {
-        return k <= 0 ? toGrid(-kFarOff) : (k >= count ? toGrid(kFarOff) : toGrid(k * kCellSize));
-    };
-    Paths all, rest, part, nearer, left;
-    std::vector<int> under;
-    ClipperLib::Clipper cellClipper;
-    Paths batches, batch;
-    for (int y = 0; y < rows; ++y) {
-        const cInt y0 = edge(y, rows), y1 = edge(y + 1, rows);
-        for (int x = 0; x < columns; ++x) {
-            const size_t cell = size_t(y) * columns + x;
-            if (shadowCells[cell].empty()) continue;
-            const cInt x0 = edge(x, columns), x1 = edge(x + 1, columns);
-            // Many triangles over one cell overlap: united a batch at a time, each batch's
-            // outline simpler than its triangles, then the batches together.
-            const std::vector<int>& over = shadowCells[cell];
-            batches.clear();
-            for (size_t b = 0; b < over.size(); b += kUnionBatch) {
-                cellClipper.Clear();
-                for (size_t k = b; k < over.size() && k < b + kUnionBatch; ++k)
-                    cellClipper.AddPath(trianglePath(records[size_t(over[k])]),
-                                        ClipperLib::ptSubject, true);
-                cellClipper.Execute(ClipperLib::ctUnion, batch, ClipperLib::pftNonZero,
-                                    ClipperLib::pftNonZero);
-                batches.insert(batches.end(), batch.begin(), batch.end());
-            }
-            cellClipper.Clear();
-            cellClipper.AddPaths(batches, ClipperLib::ptSubject, true);
-            cellClipper.AddPath(
-                Path{IntPoint(x0, y0), IntPoint(x1, y0), IntPoint(x1, y1), IntPoint(x0, y1)},
-                ClipperLib::ptClip, true);
-            rest.clear();
-            cellClipper.Execute(ClipperLib::ctIntersection, rest, ClipperLib::pftNonZero,
-                                ClipperLib::pftNonZero);
-            if (rest.empty()) continue;
-            // Faces nearer than the plane hide the shadow, whichever was drawn first; the
-            // others are cut along below, the last written first.
-            const Bounds cellBounds = boundsOf(rest);
-            work.hidden.clear();
-            under.clear();
-            for (int at = work.cellStart[cell]; at < work.cellStart[cell + 1]; ++at) {
-                const int gi = work.cellItems[size_t(at)];
-                const FaceRecord& g = records[size_t(gi)];
-                const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
-                if (!overlaps(cellBounds, gb)) continue;
-                Path p = hiddenPart(plane, g, true);
-                const bool wholly = p.size() == 3 && isTrianglePath(p, g);
-                if (!p.empty()) work.hidden.push_back(std::move(p));
-                if (!wholly && !work.visible[size_t(gi)].empty()) under.push_back(gi);
-            }
-            if (!work.hidden.empty()) {
-                clip(ClipperLib::ctDifference, rest, work.hidden, left);
-                rest.swap(left);
-            }
-            if (rest.empty()) continue;
-            Bounds restBounds = boundsOf(rest);
-            // Over the shadows of earlier meshes: darkened again where this plane is nearer,
-            // else left to them (one plane darkens once).
-            for (int e = 0; e < m && !rest.empty(); ++e)
-                for (const Piece& q : layout.rawPieces[e]) {
-                    if (!overlaps(restBounds, q.bounds)) continue;
-                    clip(ClipperLib::ctIntersection, rest, q.region, part);
-                    if (part.empty()) continue;
-                    if (!closer[e].empty()) {
-                        clip(ClipperLib::ctIntersection, part, closer[e], nearer);
-                        if (!nearer.empty())
-                            raw.push_back(
-                                {nearer, darkened(q.colour, shadowColour), boundsOf(nearer)});
-                    }
-                    clip(ClipperLib::ctDifference, rest, part, left);
-                    rest.swap(left);
-                    if (rest.empty()) break;
-                    restBounds = boundsOf(rest);
-                }
-            // Over the faces: a face drawn before the shadow is darkened; one drawn after it,
-            // farther than its plane, failed the depth test, and the background is darkened
-            // there. Written regions overlap where a later one paints over an earlier one: taken
-            // from the last written back, each keeps what it shows.
-            std::sort(under.begin(), under.end(),
-                      [](int a, int b) { return work.rank[size_t(a)] > work.rank[size_t(b)]; });
-            for (int gi : under) {
-                if (rest.empty()) break;
-                const FaceRecord& g = records[size_t(gi)];
-                const Bounds gb{toGrid(g.minX), toGrid(g.minY), toGrid(g.maxX), toGrid(g.maxY)};
-                if (!overlaps(restBounds, gb)) continue;
-                clip(ClipperLib::ctIntersection, rest, work.visible[size_t(gi)], part);
-                if (part.empty()) continue;
-                const uint32_t colour = g.mesh <= m ? darkened(g.colour, shadowColour) : background;
-                raw.push_back({part, colour, boundsOf(part)});
-                clip(ClipperLib::ctDifference, rest, part, left);
-                rest.swap(left);
-                restBounds = boundsOf(rest);
-            }
-            if (!rest.empty()) raw.push_back({rest, background, boundsOf(rest)});
-        }
-    }
+    if (x.cellPieces.size() < cells) x.cellPieces.resize(cells);
+    const ShadowPass pass{&records, m, columns, rows, &plane, shadowColour, background};
+    // The groups' unions wait for no shadow: the first shadow's cells take them along, the
+    // largest unions, those of the first groups, first.
+    const size_t unions = x.groupsUnited ? 0 : x.spans.size();
+    x.groupsUnited = 1;
+    shareOut(x, unions + cells, 1, [&](ExactWorker& w, size_t i) {
+        if (i < unions)
+            uniteGroup(x, w, i);
+        else
+            shadeCell(x, w, pass, i - unions);
+    });
+    // The cells' pieces in the order of the cells.
+    for (size_t cell = 0; cell < cells; ++cell)
+        for (Piece& p : x.cellPieces[cell]) raw.push_back(std::move(p));
+
     // Pieces of one colour merged; everything the shadow covers, for the meshes after it.
-    std::vector<size_t> byColour(raw.size());
+    std::vector<size_t>& byColour = x.byColour;
+    byColour.resize(raw.size());
     for (size_t k = 0; k < raw.size(); ++k) byColour[k] = k;
     std::stable_sort(byColour.begin(), byColour.end(),
                      [&](size_t a, size_t b) { return raw[a].colour < raw[b].colour; });
-    all.clear();
-    for (size_t k = 0; k < byColour.size();) {
-        const uint32_t colour = raw[byColour[k]].colour;
-        Paths region;
-        for (; k < byColour.size() && raw[byColour[k]].colour == colour; ++k) {
+    std::vector<size_t>& runs = x.colourRuns;
+    runs.clear();
+    x.all.clear();
+    // What the shadow covers is cut from the groups of the meshes after it, if any.
+    const bool seenLater = m < x.lastGroupMesh;
+    for (size_t k = 0; k < byColour.size(); ++k) {
+        if (k == 0 || raw[byColour[k]].colour != raw[byColour[k - 1]].colour) runs.push_back(k);
+        const Paths& r = raw[byColour[k]].region;
+        if (seenLater) x.all.insert(x.all.end(), r.begin(), r.end());
+    }
+    runs.push_back(byColour.size());
+    // Each colour's union and that of the whole shadow, the largest, first, apart.
+    const size_t colours = runs.size() - 1;
+    pieces.resize(colours);
+    if (x.shadowText[m].size() < colours) x.shadowText[m].resize(colours);
+    shareOut(x, colours + 1, 1, [&](ExactWorker& w, size_t i) {
+        if (i == 0) {
+            if (seenLater) clip(w.clipper, ClipperLib::ctUnion, x.all, Paths{}, x.shadowSeen[m]);
+            return;
+        }
+        Paths& region = w.gather;
+        region.clear();
+        for (size_t k = runs[i - 1]; k < runs[i]; ++k) {
             const Paths& r = raw[byColour[k]].region;
             region.insert(region.end(), r.begin(), r.end());
         }
-        all.insert(all.end(), region.begin(), region.end());
-        Paths u;
-        clip(ClipperLib::ctUnion, region, Paths{}, u);
-        pieces.push_back({u, colour, boundsOf(u)});
-    }
-    clip(ClipperLib::ctUnion, all, Paths{}, layout.shadowSeen[m]);
+        Piece& piece = pieces[i - 1];
+        clip(w.clipper, ClipperLib::ctUnion, region, Paths{}, piece.region);
+        piece.colour = raw[byColour[runs[i - 1]]].colour;
+        piece.bounds = boundsOf(piece.region);
+        // The group's own fill is the shadow on the background.
+        const bool inherited = piece.colour == (x.frame.meshes[m].shadowFill & 0xFFFFFFu);
+        piecesText(w, x.shadowText[m][i - 1], piece.region, piece.colour, inherited, x.exportState);
+    });
 }
 
 // Whether a face of group g lies farther than the plane of record p anywhere: only there can
 // an earlier mesh's shadow on that plane cover it.
-bool groupReachesBehind(const std::vector<FaceRecord>& records, size_t g, const FaceRecord& p) {
-    for (int i = spans[g].begin; i < spans[g].end; ++i) {
-        const FaceRecord& r = records[size_t(work.order[size_t(i)])];
+bool groupReachesBehind(const ExactExport& x, const std::vector<FaceRecord>& records, size_t g,
+                        const FaceRecord& p) {
+    for (int i = x.spans[g].begin; i < x.spans[g].end; ++i) {
+        const FaceRecord& r = records[size_t(x.order[size_t(i)])];
         for (int j = 0; j < 3; ++j)
             if (recordDepth(r, r.x[j], r.y[j]) >= recordDepth(p, r.x[j], r.y[j])) return true;
     }
     return false;
 }
 
+// Group g's regions merged into one.
+void uniteGroup(ExactExport& x, ExactWorker& w, size_t g) {
+    const ExactGroupSpan& span = x.spans[g];
+    Paths& region = x.groupRegion[g];
+    region.clear();
+    if (span.end - span.begin == 1) {
+        region = x.visible[size_t(x.order[size_t(span.begin)])];
+        return;
+    }
+    w.clipper.Clear();
+    for (int i = span.begin; i < span.end; ++i)
+        w.clipper.AddPaths(x.visible[size_t(x.order[size_t(i)])], ClipperLib::ptSubject, true);
+    w.clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+}
+
+// Each group's region less what the shadow of an earlier mesh covers, which is written with
+// that shadow.
+void finishGroups(ExactExport& x, const std::vector<FaceRecord>& records) {
+    if (x.groupText.size() < x.spans.size()) x.groupText.resize(x.spans.size());
+    if (!x.groupsUnited)
+        shareOut(x, x.spans.size(), 1, [&](ExactWorker& w, size_t g) { uniteGroup(x, w, g); });
+    shareOut(x, x.spans.size(), 1, [&](ExactWorker& w, size_t g) {
+        Paths& region = x.groupRegion[g];
+        for (int e = 0; e < x.groupMesh[g]; ++e) {
+            if (x.shadowSeen[e].empty() ||
+                !groupReachesBehind(x, records, g, records[size_t(x.shadowPlane[e])]) ||
+                !overlaps(boundsOf(region), x.shadowSeenBounds[e]))
+                continue;
+            clip(w.clipper, ClipperLib::ctDifference, region, x.shadowSeen[e], w.left);
+            region.swap(w.left);
+        }
+        piecesText(w, x.groupText[g], region, x.groupColour[g], false, x.exportState);
+    });
+}
+
 // A mesh's shadow group, named as the painter form names it. It carries the shadow's colour,
 // that of the shadow on the background, only where a piece takes it from there, or the
 // wireframe form strokes with it.
-void openExactShadowGroup(SvgWriter& writer, const ExactMesh& mesh,
+void openExactShadowGroup(ExactExport& x, SvgWriter& writer, const ExactMesh& mesh,
                           const std::vector<Piece>& pieces) {
     const uint32_t colour = mesh.shadowFill & 0xFFFFFFu;
     bool inherited = false;
     for (const Piece& p : pieces) inherited = inherited || p.colour == colour;
-    std::string& s = work.text;
+    std::string& s = x.text;
     s = "<g id=\"";
     s += mesh.groupId;
     s += "-shadow\"";
@@ -801,47 +895,61 @@ void openExactShadowGroup(SvgWriter& writer, const ExactMesh& mesh,
 
 } // namespace
 
-void writeExactExport(SvgWriter& writer, FaceRecords& faceRecords, const int32_t* ambientColour) {
-    for (int ch = 0; ch < 3; ++ch) exactFrame.ambient[ch] = ambientColour[ch];
+int exactExportRunning(const FaceRecords& records) {
+    return records.collecting;
+}
+
+void beginExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecords, int width,
+                      int height, const int32_t* backgroundRgb) {
+    x.frame.width = width;
+    x.frame.height = height;
+    x.frame.background = uint32_t(backgroundRgb[0] & 0xFF) << 16 |
+                         uint32_t(backgroundRgb[1] & 0xFF) << 8 | uint32_t(backgroundRgb[2] & 0xFF);
+    for (ExactMesh& m : x.frame.meshes) m.drawn = 0;
+    std::string& s = x.text;
+    s = "<rect fill=\"#";
+    appendColour(s, x.frame.background);
+    s += "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+         "\" />\r\n";
+    writeSvgText(writer, s.data(), s.size());
+    faceRecords.records.clear();
+    faceRecords.collecting = 1;
+}
+
+void writeExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecords,
+                      const int32_t* ambientColour) {
+    for (int ch = 0; ch < 3; ++ch) x.frame.ambient[ch] = ambientColour[ch];
+    x.exportState = writer.exportState;
     faceRecords.collecting = 0;
     const std::vector<FaceRecord>& records = faceRecords.records;
-    const int columns = std::max(1, (exactFrame.width + kCellSize - 1) / kCellSize);
-    const int rows = std::max(1, (exactFrame.height + kCellSize - 1) / kCellSize);
+    const int columns = std::max(1, (x.frame.width + kCellSize - 1) / kCellSize);
+    const int rows = std::max(1, (x.frame.height + kCellSize - 1) / kCellSize);
     harmoniseFaces(faceRecords.records);
-    assignGroups(records, work.rank);
-    buildGrid(records, columns, rows);
-    hideSurfaces(records, work.rank, columns, rows);
-    mergeGroups();
-    for (int m = 0; m < kExactMeshes; ++m) layOutShadow(records, m, columns, rows);
+    assignGroups(x, records);
+    buildGrid(x, records, columns, rows);
+    hideSurfaces(x, records, columns, rows);
+    x.groupRegion.resize(x.spans.size());
+    x.groupsUnited = 0;
+    for (int m = 0; m < kExactMeshes; ++m) {
+        layOutShadow(x, records, m, columns, rows);
+        x.shadowSeenBounds[m] = boundsOf(x.shadowSeen[m]);
+    }
+    finishGroups(x, records);
 
-    Paths open;
     size_t g = 0;
     for (int m = 0; m < kExactMeshes; ++m) {
-        const ExactMesh& mesh = exactFrame.meshes[m];
+        const ExactMesh& mesh = x.frame.meshes[m];
         if (!mesh.drawn) continue;
         std::snprintf(writer.groupId, sizeof writer.groupId, "%s", mesh.groupId);
         writer.colour = mesh.shadowFill;
         openMeshGroup(writer);
-        for (; g < layout.groupRegion.size() && layout.groupMesh[g] == m; ++g) {
-            const Paths* region = &layout.groupRegion[g];
-            // What the shadow of an earlier mesh covers is written with that shadow.
-            for (int e = 0; e < m; ++e) {
-                if (layout.shadowSeen[e].empty() ||
-                    !groupReachesBehind(records, g, records[size_t(layout.shadowPlane[e])]) ||
-                    !overlaps(boundsOf(*region), boundsOf(layout.shadowSeen[e])))
-                    continue;
-                clip(ClipperLib::ctDifference, *region, layout.shadowSeen[e], open);
-                layout.groupRegion[g].swap(open);
-                region = &layout.groupRegion[g];
-            }
-            writePieces(writer, *region, layout.groupColour[g]);
-        }
+        for (; g < x.groupRegion.size() && x.groupMesh[g] == m; ++g)
+            writeSvgText(writer, x.groupText[g].data(), x.groupText[g].size());
         endGroup(writer);
         if (mesh.castsShadow) {
-            openExactShadowGroup(writer, mesh, layout.shadowPieces[m]);
-            // The group's own fill is the shadow on the background.
-            for (const Piece& p : layout.shadowPieces[m])
-                writePieces(writer, p.region, p.colour, p.colour == (mesh.shadowFill & 0xFFFFFFu));
+            openExactShadowGroup(x, writer, mesh, x.shadowPieces[m]);
+            for (size_t k = 0; k < x.shadowPieces[m].size(); ++k)
+                writeSvgText(writer, x.shadowText[m][k].data(), x.shadowText[m][k].size());
             endGroup(writer);
         }
     }

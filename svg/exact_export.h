@@ -2,7 +2,12 @@
 // every drawn face in its colour, found from the triangles the renderers recorded.
 #pragma once
 
+#include <polyclipping/clipper.hpp>
+
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "raster/face_records.h"
 #include "svg/svg_writer.h"
@@ -24,14 +29,107 @@ struct ExactFrame {
     ExactMesh meshes[kExactMeshes] = {};
 };
 
-extern ExactFrame exactFrame;
+// A box in the integer plane of the cuts; empty when x1 < x0.
+struct ExactBounds {
+    ClipperLib::cInt x0, y0, x1, y1;
+};
+
+// Pieces of one colour, with their box.
+struct ExactPiece {
+    ClipperLib::Paths region;
+    uint32_t colour;
+    ExactBounds bounds;
+};
+
+// A record's triangle in the integer plane, turning the positive way, and its box there.
+struct ExactCorners {
+    ClipperLib::IntPoint p[3];
+    ExactBounds box;
+};
+
+// What the search for occluders reads of each record, packed close.
+struct ExactFaceBox {
+    float minX, minY, maxX, maxY;
+    int rank;
+};
+
+// The records of one mesh and colour: the first record, and the span of them in the order.
+struct ExactGroupSpan {
+    int first, begin, end;
+};
+
+// An occluder found for a face: the first cell of the coarse grid, row by row, that holds
+// both, and its record.
+struct ExactCandidate {
+    int cell, record;
+};
+
+// The clipper and scratch of one worker of the hidden-surface pass, grown once.
+struct ExactWorker {
+    ClipperLib::Clipper clipper;
+    ClipperLib::Paths hidden, rest, part, nearer, left, batches, batch, gather;
+    ClipperLib::Path triangle;
+    // The text of pieces being written.
+    std::string body;
+    std::vector<long long> xs, ys;
+    ClipperLib::Paths clean;
+    std::vector<int> stamp; // the face that last met each record, so each is cut once
+    std::vector<int> under;
+    std::vector<ExactCandidate> found;
+};
+
+// The working storage of the exact exports of one viewer state: made by its owner, grown by
+// the first exports and reused by those that follow.
+struct ExactExport {
+    ExactFrame frame;
+
+    // The screen grid: the face records over each cell, in drawing order; and over each cell
+    // of the finer search grid, by group rank.
+    std::vector<int> cellStart, cellItems, cellFill, faceList;
+    std::vector<int> searchStart, searchItems;
+    int searchColumns = 1, searchRows = 1;
+    std::vector<ExactFaceBox> boxes;
+    std::vector<ExactCorners> corners;
+    ClipperLib::Path gridScratch;
+    std::vector<ClipperLib::Paths> visible; // each face record less what hides it
+    std::vector<int> order, rank;
+    std::vector<ExactGroupSpan> spans;
+
+    // The visible pieces of every face colour group, and each shadow-casting mesh's pieces.
+    std::vector<int> groupMesh;
+    std::vector<uint32_t> groupColour;
+    std::vector<int> groupFirst; // the first record of the group
+    int lastGroupMesh = -1;      // the last mesh with a group
+    std::vector<ClipperLib::Paths> groupRegion;
+    std::vector<ExactPiece> shadowPieces[kExactMeshes];
+    std::vector<ExactPiece> rawPieces[kExactMeshes]; // the same, cell by cell, unmerged
+    ClipperLib::Paths shadowSeen[kExactMeshes];      // what each mesh's shadow covers
+    ExactBounds shadowSeenBounds[kExactMeshes] = {};
+    int shadowPlane[kExactMeshes] = {};              // a shadow record of each mesh: its plane
+    std::vector<std::vector<int>> shadowCells;       // the shadow triangles over each cell
+    std::vector<std::vector<ExactPiece>> cellPieces; // each cell's pieces of the shadow
+    std::vector<size_t> byColour, colourRuns;
+    ClipperLib::Paths closer[kExactMeshes], all;
+    int groupsUnited = 0; // whether the groups' unions are made in this export
+
+    // One per worker of the pass; held by pointer, as a clipper is not to be copied.
+    std::vector<std::unique_ptr<ExactWorker>> workers;
+
+    // The document text: each group's and each shadow piece's path element, made on the
+    // workers and written in the order of the file; the export's form (the writer's state).
+    std::vector<std::string> groupText;
+    std::vector<std::string> shadowText[kExactMeshes];
+    std::string text;
+    uint8_t exportState = 0;
+};
 
 // Begins an exact export whose file is open and whose header is written: the background
 // rectangle goes out now, and the frame's renderers record what they draw.
-void beginExactExport(SvgWriter& writer, FaceRecords& records, int width, int height,
-                      const int32_t* backgroundRgb);
+void beginExactExport(ExactExport& exact, SvgWriter& writer, FaceRecords& records, int width,
+                      int height, const int32_t* backgroundRgb);
 // Whether the frame being drawn is that of an exact export.
 int exactExportRunning(const FaceRecords& records);
 // After the frame's meshes are drawn: hides what the depth test hid and writes every mesh's
 // group of visible pieces; ends the recording. The footer is left to the frame loop.
-void writeExactExport(SvgWriter& writer, FaceRecords& records, const int32_t* ambientColour);
+void writeExactExport(ExactExport& exact, SvgWriter& writer, FaceRecords& records,
+                      const int32_t* ambientColour);

@@ -6,19 +6,26 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/viewer.h"
+#include "platform/file_io.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "raster/row_bands.h"
+#include "svg/exact_export.h"
+#include "svg/svg_writer.h"
 #include "test_util.h"
+#include "tests/ms3d_builder.h"
 
 namespace {
 
@@ -156,6 +163,49 @@ TEST(ThreadCounts, RenderExportsAreTheSameBytesOnEveryCount) {
         }
 }
 
+// A QMV_THREADS that is not a count from 1 up draws on every core and says so, once, on
+// standard error; a count, an empty value or qmvector-render's -j (which wins) says nothing.
+TEST(ThreadCounts, AValueThatIsNotACountIsToldOnce) {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    const int cores = hardware == 0 ? 1 : (hardware > 256 ? 256 : static_cast<int>(hardware));
+    struct Case {
+        const char* value;
+        bool withJobs, told;
+    };
+    const Case cases[] = {{"abc", false, true}, {"0", false, true},  {"-3", false, true},
+                          {"4x", false, true},  {"2", false, false}, {"", false, false},
+                          {"abc", true, false}};
+    for (const Case& c : cases) {
+        const std::string root = testutil::makeTempDir();
+        const std::string work = root + "/work";
+        std::filesystem::create_directory(work);
+        std::vector<std::string> args = {kModels + "/house.obj", "-s", "320x240", "--png",
+                                         "out.png"};
+        if (c.withJobs) args.insert(args.end(), {"-j", "2"});
+        const testutil::RunResult r =
+            testutil::runRender(work, args, "QMV_THREADS=" + testutil::shellWord(c.value));
+        ASSERT_EQ(r.status, 0) << c.value << ": " << r.err;
+        const std::string line = std::string("qmvector: QMV_THREADS=") + c.value +
+                                 " is not a count of threads from 1 up; using every core (" +
+                                 std::to_string(cores) + ")\n";
+        EXPECT_EQ(r.err, c.told ? line : std::string()) << "QMV_THREADS=" << c.value;
+    }
+    // Sixty frames of the viewer: still one line.
+    const std::string dir = testutil::makeTempDir();
+    std::filesystem::copy(QMV_SOURCE_DIR "/examples/demo", dir,
+                          std::filesystem::copy_options::recursive);
+    testutil::writeFile(dir + "/config.txt", "demo.txt 320 240\n");
+    testutil::writeFile(dir + "/script.txt", "frames 60\n");
+    const testutil::RunResult r = testutil::runCommand(
+        "cd " + testutil::shellWord(dir) +
+            " && QMV_THREADS=none '" QMV_SCRIPT_BINARY "' script.txt > stdout.txt 2> stderr.txt",
+        dir + "/stdout.txt", dir + "/stderr.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "qmvector: QMV_THREADS=none is not a count of threads from 1 up; using "
+                     "every core (" +
+                         std::to_string(cores) + ")\n");
+}
+
 // The demo scene's frames drawn in this process, every mesh in one mode, the worker count
 // changed between runs: the workers' states share the frame, depth and shadow-mark buffers,
 // which is what the ThreadSanitizer build (scripts/tsan-check) runs this test for.
@@ -198,6 +248,258 @@ TEST(RowBandFrames, EveryModeInThisProcessIsTheSameOnEveryCount) {
             for (int k = 0; k < kFrames; ++k)
                 EXPECT_TRUE(many[k] == one[k])
                     << "mode " << mode << ", " << threads << " threads, frame " << k;
+        }
+    }
+    setRowBandWorkers(workersBefore);
+    setQuitHook(nullptr, nullptr);
+    setStatsHook(nullptr, nullptr);
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+// A torus of rings x sides quads, each two triangles, around the model x axis, with smooth
+// normals and texture coordinates: 250 x 100 gives 50 000 faces and 25 000 vertices.
+std::string torusObj(int rings, int sides, double major, double minor) {
+    const double pi = 3.14159265358979323846;
+    std::string text;
+    char line[160];
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const double a = 2 * pi * i / rings, b = 2 * pi * j / sides;
+            const double reach = major + minor * std::cos(b);
+            std::snprintf(line, sizeof line, "v %.5f %.5f %.5f\nvn %.5f %.5f %.5f\nvt %.4f %.4f\n",
+                          minor * std::sin(b), reach * std::cos(a), reach * std::sin(a),
+                          std::sin(b), std::cos(b) * std::cos(a), std::cos(b) * std::sin(a),
+                          4.0 * i / rings, 2.0 * j / sides);
+            text += line;
+        }
+    auto corner = [&](int i, int j) {
+        const int v = (i % rings) * sides + (j % sides) + 1;
+        std::snprintf(line, sizeof line, " %d/%d/%d", v, v, v);
+        text += line;
+    };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < sides; ++j) {
+            text += "f";
+            corner(i, j);
+            corner(i + 1, j);
+            corner(i + 1, j + 1);
+            text += "\nf";
+            corner(i, j);
+            corner(i + 1, j + 1);
+            corner(i, j + 1);
+            text += "\n";
+        }
+    return text;
+}
+
+// An upright tube of rings x sides quads, skinned to a chain of five joints that sway on
+// rotation keys, each vertex shared between the two joints around its height.
+std::string skinnedTubeMs3d(int rings, int sides, float radius, float height) {
+    const double pi = 3.14159265358979323846;
+    ms3dtest::Model m;
+    constexpr int kJoints = 5;
+    const float spacing = height / (kJoints - 1);
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const double a = 2 * pi * j / sides;
+            ms3dtest::Vertex v;
+            const float y = height * static_cast<float>(i) / static_cast<float>(rings);
+            v.position[0] = radius * static_cast<float>(std::cos(a));
+            v.position[1] = y;
+            v.position[2] = radius * static_cast<float>(std::sin(a));
+            int below = static_cast<int>(y / spacing);
+            if (below > kJoints - 2) below = kJoints - 2;
+            const int upper = static_cast<int>(99.0f * (y - below * spacing) / spacing);
+            v.boneId = static_cast<int8_t>(below);
+            v.weights[0] = static_cast<uint8_t>(100 - upper);
+            v.boneIds[0] = static_cast<int8_t>(below + 1);
+            v.weights[1] = static_cast<uint8_t>(upper);
+            m.vertices.push_back(v);
+        }
+    ms3dtest::Group group;
+    group.name = "tube";
+    auto index = [&](int i, int j) { return static_cast<uint16_t>(i * sides + j % sides); };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const int quad[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}},
+                                       {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
+            for (const auto& corners : quad) {
+                ms3dtest::Triangle t;
+                for (int k = 0; k < 3; ++k) {
+                    const double a = 2 * pi * corners[k][1] / sides;
+                    t.vertices[k] = index(corners[k][0], corners[k][1]);
+                    t.normals[k][0] = static_cast<float>(std::cos(a));
+                    t.normals[k][1] = 0.0f;
+                    t.normals[k][2] = static_cast<float>(std::sin(a));
+                    t.s[k] = static_cast<float>(corners[k][1]) / static_cast<float>(sides);
+                    t.t[k] = static_cast<float>(corners[k][0]) / static_cast<float>(rings);
+                }
+                group.triangles.push_back(static_cast<uint16_t>(m.triangles.size()));
+                m.triangles.push_back(t);
+            }
+        }
+    m.groups.push_back(group);
+    m.fps = 24.0f;
+    m.totalFrames = 48;
+    for (int k = 0; k < kJoints; ++k) {
+        ms3dtest::Joint joint;
+        joint.name = "j" + std::to_string(k);
+        if (k > 0) joint.parentName = "j" + std::to_string(k - 1);
+        joint.position[1] = k > 0 ? spacing : 0.0f;
+        if (k > 0) {
+            const float sway = 0.3f, lean = 0.15f * static_cast<float>(k % 2 ? 1 : -1);
+            joint.rotationKeys = {{0.0f, 0, 0, 0},
+                                  {0.5f, lean, 0, sway},
+                                  {1.0f, 0, 0, 0},
+                                  {1.5f, -lean, 0, -sway},
+                                  {2.0f, 0, 0, 0}};
+        }
+        m.joints.push_back(joint);
+    }
+    return ms3dtest::build(m);
+}
+
+// What one frame leaves: the picture, and each mesh's view-space vertices, drawing order and
+// box (which a skinned mesh's frustum test reads the next frame), as bits.
+struct FrameBits {
+    std::vector<uint32_t> pixels;
+    std::vector<std::vector<uint32_t>> meshBits;
+};
+
+std::vector<uint32_t> bitsOf(const float* values, size_t count) {
+    std::vector<uint32_t> bits(count);
+    if (count) std::memcpy(bits.data(), values, count * sizeof(float));
+    return bits;
+}
+
+FrameBits frameBitsOf(const ViewerState& s) {
+    FrameBits f;
+    f.pixels.assign(s.render.frameBuffer, s.render.frameBuffer + s.render.pixelCount);
+    for (int i = 0; i < s.world.meshCount; ++i) {
+        const Mesh& mesh = s.world.meshes[i];
+        f.meshBits.push_back(bitsOf(mesh.viewVertices.data(), mesh.viewVertices.size()));
+        f.meshBits.emplace_back(mesh.faceOrder.begin(), mesh.faceOrder.end());
+        f.meshBits.push_back(bitsOf(mesh.boundsMin, 3));
+        f.meshBits.push_back(bitsOf(mesh.boundsMax, 3));
+    }
+    return f;
+}
+
+// A 50 000-face torus and a skinned, swaying tube of 36 000 faces and 18 090 vertices: both
+// big enough for the per-vertex and per-face work before the drawing to be shared out in
+// chunks, which the reference scene is too small for. Each frame of every mode on 3 and 16
+// workers must give the bits one worker gives, in the picture and in the geometry. Also run
+// under ThreadSanitizer (scripts/tsan-check).
+TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
+    const std::string dir = testutil::makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    std::filesystem::create_directory(dir + "/models");
+    testutil::writeFile(dir + "/models/torus.obj", torusObj(250, 100, 40, 15));
+    testutil::writeFile(dir + "/models/tube.ms3d", skinnedTubeMs3d(200, 90, 45, 200));
+    testutil::writeFile(dir + "/big.txt",
+                        "o 0 0 0\nf 90\nc 300 400 -500\nl 1 1 1\na 0.3 0.3 0.3\n"
+                        "b 0.1 0.12 0.16\nk 0.3 0.3 0.3\n"
+                        "g mesh\nm models/torus.obj 1 -70\nv -40 20 190\nv 0 60 20\n"
+                        "g mesh\nm models/tube.ms3d 1 0\nv 60 -100 300\nv 0 0 0\n");
+    testutil::writeFile(dir + "/config.txt", "big.txt 320 240\n");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Script script;
+    std::string error;
+    ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
+    installScript(script);
+    const int workersBefore = rowBandWorkers();
+
+    // A clock that moves a quarter second a frame: the tube bends, its faces change order.
+    constexpr int kFrames = 3;
+    auto draw = [&](int mode, int threads) {
+        setRowBandWorkers(threads);
+        std::vector<FrameBits> frames;
+        std::unique_ptr<ViewerState> s(new ViewerState());
+        if (startViewer(*s) != 1 || s->world.meshCount != 2) return frames;
+        for (int i = 0; i < s->world.meshCount; ++i) s->world.meshes[i].renderMode = mode;
+        for (int k = 0; k < kFrames; ++k) {
+            drawFrame(*s, 5000.0 + 250.0 * k);
+            frames.push_back(frameBitsOf(*s));
+        }
+        return frames;
+    };
+    for (int mode = 1; mode <= 10; ++mode) {
+        const std::vector<FrameBits> one = draw(mode, 1);
+        ASSERT_EQ(one.size(), static_cast<size_t>(kFrames)) << "mode " << mode;
+        // The tube's skeleton moves it between frames.
+        EXPECT_FALSE(one[0].meshBits[4] == one[1].meshBits[4]) << "mode " << mode;
+        for (int threads : {3, 16}) {
+            const std::vector<FrameBits> many = draw(mode, threads);
+            ASSERT_EQ(many.size(), one.size());
+            for (int k = 0; k < kFrames; ++k) {
+                EXPECT_TRUE(many[k].pixels == one[k].pixels)
+                    << "mode " << mode << ", " << threads << " threads, frame " << k;
+                EXPECT_TRUE(many[k].meshBits == one[k].meshBits)
+                    << "geometry, mode " << mode << ", " << threads << " threads, frame " << k;
+            }
+        }
+    }
+    setRowBandWorkers(workersBefore);
+    setQuitHook(nullptr, nullptr);
+    setStatsHook(nullptr, nullptr);
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The demo scene's exact export ('e') drawn in this process, its hidden-surface pass and its
+// shadow cells shared out to the workers: every count writes the document one worker writes.
+// Modes with and without shadows, turned so that faces of several meshes cross.
+TEST(RowBandFrames, DemoExactExportIsTheSameOnEveryCount) {
+    const std::string dir = testutil::makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    std::filesystem::copy(QMV_SOURCE_DIR "/examples/demo", dir,
+                          std::filesystem::copy_options::recursive);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Script script;
+    std::string error;
+    ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
+    installScript(script);
+    const int workersBefore = rowBandWorkers();
+
+    constexpr double kClock = 5000.0;
+    auto exportOnce = [&](int mode, int threads) {
+        setRowBandWorkers(threads);
+        std::string svg;
+        std::unique_ptr<ViewerState> s(new ViewerState());
+        if (startViewer(*s) != 1) return svg;
+        initSvgWriter(s->writer, (dir + "/exact.txt").c_str());
+        for (int i = 0; i < s->world.meshCount; ++i) {
+            s->world.meshes[i].renderMode = mode;
+            s->world.meshes[i].rotation[1] += 0.4f * static_cast<float>(i);
+        }
+        // The first frame sorts the faces from their loading order; the second is exported.
+        drawFrame(*s, kClock);
+        s->exportNumber = 0;
+        if (openExport(*s, false, false, false) != 1) return svg;
+        beginExactExport(s->exact, s->writer, s->render.records, s->render.screenWidth,
+                         s->render.screenHeight, s->world.backgroundRgb);
+        drawFrame(*s, kClock);
+        const std::string path = hostPath(exportPath(s->writer).c_str());
+        finishExport(s->writer);
+        svg = testutil::readFile(path);
+        std::remove(path.c_str());
+        return svg;
+    };
+    for (int mode : {7, 3, 9}) {
+        const std::string one = exportOnce(mode, 1);
+        // A frame of the five meshes with their shadows: far more than a background.
+        ASSERT_GT(one.size(), 10000u) << "mode " << mode;
+        for (int threads : kThreadCounts) {
+            if (threads == 1) continue;
+            EXPECT_TRUE(exportOnce(mode, threads) == one)
+                << "mode " << mode << ", " << threads << " threads";
         }
     }
     setRowBandWorkers(workersBefore);

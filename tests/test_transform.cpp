@@ -12,6 +12,7 @@
 #include "anim/lighting.h"
 #include "anim/transform.h"
 #include "raster/render_context.h"
+#include "raster/row_bands.h"
 #include "tests/viewer_fixture.h"
 
 namespace {
@@ -709,6 +710,58 @@ TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
         orderFaces(fast, static_cast<size_t>(n));
         ASSERT_EQ(fast.faceOrder, reference.faceOrder) << "round " << round << ", n " << n;
     }
+}
+
+// A mesh of tens of thousands of faces is scanned in chunks on several workers: the order
+// must still be the quicksort's, whichever worker saw the chunk where the keys stop rising,
+// hold a NaN or a run of equal keys across a chunk's edge. The same kinds of keys as above, on
+// 1, 3 and 16 workers.
+TEST(FaceSort, LargeMeshOrderingIsTheQuicksortsOrderOnEveryWorkerCount) {
+    const int workersBefore = rowBandWorkers();
+    uint32_t seed = 77;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int round = 0; round < 12; ++round) {
+        // Past the size below which one thread does the scan, and not a multiple of a chunk.
+        const int n = 30011 + static_cast<int>(next(5000));
+        const int kind = round % 6;
+        std::vector<float> keys(static_cast<size_t>(n));
+        const uint32_t values = kind == 0 ? 4 : (kind == 1 ? 5000 : 100000000);
+        for (float& k : keys) k = -static_cast<float>(next(values));
+        if (kind == 5) {
+            keys[next(static_cast<uint32_t>(n))] = -0.0f;
+            keys[next(static_cast<uint32_t>(n))] = 0.0f;
+            if (round == 11) keys[static_cast<size_t>(n) - 1] = nan; // in the last chunk
+        }
+        Mesh reference = keyedMesh(keys);
+        sortFaces(reference, 0, n - 1);
+        std::vector<int32_t> start = reference.faceOrder;
+        if (kind >= 2)
+            for (int swaps = 0; swaps < (kind == 4 ? n : 3); ++swaps)
+                std::swap(start[next(static_cast<uint32_t>(n))],
+                          start[next(static_cast<uint32_t>(n))]);
+        reference.faceOrder = start;
+        Mesh expected = reference;
+        sortFaces(expected, 0, n - 1);
+        // The quicksort run again on its own order: runs of equal keys turn end for end.
+        Mesh again = expected;
+        sortFaces(again, 0, n - 1);
+        for (int workers : {1, 3, 16}) {
+            setRowBandWorkers(workers);
+            Mesh fast = reference;
+            orderFaces(fast, static_cast<size_t>(n));
+            ASSERT_EQ(fast.faceOrder, expected.faceOrder)
+                << "round " << round << ", n " << n << ", " << workers << " workers";
+            // The next frame over the same depths starts from that order.
+            orderFaces(fast, static_cast<size_t>(n));
+            ASSERT_EQ(fast.faceOrder, again.faceOrder)
+                << "round " << round << " again, " << workers << " workers";
+        }
+    }
+    setRowBandWorkers(workersBefore);
 }
 
 TEST(FaceSort, NonFiniteKeysTerminate) {

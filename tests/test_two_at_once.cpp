@@ -16,6 +16,7 @@
 #include "platform/file_io.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
+#include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 #include "test_util.h"
 
@@ -28,11 +29,12 @@ struct FrameBytes {
 };
 
 // How a state is drawn: its meshes' mode, a turn of every mesh (so that the two states differ
-// in more than the mode) and whether the frame exports.
+// in more than the mode), whether the frame exports, and whether in the exact form.
 struct Look {
     int mode;
     float turnDegrees;
     bool exports;
+    bool exact = false;
 };
 
 // A fixed clock: the first frame starts each animation and every later one shows the same
@@ -45,6 +47,9 @@ FrameBytes drawOnce(ViewerState& s, const Look& look) {
         // Every frame takes the first free number, the previous file being removed.
         s.exportNumber = 0;
         if (openExport(s, false, false, false) != 1) return out;
+        if (look.exact)
+            beginExactExport(s.exact, s.writer, s.render.records, s.render.screenWidth,
+                             s.render.screenHeight, s.world.backgroundRgb);
     }
     drawFrame(s, kClock);
     const std::string path = hostPath(exportPath(s.writer).c_str());
@@ -88,9 +93,11 @@ TEST(TwoAtOnce, TwoStatesOnTwoThreadsGiveTheBytesEachGivesAlone) {
 
     // Pairs of looks: each pair drawn alone, then at once. Lit polygons with shadows and an
     // export beside face colours with another; the per-pixel lit texture beside the textured
-    // mode, neither exporting.
+    // mode, neither exporting; two exact exports, each cutting its faces and shadows on the
+    // workers of the one pool.
     const Look pairs[][2] = {{{7, 0.0f, true}, {9, 35.0f, true}},
-                             {{10, 0.0f, false}, {1, -50.0f, false}}};
+                             {{10, 0.0f, false}, {1, -50.0f, false}},
+                             {{7, 20.0f, true, true}, {8, -35.0f, true, true}}};
     for (const auto& pair : pairs) {
         SCOPED_TRACE("modes " + std::to_string(pair[0].mode) + " and " +
                      std::to_string(pair[1].mode));
