@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <new>
 
-#include "api/api_names.h"
 #include "assets/assimp_reader.h"
 #include "assets/world.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
 #include "qmvector/qmvector.h"
+#include "render/render_framing.h"
+#include "render/render_names.h"
 #include "render/render_options.h"
 #include "render/render_output_checks.h"
 
@@ -26,11 +27,14 @@ int failWith(QmvWorld& world, const char* format, ...) {
 }
 
 void holdMessages(HeldMessages& held) {
+    // The viewer's diagnostic lines would land on the host's standard output.
+    dropDiagnostics(1);
     held.stream = open_memstream(&held.text, &held.size);
     if (held.stream) setReportStream(held.stream);
 }
 
 std::string releaseMessages(HeldMessages& held) {
+    dropDiagnostics(0);
     if (!held.stream) return "";
     std::fclose(held.stream);
     held.stream = nullptr;
@@ -43,16 +47,8 @@ std::string releaseMessages(HeldMessages& held) {
 }
 
 void resetToRenderDefaults(QmvWorld& w) {
-    World& world = w.viewer.world;
-    resetWorld(world);
     // qmvector-render's scene: the light from above left in front, white, a grey ambient.
-    const RenderOptions defaults;
-    const float towards[3] = {defaults.light[0], defaults.light[1], -defaults.light[2]};
-    const float white[3] = {1, 1, 1};
-    const float ambient[3] = {defaults.ambient, defaults.ambient, defaults.ambient};
-    setWorldLight(world, towards, white, ambient);
-    setWorldColours(world, defaults.background, defaults.shadow);
-    setWorldFieldOfView(world, defaults.fov);
+    setRenderScene(w.viewer.world, RenderOptions{});
     w.viewer.facingForEveryMesh = 0;
     w.facingAll = 0;
     w.frameReady = 0;

@@ -21,7 +21,8 @@ struct QmvWorld {
 int failWith(QmvWorld& world, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The core's own messages (a reader's, a writer's) are gathered while a step runs, so that a
-// failure hands them to the caller instead of standard error.
+// failure hands them to the caller instead of standard error; its diagnostic lines go nowhere
+// meanwhile, so the host's standard output stays the host's.
 struct HeldMessages {
     char* text = nullptr;
     size_t size = 0;

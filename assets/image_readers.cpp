@@ -310,7 +310,7 @@ __attribute__((noinline)) int decodeJpegWith(JpegDecode& d, FILE* file, const ch
         convertJpegRow(row[0], components, decoder.out_color_space, width,
                        image.pixels.data() + size_t(height - 1 - source) * size_t(width));
     }
-    std::printf("bmp pad done...\n");
+    diagnostic("bmp pad done...\n");
     jpeg_finish_decompress(&decoder);
     jpeg_destroy_decompress(&decoder);
     return 1;
@@ -384,7 +384,7 @@ int checkImageFile(const char* path, std::string& reason) {
     OpenProblem problem;
     FILE* file = openInputFile(path, problem);
     if (!file) {
-        if (problem.notOpened) std::printf("file: %s does not exist\n", path);
+        if (problem.notOpened) diagnostic("file: %s does not exist\n", path);
         reason = problem.reason;
         if (problem.notOpened) reason += caseOnlyMatchNote(path);
         return 0;
@@ -417,7 +417,7 @@ int readWholeFile(const char* path, std::vector<unsigned char>& bytes, std::stri
     OpenProblem problem;
     FILE* file = openInputFile(path, problem);
     if (!file) {
-        if (problem.notOpened) std::printf("file: %s does not exist\n", path);
+        if (problem.notOpened) diagnostic("file: %s does not exist\n", path);
         reason = problem.reason;
         return 0;
     }

@@ -40,7 +40,7 @@ __attribute__((format(printf, 1, 2))) void info(const char* format, ...) {
     if (!sceneVerbose) return;
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    diagnosticV(format, args);
     va_end(args);
 }
 

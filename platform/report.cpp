@@ -7,7 +7,9 @@
 
 namespace {
 
-FILE* reportStream = nullptr; // standard error until redirected
+FILE* reportStream = nullptr;     // standard error until redirected
+FILE* diagnosticStream = nullptr; // standard output until redirected
+int diagnosticsDropped = 0;
 const char* reportProgram = "qmvector";
 std::string (*reportPathMap)(const std::string&) = nullptr;
 
@@ -113,4 +115,24 @@ std::string quotedText(const std::string& text, size_t maxBytes) {
     }
     if (n < text.size()) out += "...";
     return out;
+}
+
+void diagnosticV(const char* format, va_list args) {
+    if (diagnosticsDropped) return;
+    std::vfprintf(diagnosticStream ? diagnosticStream : stdout, format, args);
+}
+
+void diagnostic(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    diagnosticV(format, args);
+    va_end(args);
+}
+
+void setDiagnosticStream(FILE* stream) {
+    diagnosticStream = stream;
+}
+
+void dropDiagnostics(int drop) {
+    diagnosticsDropped = drop;
 }

@@ -2,6 +2,7 @@
 // use, as the operating system sees it, and what was wrong with it.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,16 @@ void reportFile(const char* path, const char* format, ...) __attribute__((format
 
 // Where the messages go: standard error unless a caller (a test, a fuzz target) redirects them.
 void setReportStream(FILE* stream);
+
+// The viewer's own diagnostic lines (the scene reader's "Scene info:" lines, the image readers'
+// notes), written as given to the diagnostics stream: standard output, which checks compare
+// byte for byte, unless a caller points it elsewhere.
+void diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void diagnosticV(const char* format, va_list args);
+// Where the diagnostic lines go: standard output for nullptr.
+void setDiagnosticStream(FILE* stream);
+// While drop is 1 the diagnostic lines go nowhere: a host's standard output stays its own.
+void dropDiagnostics(int drop);
 
 // The program a message begins with, "qmvector" unless another program of the core says.
 void setReportProgram(const char* name);

@@ -2,10 +2,17 @@
 // its shadows fill the frame, centred, as the renderer's own projection draws them.
 #include "render/render_framing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "anim/lighting.h"
+#include "anim/skeleton.h"
+#include "anim/transform.h"
+#include "assets/world.h"
 #include "math/camera.h"
+#include "math/vecmath.h"
+#include "render/render_options.h"
 
 Box emptyBox() {
     return Box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
@@ -223,4 +230,153 @@ int fitCamera(const std::vector<float>& points, const ViewShape& shape, float ey
         eye[k] = static_cast<float>(double(r[k]) * e[0] + double(r[4 + k]) * e[1] +
                                     double(r[8 + k]) * e[2]);
     return 1;
+}
+
+int exportFrame(int index, int every, int totalFrames) {
+    if (totalFrames <= 0) return 0;
+    return static_cast<int>((static_cast<long long>(index) * every) % totalFrames);
+}
+
+Box turnedBox(const Mesh& mesh, float yawDegrees) {
+    const float angles[3] = {0, yawDegrees * kDegToRad, 0};
+    Matrix34 turn;
+    eulerToMatrix(angles, turn);
+    Box box = emptyBox();
+    for (const MeshVertex& v : mesh.vertices) {
+        float p[3];
+        rotateVector(v.position, turn, p);
+        extendBox(box, p);
+    }
+    return box;
+}
+
+namespace {
+
+// Each model's box over every export frame, turned as the mesh is turned; a mesh with joints
+// also gets the box of its posed vertices as its bounds, so the first frame's frustum test
+// sees where it really is.
+Box posedBox(Mesh& mesh, const FramingSettings& o) {
+    Matrix34 turn;
+    eulerToMatrix(mesh.rotation, turn);
+    Box turned = emptyBox(), own = emptyBox();
+    for (int k = 0; k < o.frames; ++k) {
+        if (mesh.jointCount != 0)
+            poseSkeleton(mesh, static_cast<float>(exportFrame(k, o.every, mesh.totalFrames)));
+        for (const MeshVertex& v : mesh.vertices) {
+            float p[3], q[3];
+            if (mesh.jointCount != 0)
+                skinPosition(mesh, v, p);
+            else
+                std::memcpy(p, v.position, sizeof p);
+            extendBox(own, p);
+            rotateVector(p, turn, q);
+            extendBox(turned, q);
+        }
+        if (mesh.jointCount == 0) break; // every frame is the same
+    }
+    if (mesh.jointCount != 0 && !boxIsEmpty(own)) {
+        std::memcpy(mesh.boundsMin, own.lo, sizeof own.lo);
+        std::memcpy(mesh.boundsMax, own.hi, sizeof own.hi);
+    }
+    return turned;
+}
+
+// The points framing must hold (world axes): in every frame the exports show, each vertex of
+// a face the camera at eye draws (every face without eye) and its shadow on the ground.
+void addFramedPoints(World& world, const FramingSettings& o, const std::vector<Placement>& placed,
+                     const float* eye, std::vector<float>& points) {
+    std::vector<float> at, framePoints;
+    std::vector<char> drawn;
+    for (int i = 0; i < world.meshCount; ++i) {
+        Mesh& m = world.meshes[i];
+        Matrix34 turn;
+        eulerToMatrix(m.rotation, turn);
+        const float* offset = placed[i].position;
+        // The export frames repeat after the animation's length.
+        const int shown = m.jointCount == 0 ? 1 : std::min(o.frames, std::max(1, m.totalFrames));
+        for (int k = 0; k < shown; ++k) {
+            if (m.jointCount != 0)
+                poseSkeleton(m, static_cast<float>(exportFrame(k, o.every, m.totalFrames)));
+            at.assign(3 * m.vertices.size(), 0.0f);
+            for (size_t v = 0; v < m.vertices.size(); ++v) {
+                float p[3];
+                if (m.jointCount != 0)
+                    skinPosition(m, m.vertices[v], p);
+                else
+                    std::memcpy(p, m.vertices[v].position, sizeof p);
+                rotateVector(p, turn, &at[3 * v]);
+                for (int c = 0; c < 3; ++c) at[3 * v + c] += offset[c];
+            }
+            drawn.assign(m.vertices.size(), eye ? 0 : 1);
+            for (const MeshFace& f : m.faces) {
+                if (!eye) break;
+                if (f.cornerCount < 3) continue;
+                const float* a = &at[3 * f.vertexIndex[0]];
+                const float* b = &at[3 * f.vertexIndex[1]];
+                const float* c = &at[3 * f.vertexIndex[2]];
+                const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                    u[0] * w[1] - u[1] * w[0]};
+                const float towards =
+                    n[0] * (eye[0] - a[0]) + n[1] * (eye[1] - a[1]) + n[2] * (eye[2] - a[2]);
+                // The front faces are those whose corners turn counter-clockwise about the
+                // normal pointing towards the camera, as the renderers' facing test has it.
+                const bool front = towards > 0;
+                if (front != (o.cull == kCullBack)) continue;
+                for (int corner = 0; corner < f.cornerCount; ++corner)
+                    drawn[f.vertexIndex[corner]] = 1;
+            }
+            framePoints.clear();
+            for (size_t v = 0; v < m.vertices.size(); ++v)
+                if (drawn[v]) addPointWithShadow(&at[3 * v], o.light, framePoints);
+            addFramingExtremes(framePoints, o.pitch, points);
+        }
+    }
+}
+
+} // namespace
+
+void frameModels(World& world, const FramingSettings& o, float eye[3]) {
+    std::vector<Box> boxes;
+    for (int i = 0; i < world.meshCount; ++i) {
+        Mesh& m = world.meshes[i];
+        setRenderMode(m, o.mode);
+        setAnimFps(m, 0); // the frame of each export is set, not played
+        setMeshRotationDegrees(m, 0, o.yaw, 0);
+        boxes.push_back(posedBox(m, o));
+    }
+    std::vector<Placement> placed;
+    layOutRow(boxes, placed);
+    for (int i = 0; i < world.meshCount; ++i) {
+        const float* p = placed[i].position;
+        setMeshPosition(world.meshes[i], p[0], p[1], p[2]);
+        world.meshes[i].shadowPlaneOffset = placed[i].shadowPlaneOffset;
+    }
+    // The framing holds the vertices themselves and their shadows: a box's corners stand out
+    // beyond the model and would leave it smaller than asked. Only faces the camera draws
+    // count, and only they cast shadows, which the camera's place decides: a first fit takes
+    // every face, a second the faces drawn from where the first put the camera.
+    const ViewShape shape{o.width, o.height, o.fov, o.pitch, kFill * o.zoom};
+    std::vector<float> points;
+    eye[0] = eye[1] = eye[2] = 0;
+    addFramedPoints(world, o, placed, nullptr, points);
+    fitCamera(points, shape, eye);
+    if (o.cull != kCullNone) {
+        points.clear();
+        addFramedPoints(world, o, placed, eye, points);
+        fitCamera(points, shape, eye);
+    }
+    initCamera(world.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
+}
+
+void setRenderScene(World& world, const RenderOptions& o) {
+    resetWorld(world);
+    setWorldFieldOfView(world, o.fov);
+    // The light's Z points towards the viewer, world +z: a scene's z is written negated.
+    const float light[3] = {o.light[0], o.light[1], -o.light[2]};
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    const float ambient[3] = {o.ambient, o.ambient, o.ambient};
+    setWorldLight(world, light, white, ambient);
+    setWorldColours(world, o.background, o.shadow);
 }

@@ -5,6 +5,10 @@
 
 #include <vector>
 
+struct Mesh;
+struct RenderOptions;
+struct World;
+
 // An axis-aligned box: a model's extent after its turn, in the model's own axes.
 struct Box {
     float lo[3];
@@ -73,3 +77,42 @@ constexpr float kNearestPoint = 15.0f;
 // frame with the fill asked for, the extent of the points centred in both directions; the
 // nearer of the two directions fits exactly. 0 when there are no points.
 int fitCamera(const std::vector<float>& points, const ViewShape& shape, float eye[3]);
+
+// The animation frame of export index: index * every, wrapped into the animation's frames
+// (0 for a mesh without animation).
+int exportFrame(int index, int every, int totalFrames);
+
+// A model's box after a turn of yawDegrees about y, of the positions its file gives.
+Box turnedBox(const Mesh& mesh, float yawDegrees);
+
+// The framed points take at most this share of the frame's width and height (times the zoom).
+constexpr float kFill = 0.9f;
+
+// How qmvector-render shows its models: the frame, the render mode every model gets, how far
+// the camera looks down, the models' turn, the zoom, the field of view (the scene's tangent
+// form), which faces are drawn (a CullChoice), where the light comes from (towards it, as the
+// options give it) and the export frames an animated mesh is framed over.
+struct FramingSettings {
+    int width;
+    int height;
+    int mode;
+    float pitch;
+    float yaw;
+    float zoom;
+    float fov;
+    int cull;
+    float light[3];
+    int frames;
+    int every;
+};
+
+// Turns the world's loaded models, lays them out in a row on the ground and places the camera
+// from which they and their shadows, over every export frame, fill the frame centred; each
+// model gets the render mode and plays no animation of its own. eye is the camera's place
+// (world axes, z as the framing counts it: the camera stands at z = -eye[2]).
+void frameModels(World& world, const FramingSettings& settings, float eye[3]);
+
+// The world emptied to the scene of a run with these options: the light from where they say
+// (its Z towards the viewer), white, their ambient grey, background and shadow colours and
+// field of view; no meshes, the camera at the origin.
+void setRenderScene(World& world, const RenderOptions& options);

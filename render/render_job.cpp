@@ -37,6 +37,7 @@
 #include "platform/window.h"
 #include "raster/render_context.h"
 #include "render/render_framing.h"
+#include "render/render_names.h"
 #include "render/render_output_checks.h"
 #include "render/render_output_files.h"
 #include "render/render_picture.h"
@@ -47,12 +48,8 @@
 
 namespace {
 
-// The framed points take at most this share of the frame's width and height (times --zoom).
-constexpr float kFill = 0.9f;
-
 struct Run {
     const RenderOptions* options = nullptr;
-    std::vector<std::string> extensions; // each model's, as its mesh is named
     std::vector<std::string> plainNames; // each model's mesh name, its SVG group id
     std::vector<OutputFile> svgs, pngs;
     int drawing = -1; // the file in memory each export is written into
@@ -114,56 +111,13 @@ int fail(int status, const std::string* path, const std::string& reason) {
     return status;
 }
 
-// Longest plain stem: with ".ms3d" it still fits the 32 characters of an SVG group id.
-constexpr size_t kMaxStem = 24;
-
-bool isPlainByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
-}
-
-std::string plainStem(const std::string& stem) {
-    std::string out;
-    for (char c : stem) {
-        if (out.size() == kMaxStem) break;
-        out += isPlainByte(c) ? c : '_';
-    }
-    return out.empty() ? "model" : out;
-}
-
-bool stemInUse(const std::string& stem) {
-    for (const std::string& b : run.plainNames)
-        if (b.substr(0, b.rfind('.')) == stem) return true;
-    return false;
-}
-
-// The mesh name of each model, which the SVG names its group by: the file name with every
-// byte other than letters, digits, '_' and '-' made '_' ("my_house.obj" for "my house.OBJ"),
-// its extension as the reader knows it, made unique among the models by "-2", "-3", ...
-void namePlainly(const RenderOptions& o) {
-    for (size_t i = 0; i < o.models.size(); ++i) {
-        const std::string& model = o.models[i];
-        const std::string base = model.substr(model.rfind('/') + 1);
-        const std::string stem = base.substr(0, base.rfind('.'));
-        std::string plain = plainStem(stem);
-        for (int n = 2; stemInUse(plain); ++n)
-            plain = plainStem(stem).substr(0, kMaxStem - 4) + "-" + std::to_string(n);
-        run.plainNames.push_back(plain + run.extensions[i]);
-    }
-}
-
 int checkModels(const RenderOptions& o) {
     for (const std::string& model : o.models) {
         const std::string base = model.substr(model.rfind('/') + 1);
-        const size_t dot = base.rfind('.');
-        std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
-        if (hasExtension(model, ".ms3d"))
-            extension = ".ms3d";
-        else if (hasExtension(model, ".obj"))
-            extension = ".obj";
-        else if (!isAssimpModelName(base)) {
+        if (!hasExtension(model, ".ms3d") && !hasExtension(model, ".obj") &&
+            !isAssimpModelName(base)) {
             reportFile(model.c_str(), "not a model file name: no reader takes %s files",
-                       extension.c_str());
+                       modelExtension(model).c_str());
             return 0;
         }
         OpenProblem problem;
@@ -173,7 +127,6 @@ int checkModels(const RenderOptions& o) {
             return 0;
         }
         std::fclose(f);
-        run.extensions.push_back(extension);
     }
     return 1;
 }
@@ -314,15 +267,7 @@ int readModelBox(int i, float yawDegrees, Box& box) {
         reportFile(name.c_str(), "holds no faces to draw");
         return 0;
     }
-    const float angles[3] = {0, yawDegrees * kDegToRad, 0};
-    Matrix34 turn;
-    eulerToMatrix(angles, turn);
-    box = emptyBox();
-    for (const MeshVertex& v : mesh.vertices) {
-        float p[3];
-        rotateVector(v.position, turn, p);
-        extendBox(box, p);
-    }
+    box = turnedBox(mesh, yawDegrees);
     return 1;
 }
 
@@ -333,14 +278,7 @@ int buildWorld(const RenderOptions& o, float scale) {
     ViewerState& s = *run.viewer;
     resetViewerState(s);
     World& w = s.world;
-    resetWorld(w);
-    setWorldFieldOfView(w, o.fov);
-    // The light's Z points towards the viewer, world +z: a scene's z is written negated.
-    const float light[3] = {o.light[0], o.light[1], -o.light[2]};
-    const float white[3] = {1.0f, 1.0f, 1.0f};
-    const float ambient[3] = {o.ambient, o.ambient, o.ambient};
-    setWorldLight(w, light, white, ambient);
-    setWorldColours(w, o.background, o.shadow);
+    setRenderScene(w, o);
     int all = 1;
     for (size_t i = 0; i < o.models.size(); ++i) {
         const int index = w.meshCount;
@@ -410,124 +348,22 @@ int drawIntoMemory(ViewerState& viewer, const RenderOptions& o, std::string& byt
     return 1;
 }
 
-// Each model's box over every export frame, turned as the mesh is turned; a mesh with joints
-// also gets the box of its posed vertices as its bounds, so the first frame's frustum test
-// sees where it really is.
-Box posedBox(Mesh& mesh, const RenderOptions& o) {
-    Matrix34 turn;
-    eulerToMatrix(mesh.rotation, turn);
-    Box turned = emptyBox(), own = emptyBox();
-    for (int k = 0; k < o.frames; ++k) {
-        if (mesh.jointCount != 0)
-            poseSkeleton(mesh, static_cast<float>(exportFrame(k, o.every, mesh.totalFrames)));
-        for (const MeshVertex& v : mesh.vertices) {
-            float p[3], q[3];
-            if (mesh.jointCount != 0)
-                skinPosition(mesh, v, p);
-            else
-                std::memcpy(p, v.position, sizeof p);
-            extendBox(own, p);
-            rotateVector(p, turn, q);
-            extendBox(turned, q);
-        }
-        if (mesh.jointCount == 0) break; // every frame is the same
-    }
-    if (mesh.jointCount != 0 && !boxIsEmpty(own)) {
-        std::memcpy(mesh.boundsMin, own.lo, sizeof own.lo);
-        std::memcpy(mesh.boundsMax, own.hi, sizeof own.hi);
-    }
-    return turned;
-}
-
-// The points framing must hold (world axes): in every frame the exports show, each vertex of
-// a face the camera at eye draws (every face without eye) and its shadow on the ground.
-void addFramedPoints(const RenderOptions& o, const std::vector<Placement>& placed, const float* eye,
-                     std::vector<float>& points) {
-    ViewerState& viewer = *run.viewer;
-    std::vector<float> at, framePoints;
-    std::vector<char> drawn;
-    for (int i = 0; i < viewer.world.meshCount; ++i) {
-        Mesh& m = viewer.world.meshes[i];
-        Matrix34 turn;
-        eulerToMatrix(m.rotation, turn);
-        const float* offset = placed[i].position;
-        // The export frames repeat after the animation's length.
-        const int shown = m.jointCount == 0 ? 1 : std::min(o.frames, std::max(1, m.totalFrames));
-        for (int k = 0; k < shown; ++k) {
-            if (m.jointCount != 0)
-                poseSkeleton(m, static_cast<float>(exportFrame(k, o.every, m.totalFrames)));
-            at.assign(3 * m.vertices.size(), 0.0f);
-            for (size_t v = 0; v < m.vertices.size(); ++v) {
-                float p[3];
-                if (m.jointCount != 0)
-                    skinPosition(m, m.vertices[v], p);
-                else
-                    std::memcpy(p, m.vertices[v].position, sizeof p);
-                rotateVector(p, turn, &at[3 * v]);
-                for (int c = 0; c < 3; ++c) at[3 * v + c] += offset[c];
-            }
-            drawn.assign(m.vertices.size(), eye ? 0 : 1);
-            for (const MeshFace& f : m.faces) {
-                if (!eye) break;
-                if (f.cornerCount < 3) continue;
-                const float* a = &at[3 * f.vertexIndex[0]];
-                const float* b = &at[3 * f.vertexIndex[1]];
-                const float* c = &at[3 * f.vertexIndex[2]];
-                const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-                const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-                const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
-                                    u[0] * w[1] - u[1] * w[0]};
-                const float towards =
-                    n[0] * (eye[0] - a[0]) + n[1] * (eye[1] - a[1]) + n[2] * (eye[2] - a[2]);
-                // The front faces are those whose corners turn counter-clockwise about the
-                // normal pointing towards the camera, as the renderers' facing test has it.
-                const bool front = towards > 0;
-                if (front != (o.cull == kCullBack)) continue;
-                for (int corner = 0; corner < f.cornerCount; ++corner)
-                    drawn[f.vertexIndex[corner]] = 1;
-            }
-            framePoints.clear();
-            for (size_t v = 0; v < m.vertices.size(); ++v)
-                if (drawn[v]) addPointWithShadow(&at[3 * v], o.light, framePoints);
-            addFramingExtremes(framePoints, o.pitch, points);
-        }
-    }
-}
-
 // Turns, places and frames the loaded models; the facing and the render mode for every one.
 void setUpScene(const RenderOptions& o) {
     ViewerState& s = *run.viewer;
-    std::vector<Box> boxes;
-    for (int i = 0; i < s.world.meshCount; ++i) {
-        Mesh& m = s.world.meshes[i];
-        setRenderMode(m, o.mode);
-        setAnimFps(m, 0); // the frame of each export is set, not played
-        setMeshRotationDegrees(m, 0, o.yaw, 0);
-        boxes.push_back(posedBox(m, o));
-    }
-    std::vector<Placement> placed;
-    layOutRow(boxes, placed);
-    for (int i = 0; i < s.world.meshCount; ++i) {
-        const float* p = placed[i].position;
-        setMeshPosition(s.world.meshes[i], p[0], p[1], p[2]);
-        s.world.meshes[i].shadowPlaneOffset = placed[i].shadowPlaneOffset;
-    }
-    // The framing holds the vertices themselves and their shadows: a box's corners stand out
-    // beyond the model and would leave it smaller than asked. Only faces the camera draws
-    // count, and only they cast shadows, which the camera's place decides: a first fit takes
-    // every face, a second the faces drawn from where the first put the camera.
-    const ViewShape shape{s.render.screenWidth, s.render.screenHeight, o.fov, o.pitch,
-                          kFill * o.zoom};
-    std::vector<float> points;
-    float eye[3] = {0, 0, 0};
-    addFramedPoints(o, placed, nullptr, points);
-    fitCamera(points, shape, eye);
-    if (o.cull != kCullNone) {
-        points.clear();
-        addFramedPoints(o, placed, eye, points);
-        fitCamera(points, shape, eye);
-    }
-    initCamera(s.world.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
+    const FramingSettings settings{s.render.screenWidth,
+                                   s.render.screenHeight,
+                                   o.mode,
+                                   o.pitch,
+                                   o.yaw,
+                                   o.zoom,
+                                   o.fov,
+                                   o.cull,
+                                   {o.light[0], o.light[1], o.light[2]},
+                                   o.frames,
+                                   o.every};
+    float eye[3];
+    frameModels(s.world, settings, eye);
     updateLightDirectionView(s.render, s.world.camera.cameraMatrix);
     s.facingForEveryMesh = 1;
     verbose("camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g", eye[0], eye[1],
@@ -625,11 +461,6 @@ void silenceStandardOutput(bool verbose) {
 
 } // namespace
 
-int exportFrame(int index, int every, int totalFrames) {
-    if (totalFrames <= 0) return 0;
-    return static_cast<int>((static_cast<long long>(index) * every) % totalFrames);
-}
-
 int renderModels(const RenderOptions& o) {
     run = Run{};
     run.options = &o;
@@ -648,7 +479,7 @@ int renderModels(const RenderOptions& o) {
     }
     std::string path, reason;
     if (!reserveOutputs(path, reason)) return fail(3, &path, reason);
-    namePlainly(o);
+    run.plainNames = plainModelNames(o.models);
     if (!o.output.empty()) {
         // Each export is written into memory, a file of no folder.
         run.drawing = memfd_create("qmvector-render-drawing", MFD_CLOEXEC);

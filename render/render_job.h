@@ -6,7 +6,3 @@
 // The exit status: 0 written, 1 a model cannot be read, 2 an output would replace a model (or
 // the SVG the PNG), 3 an output cannot be written.
 int renderModels(const RenderOptions& options);
-
-// The animation frame of export index: index * every, wrapped into the animation's frames
-// (0 for a mesh without animation).
-int exportFrame(int index, int every, int totalFrames);

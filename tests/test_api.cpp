@@ -2,13 +2,19 @@
 // memory at its stride, the same frame and SVG bytes as the programs give of the same world.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "allocation_count.h"
 #include "picture.h"
+#include "platform/report.h"
 #include "qmvector/qmvector.h"
 #include "test_util.h"
 
@@ -223,3 +229,60 @@ TEST(Api, SvgGoesOnlyWhereItMay) {
 }
 
 } // namespace
+
+namespace {
+
+// Everything written on file descriptor 1 while body runs.
+template <typename Body> std::string standardOutputOf(const std::string& dir, Body body) {
+    const std::string path = dir + "/stdout.txt";
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (saved < 0 || file < 0) return "(standard output could not be redirected)";
+    dup2(file, 1);
+    close(file);
+    body();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    return testutil::readFile(path);
+}
+
+} // namespace
+
+TEST(Api, TheHostsStandardOutputStaysItsOwn) {
+    // The demo scene makes the viewer write its "Scene info:" lines and the JPEG textures'
+    // notes on standard output; through the library none of them reaches the host's.
+    const std::string demo = QMV_SOURCE_DIR "/examples/demo";
+    const std::string dir = testutil::makeTempDir();
+    const std::string out = standardOutputOf(dir, [&] {
+        WorldHandle h;
+        ASSERT_TRUE(qmvSetFrameSize(h.world, 320, 240));
+        ASSERT_TRUE(qmvLoadScene(h.world, demo.c_str(), "demo.txt")) << qmvLastError(h.world);
+        std::vector<uint32_t> pixels(320 * 240);
+        EXPECT_TRUE(qmvRenderFrame(h.world, pixels.data(), 320, 240, 320));
+        EXPECT_TRUE(qmvLoadModel(h.world, (kModels + "/crate.obj").c_str()));
+        EXPECT_TRUE(qmvLoadModel(h.world, (demo + "/no-such-model.obj").c_str()) == 0);
+        EXPECT_TRUE(qmvFrameModels(h.world, 20, 30, 1, 0)) << qmvLastError(h.world);
+        EXPECT_TRUE(qmvWriteSvg(h.world, (dir + "/crate.svg").c_str(), QMV_SVG_EXACT))
+            << qmvLastError(h.world);
+    });
+    EXPECT_EQ(out, "");
+
+    // The same scene read by the viewer's own program says its lines, and once the library's
+    // call is over the diagnostics flow again.
+    const std::string copy = testutil::makeTempDir();
+    ASSERT_EQ(std::system(("cp -R '" + demo + "/.' '" + copy + "'").c_str()), 0);
+    const testutil::RunResult r = testutil::runScript(copy, "frames 1\n");
+    EXPECT_NE(r.out.find("Scene info: object count"), std::string::npos) << r.out;
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    ASSERT_NE(stream, nullptr);
+    setDiagnosticStream(stream);
+    diagnostic("Scene info: fov %f\n", 60.0);
+    setDiagnosticStream(nullptr);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(text, size), "Scene info: fov 60.000000\n");
+    std::free(text);
+}

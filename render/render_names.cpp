@@ -1,5 +1,5 @@
-// api_names.cpp: plain, unique mesh names for a row of models, the SVG's group ids.
-#include "api/api_names.h"
+// render_names.cpp: plain, unique mesh names for a row of models, the SVG's group ids.
+#include "render/render_names.h"
 
 #include "render/render_options.h"
 
