@@ -27,9 +27,10 @@ start_xvfb
 start_viewer
 sleep 1
 
-# The mode keys act once 0.5 s of the viewer's clock has passed since the last command: the
-# presses are spaced well past that.
-GAP=1.0
+# The mode keys act once 0.5 s of the viewer's clock has passed since the last command. That
+# clock advances by the mean frame time of the last seconds, so a viewer held up by a busy
+# machine counts a stall as one ordinary frame: the presses are spaced four times past it.
+GAP=2.0
 
 tap() {
     # Down and up with no pause between them: both land in one poll of the window.
