@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "raster/row_bands.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -29,18 +30,8 @@ double perFaceArrayBytes(const Mesh& m) {
 }
 
 TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
-    const std::string dir = testutil::makeTempDir();
-    ASSERT_FALSE(dir.empty());
-    std::filesystem::copy(QMV_SOURCE_DIR "/examples/demo", dir,
-                          std::filesystem::copy_options::recursive);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    Script script;
-    std::string error;
-    ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
-    installScript(script);
-    const int workersBefore = rowBandWorkers();
+    SceneFolder folder;
+    ASSERT_EQ(enterSceneFolder(folder, true), 1);
 
     std::unique_ptr<ViewerState> s(new ViewerState());
     ASSERT_EQ(startViewer(*s), 1);
@@ -50,7 +41,7 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
             for (int i = 0; i < s->world.meshCount; ++i) s->world.meshes[i].renderMode = mode;
             drawFrame(*s, 5000.0 + 20.0 * mode);
         }
-    setRowBandWorkers(workersBefore);
+    setRowBandWorkers(folder.workersBefore);
 
     // Budget, by hand: the face record (flags and count 4, four vertex indices 16, four
     // normals 48, s and t 32, smoothing group, group and material 12: 112), its drawing slot
@@ -69,9 +60,6 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
         bytes += perFaceArrayBytes(m);
     }
     EXPECT_LE(bytes / faces, kBudget);
-    setQuitHook(nullptr, nullptr);
-    setStatsHook(nullptr, nullptr);
-    ASSERT_EQ(chdir(previous), 0);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "svg/svg_writer.h"
 #include "test_util.h"
 #include "tests/ms3d_builder.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -210,18 +211,8 @@ TEST(ThreadCounts, AValueThatIsNotACountIsToldOnce) {
 // changed between runs: the workers' states share the frame, depth and shadow-mark buffers,
 // which is what the ThreadSanitizer build (scripts/tsan-check) runs this test for.
 TEST(RowBandFrames, EveryModeInThisProcessIsTheSameOnEveryCount) {
-    const std::string dir = testutil::makeTempDir();
-    ASSERT_FALSE(dir.empty());
-    std::filesystem::copy(QMV_SOURCE_DIR "/examples/demo", dir,
-                          std::filesystem::copy_options::recursive);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    Script script;
-    std::string error;
-    ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
-    installScript(script);
-    const int workersBefore = rowBandWorkers();
+    SceneFolder folder;
+    ASSERT_EQ(enterSceneFolder(folder, true), 1);
 
     // A fixed clock and fresh states: every run draws the same series of frames.
     constexpr double kClock = 5000.0;
@@ -250,10 +241,6 @@ TEST(RowBandFrames, EveryModeInThisProcessIsTheSameOnEveryCount) {
                     << "mode " << mode << ", " << threads << " threads, frame " << k;
         }
     }
-    setRowBandWorkers(workersBefore);
-    setQuitHook(nullptr, nullptr);
-    setStatsHook(nullptr, nullptr);
-    ASSERT_EQ(chdir(previous), 0);
 }
 
 // A torus of rings x sides quads, each two triangles, around the model x axis, with smooth
@@ -391,8 +378,9 @@ FrameBits frameBitsOf(const ViewerState& s) {
 // workers must give the bits one worker gives, in the picture and in the geometry. Also run
 // under ThreadSanitizer (scripts/tsan-check).
 TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
-    const std::string dir = testutil::makeTempDir();
-    ASSERT_FALSE(dir.empty());
+    SceneFolder folder;
+    ASSERT_EQ(enterSceneFolder(folder, false), 1);
+    const std::string& dir = folder.dir;
     std::filesystem::create_directory(dir + "/models");
     testutil::writeFile(dir + "/models/torus.obj", torusObj(250, 100, 40, 15));
     testutil::writeFile(dir + "/models/tube.ms3d", skinnedTubeMs3d(200, 90, 45, 200));
@@ -402,14 +390,6 @@ TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
                         "g mesh\nm models/torus.obj 1 -70\nv -40 20 190\nv 0 60 20\n"
                         "g mesh\nm models/tube.ms3d 1 0\nv 60 -100 300\nv 0 0 0\n");
     testutil::writeFile(dir + "/config.txt", "big.txt 320 240\n");
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    Script script;
-    std::string error;
-    ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
-    installScript(script);
-    const int workersBefore = rowBandWorkers();
 
     // A clock that moves a quarter second a frame: the tube bends, its faces change order.
     constexpr int kFrames = 3;
@@ -441,10 +421,6 @@ TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
             }
         }
     }
-    setRowBandWorkers(workersBefore);
-    setQuitHook(nullptr, nullptr);
-    setStatsHook(nullptr, nullptr);
-    ASSERT_EQ(chdir(previous), 0);
 }
 
 } // namespace
@@ -455,18 +431,9 @@ namespace {
 // shadow cells shared out to the workers: every count writes the document one worker writes.
 // Modes with and without shadows, turned so that faces of several meshes cross.
 TEST(RowBandFrames, DemoExactExportIsTheSameOnEveryCount) {
-    const std::string dir = testutil::makeTempDir();
-    ASSERT_FALSE(dir.empty());
-    std::filesystem::copy(QMV_SOURCE_DIR "/examples/demo", dir,
-                          std::filesystem::copy_options::recursive);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    Script script;
-    std::string error;
-    ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
-    installScript(script);
-    const int workersBefore = rowBandWorkers();
+    SceneFolder folder;
+    ASSERT_EQ(enterSceneFolder(folder, true), 1);
+    const std::string& dir = folder.dir;
 
     constexpr double kClock = 5000.0;
     auto exportOnce = [&](int mode, int threads) {
@@ -502,10 +469,6 @@ TEST(RowBandFrames, DemoExactExportIsTheSameOnEveryCount) {
                 << "mode " << mode << ", " << threads << " threads";
         }
     }
-    setRowBandWorkers(workersBefore);
-    setQuitHook(nullptr, nullptr);
-    setStatsHook(nullptr, nullptr);
-    ASSERT_EQ(chdir(previous), 0);
 }
 
 } // namespace

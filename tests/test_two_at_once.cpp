@@ -19,6 +19,7 @@
 #include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 #include "test_util.h"
+#include "tests/viewer_fixture.h"
 
 namespace {
 
@@ -76,20 +77,12 @@ std::unique_ptr<ViewerState> startState(const std::string& folder, const Look& l
 }
 
 TEST(TwoAtOnce, TwoStatesOnTwoThreadsGiveTheBytesEachGivesAlone) {
-    const std::string dir = testutil::makeTempDir();
-    ASSERT_FALSE(dir.empty());
-    std::filesystem::copy(QMV_SOURCE_DIR "/examples/demo", dir,
-                          std::filesystem::copy_options::recursive);
+    SceneFolder folder;
+    ASSERT_EQ(enterSceneFolder(folder, true), 1);
+    const std::string& dir = folder.dir;
     const std::string exportsA = dir + "/a", exportsB = dir + "/b";
     std::filesystem::create_directory(exportsA);
     std::filesystem::create_directory(exportsB);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    Script script;
-    std::string error;
-    ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
-    installScript(script);
 
     // Pairs of looks: each pair drawn alone, then at once. Lit polygons with shadows and an
     // export beside face colours with another; the per-pixel lit texture beside the textured
@@ -143,10 +136,6 @@ TEST(TwoAtOnce, TwoStatesOnTwoThreadsGiveTheBytesEachGivesAlone) {
             EXPECT_EQ(atOnceB[k].svg, aloneB[k].svg) << "second state, frame " << k;
         }
     }
-    // The states are gone: nothing may reach them at a later quit.
-    setQuitHook(nullptr, nullptr);
-    setStatsHook(nullptr, nullptr);
-    ASSERT_EQ(chdir(previous), 0);
 }
 
 } // namespace
