@@ -137,84 +137,12 @@ bool writeTorusObj(const std::string& path, int rings, int sides, double major, 
     return std::fclose(f) == 0;
 }
 
-// An upright tube of the given radius and height, rings x sides quads as triangle pairs,
-// textured like the tori. With joints, five of them stand in a chain up its axis and sway
-// on rotation keys; every vertex is shared between the two joints around its height.
+// An upright tube of the given radius and height, textured like the tori; with joints, it
+// sways on five of them.
 bool writeTubeMs3d(const std::string& path, int rings, int sides, float radius, float height,
                    bool withJoints) {
-    ms3dtest::Model m;
-    constexpr int kJoints = 5;
-    const float spacing = height / (kJoints - 1);
-    for (int i = 0; i <= rings; ++i)
-        for (int j = 0; j < sides; ++j) {
-            const double a = 2 * kPi * j / sides;
-            ms3dtest::Vertex v;
-            const float y = height * static_cast<float>(i) / static_cast<float>(rings);
-            v.position[0] = radius * static_cast<float>(std::cos(a));
-            v.position[1] = y;
-            v.position[2] = radius * static_cast<float>(std::sin(a));
-            if (withJoints) {
-                int below = static_cast<int>(y / spacing);
-                if (below > kJoints - 2) below = kJoints - 2;
-                // Truncated, so that the upper joint's share stays below 100 %.
-                const int upper = static_cast<int>(100.0f * (y - below * spacing) / spacing);
-                v.boneId = static_cast<int8_t>(below);
-                v.weights[0] = static_cast<uint8_t>(100 - (upper > 99 ? 99 : upper));
-                v.boneIds[0] = static_cast<int8_t>(below + 1);
-                v.weights[1] = static_cast<uint8_t>(upper > 99 ? 99 : upper);
-            }
-            m.vertices.push_back(v);
-        }
-    ms3dtest::Group group;
-    group.name = "tube";
-    group.material = 0;
-    auto index = [&](int i, int j) { return static_cast<uint16_t>(i * sides + j % sides); };
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < sides; ++j) {
-            const int quad[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}},
-                                       {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
-            for (const auto& corners : quad) {
-                ms3dtest::Triangle t;
-                for (int k = 0; k < 3; ++k) {
-                    const int ci = corners[k][0], cj = corners[k][1];
-                    const double a = 2 * kPi * cj / sides;
-                    t.vertices[k] = index(ci, cj);
-                    t.normals[k][0] = static_cast<float>(std::cos(a));
-                    t.normals[k][1] = 0.0f;
-                    t.normals[k][2] = static_cast<float>(std::sin(a));
-                    t.s[k] = 4.0f * static_cast<float>(cj) / static_cast<float>(sides);
-                    t.t[k] = 2.0f * static_cast<float>(ci) / static_cast<float>(rings);
-                }
-                group.triangles.push_back(static_cast<uint16_t>(m.triangles.size()));
-                m.triangles.push_back(t);
-            }
-        }
-    m.groups.push_back(group);
-    ms3dtest::Material material;
-    material.name = "checker";
-    material.texture = "checker.bmp";
-    m.materials.push_back(material);
-    if (withJoints) {
-        m.fps = 24.0f;
-        m.totalFrames = 48;
-        for (int k = 0; k < kJoints; ++k) {
-            ms3dtest::Joint joint;
-            joint.name = "j" + std::to_string(k);
-            if (k > 0) joint.parentName = "j" + std::to_string(k - 1);
-            joint.position[1] = k > 0 ? spacing : 0.0f; // from the parent
-            if (k > 0) {
-                // Two seconds of sway, each joint a little out of step with the one below.
-                const float sway = 0.22f, lean = 0.12f * static_cast<float>(k % 2 ? 1 : -1);
-                joint.rotationKeys = {{0.0f, 0, 0, 0},
-                                      {0.5f, lean, 0, sway},
-                                      {1.0f, 0, 0, 0},
-                                      {1.5f, -lean, 0, -sway},
-                                      {2.0f, 0, 0, 0}};
-            }
-            m.joints.push_back(joint);
-        }
-    }
-    return writeText(path, ms3dtest::build(m));
+    return writeText(path, ms3dtest::build(ms3dtest::tubeModel(rings, sides, radius, height,
+                                                               withJoints, "checker.bmp")));
 }
 
 // 256 x 256: 32-texel squares with a colour ramp across them, so neighbouring texels differ.

@@ -279,73 +279,6 @@ std::string torusObj(int rings, int sides, double major, double minor) {
     return text;
 }
 
-// An upright tube of rings x sides quads, skinned to a chain of five joints that sway on
-// rotation keys, each vertex shared between the two joints around its height.
-std::string skinnedTubeMs3d(int rings, int sides, float radius, float height) {
-    const double pi = 3.14159265358979323846;
-    ms3dtest::Model m;
-    constexpr int kJoints = 5;
-    const float spacing = height / (kJoints - 1);
-    for (int i = 0; i <= rings; ++i)
-        for (int j = 0; j < sides; ++j) {
-            const double a = 2 * pi * j / sides;
-            ms3dtest::Vertex v;
-            const float y = height * static_cast<float>(i) / static_cast<float>(rings);
-            v.position[0] = radius * static_cast<float>(std::cos(a));
-            v.position[1] = y;
-            v.position[2] = radius * static_cast<float>(std::sin(a));
-            int below = static_cast<int>(y / spacing);
-            if (below > kJoints - 2) below = kJoints - 2;
-            const int upper = static_cast<int>(99.0f * (y - below * spacing) / spacing);
-            v.boneId = static_cast<int8_t>(below);
-            v.weights[0] = static_cast<uint8_t>(100 - upper);
-            v.boneIds[0] = static_cast<int8_t>(below + 1);
-            v.weights[1] = static_cast<uint8_t>(upper);
-            m.vertices.push_back(v);
-        }
-    ms3dtest::Group group;
-    group.name = "tube";
-    auto index = [&](int i, int j) { return static_cast<uint16_t>(i * sides + j % sides); };
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < sides; ++j) {
-            const int quad[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}},
-                                       {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
-            for (const auto& corners : quad) {
-                ms3dtest::Triangle t;
-                for (int k = 0; k < 3; ++k) {
-                    const double a = 2 * pi * corners[k][1] / sides;
-                    t.vertices[k] = index(corners[k][0], corners[k][1]);
-                    t.normals[k][0] = static_cast<float>(std::cos(a));
-                    t.normals[k][1] = 0.0f;
-                    t.normals[k][2] = static_cast<float>(std::sin(a));
-                    t.s[k] = static_cast<float>(corners[k][1]) / static_cast<float>(sides);
-                    t.t[k] = static_cast<float>(corners[k][0]) / static_cast<float>(rings);
-                }
-                group.triangles.push_back(static_cast<uint16_t>(m.triangles.size()));
-                m.triangles.push_back(t);
-            }
-        }
-    m.groups.push_back(group);
-    m.fps = 24.0f;
-    m.totalFrames = 48;
-    for (int k = 0; k < kJoints; ++k) {
-        ms3dtest::Joint joint;
-        joint.name = "j" + std::to_string(k);
-        if (k > 0) joint.parentName = "j" + std::to_string(k - 1);
-        joint.position[1] = k > 0 ? spacing : 0.0f;
-        if (k > 0) {
-            const float sway = 0.3f, lean = 0.15f * static_cast<float>(k % 2 ? 1 : -1);
-            joint.rotationKeys = {{0.0f, 0, 0, 0},
-                                  {0.5f, lean, 0, sway},
-                                  {1.0f, 0, 0, 0},
-                                  {1.5f, -lean, 0, -sway},
-                                  {2.0f, 0, 0, 0}};
-        }
-        m.joints.push_back(joint);
-    }
-    return ms3dtest::build(m);
-}
-
 // What one frame leaves: the picture, and each mesh's view-space vertices, drawing order and
 // box (which a skinned mesh's frustum test reads the next frame), as bits.
 struct FrameBits {
@@ -383,7 +316,8 @@ TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
     const std::string& dir = folder.dir;
     std::filesystem::create_directory(dir + "/models");
     testutil::writeFile(dir + "/models/torus.obj", torusObj(250, 100, 40, 15));
-    testutil::writeFile(dir + "/models/tube.ms3d", skinnedTubeMs3d(200, 90, 45, 200));
+    testutil::writeFile(dir + "/models/tube.ms3d",
+                        ms3dtest::build(ms3dtest::tubeModel(200, 90, 45, 200, true, "")));
     testutil::writeFile(dir + "/big.txt",
                         "o 0 0 0\nf 90\nc 300 400 -500\nl 1 1 1\na 0.3 0.3 0.3\n"
                         "b 0.1 0.12 0.16\nk 0.3 0.3 0.3\n"
