@@ -183,25 +183,23 @@ void projectShadowChunk(void* context, int, size_t first, size_t end) {
                        pass.planeDistance, pass.light, pass.inside, pass.screen, true);
 }
 
-} // namespace
-
-ProjectedVertices projectMeshVertices(RenderContext& rc, const float* viewVertices, size_t count) {
+// The pass of the mesh's own vertices, into the render state's storage grown to count.
+ProjectionPass meshPass(RenderContext& rc, const float* viewVertices, size_t count) {
     reserve(rc.vertexInside, rc.vertexScreen, count);
-    ProjectionPass pass{PointProjection(rc),
-                        viewVertices,
-                        rc.vertexInside.data(),
-                        rc.vertexScreen.data(),
-                        {},
-                        {},
-                        0.0f};
-    runChunks(count, chunksFor(count), &projectChunk, &pass);
-    return ProjectedVertices{pass.inside, pass.screen};
+    return ProjectionPass{PointProjection(rc),
+                          viewVertices,
+                          rc.vertexInside.data(),
+                          rc.vertexScreen.data(),
+                          {},
+                          {},
+                          0.0f};
 }
 
-ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVertices, size_t count,
-                                        const float* planeNormal, float planeDistance) {
+// The pass of the vertices' shadows on the plane, likewise.
+ProjectionPass shadowPass(RenderContext& rc, const float* viewVertices, size_t count,
+                          const float* planeNormal, float planeDistance) {
     reserve(rc.shadowVertexInside, rc.shadowVertexScreen, count);
-    ProjectionPass pass{
+    return ProjectionPass{
         PointProjection(rc),
         viewVertices,
         rc.shadowVertexInside.data(),
@@ -209,6 +207,19 @@ ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVert
         {rc.lightDirectionView[0], rc.lightDirectionView[1], rc.lightDirectionView[2]},
         {planeNormal[0], planeNormal[1], planeNormal[2]},
         planeDistance};
+}
+
+} // namespace
+
+ProjectedVertices projectMeshVertices(RenderContext& rc, const float* viewVertices, size_t count) {
+    ProjectionPass pass = meshPass(rc, viewVertices, count);
+    runChunks(count, chunksFor(count), &projectChunk, &pass);
+    return ProjectedVertices{pass.inside, pass.screen};
+}
+
+ProjectedVertices projectShadowVertices(RenderContext& rc, const float* viewVertices, size_t count,
+                                        const float* planeNormal, float planeDistance) {
+    ProjectionPass pass = shadowPass(rc, viewVertices, count, planeNormal, planeDistance);
     runChunks(count, chunksFor(count), &projectShadowChunk, &pass);
     return ProjectedVertices{pass.inside, pass.screen};
 }
@@ -232,23 +243,8 @@ void projectBothChunk(void* context, int chunk, size_t first, size_t end) {
 ProjectedVertices projectMeshAndShadowVertices(RenderContext& rc, const float* viewVertices,
                                                size_t count, const float* planeNormal,
                                                float planeDistance, ProjectedVertices& shadow) {
-    reserve(rc.vertexInside, rc.vertexScreen, count);
-    reserve(rc.shadowVertexInside, rc.shadowVertexScreen, count);
-    ProjectionPass mesh{PointProjection(rc),
-                        viewVertices,
-                        rc.vertexInside.data(),
-                        rc.vertexScreen.data(),
-                        {},
-                        {},
-                        0.0f};
-    ProjectionPass shadows{
-        PointProjection(rc),
-        viewVertices,
-        rc.shadowVertexInside.data(),
-        rc.shadowVertexScreen.data(),
-        {rc.lightDirectionView[0], rc.lightDirectionView[1], rc.lightDirectionView[2]},
-        {planeNormal[0], planeNormal[1], planeNormal[2]},
-        planeDistance};
+    ProjectionPass mesh = meshPass(rc, viewVertices, count);
+    ProjectionPass shadows = shadowPass(rc, viewVertices, count, planeNormal, planeDistance);
     BothPasses both{&mesh, &shadows};
     runChunks(count, chunksFor(count), &projectBothChunk, &both);
     shadow = ProjectedVertices{shadows.inside, shadows.screen};
