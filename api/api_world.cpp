@@ -65,6 +65,27 @@ void prepareFrame(QmvWorld& w) {
     w.frameReady = 1;
 }
 
+namespace {
+
+// The files every world of the library has read; see qmvCreateWorld.
+InputFiles& readByTheLibrary() {
+    static InputFiles inputs;
+    return inputs;
+}
+
+} // namespace
+
+const InputFiles& libraryInputs() {
+    return readByTheLibrary();
+}
+
+void watchLibraryReads() {
+    // The reads reach the one hook of the process, so the list is the library's, not a
+    // world's: a new world does not forget what another one read. It is hooked again before
+    // each read, as anything else in the process may have hooked its own list meanwhile.
+    recordInputs(readByTheLibrary());
+}
+
 extern "C" {
 
 QmvWorld* qmvCreateWorld(void) {
@@ -76,11 +97,7 @@ QmvWorld* qmvCreateWorld(void) {
     createTextureCache(s.world.textures);
     initSvgWriter(s.writer, "qmvector.txt");
     resetToRenderDefaults(*w);
-    // Every file the core reads from now on is one no export may replace. The list is the
-    // process's: started once, so that a new world does not forget what another one read.
-    static bool recording = false;
-    if (!recording) recordInputs();
-    recording = true;
+    watchLibraryReads();
     return w;
 }
 
@@ -121,6 +138,7 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
     if (world->models.empty()) resetToRenderDefaults(*world);
     HeldMessages held;
     holdMessages(held);
+    watchLibraryReads();
     const int loaded = addWorldMesh(world->viewer.world, path, 1.0f);
     const std::string said = releaseMessages(held);
     if (!loaded)
@@ -153,6 +171,7 @@ int qmvLoadScene(QmvWorld* world, const char* folder, const char* sceneFile) {
     resetToRenderDefaults(*world);
     HeldMessages held;
     holdMessages(held);
+    watchLibraryReads();
     const int loaded = loadWorldScene(world->viewer.world, dir.c_str(), sceneFile);
     const std::string said = releaseMessages(held);
     if (!loaded)
