@@ -122,6 +122,7 @@ int qmvSetFrameSize(QmvWorld* world, int width, int height) {
 
 int qmvLoadModel(QmvWorld* world, const char* path) {
     if (!world) return 0;
+    watchLibraryReads();
     if (!path || !*path) return failWith(*world, "no model path given");
     const std::string model = path;
     if (world->models.size() >= static_cast<size_t>(kMaxMeshes))
@@ -138,7 +139,6 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
     if (world->models.empty()) resetToRenderDefaults(*world);
     HeldMessages held;
     holdMessages(held);
-    watchLibraryReads();
     const int loaded = addWorldMesh(world->viewer.world, path, 1.0f);
     const std::string said = releaseMessages(held);
     if (!loaded)
@@ -159,6 +159,7 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
 
 int qmvLoadScene(QmvWorld* world, const char* folder, const char* sceneFile) {
     if (!world) return 0;
+    watchLibraryReads();
     if (!sceneFile || !*sceneFile) return failWith(*world, "no scene file given");
     std::string dir = folder ? folder : "";
     if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -171,7 +172,6 @@ int qmvLoadScene(QmvWorld* world, const char* folder, const char* sceneFile) {
     resetToRenderDefaults(*world);
     HeldMessages held;
     holdMessages(held);
-    watchLibraryReads();
     const int loaded = loadWorldScene(world->viewer.world, dir.c_str(), sceneFile);
     const std::string said = releaseMessages(held);
     if (!loaded)
