@@ -23,6 +23,7 @@ int fileBox(QmvWorld& w, const std::string& path, float yawDegrees, Box& box) {
     TextureCache pictures; // kept only for this read: the world loads the model anew
     HeldMessages held;
     holdMessages(held);
+    watchLibraryReads();
     const int read = readModelFile(mesh, pictures, path, folder.c_str());
     const std::string said = releaseMessages(held);
     if (!read) return failWith(w, "%s", said.empty() ? "a model cannot be read" : said.c_str());
@@ -66,6 +67,7 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
     const std::vector<std::string> names = plainModelNames(models);
     HeldMessages held;
     holdMessages(held);
+    watchLibraryReads();
     for (size_t i = 0; i < models.size(); ++i) {
         if (!addWorldMesh(world, models[i].c_str(), sceneValue(scale))) {
             const std::string said = releaseMessages(held);

@@ -81,7 +81,7 @@ int qmvWriteSvg(QmvWorld* world, const char* path, int form) {
     if (!placeOutput(path, out, why)) return failWith(w, "%s %s", path, why.c_str());
     if (out.kind != kOutputFile) return failWith(w, "%s is not a regular file", path);
     std::string input;
-    if (outputIsInput(out, input))
+    if (outputIsInput(libraryInputs(), out, input))
         return failWith(w, "%s is %s, which the world reads", path, input.c_str());
     if (!extensionFits(path, ".svg", named))
         return failWith(w, "%s names %s, but an SVG drawing would be written there", path,
@@ -106,9 +106,9 @@ int qmvWriteSvg(QmvWorld* world, const char* path, int form) {
         if (!putShadowsFirst(bytes, w.width, w.height, nullptr, layered, shadow))
             return failWith(w, "%s: the drawing was not written whole", path);
     }
-    if (!reserveOutput(out, reason) || !writeOutput(out, layered, reason) ||
-        !commitOutput(out, reason)) {
-        discardOutput(out);
+    if (!reserveOutput(w.outputFiles, out, reason) || !writeOutput(out, layered, reason) ||
+        !commitOutput(w.outputFiles, out, reason)) {
+        discardOutput(w.outputFiles, out);
         return failWith(w, "%s: %s", path, reason.c_str());
     }
     return 1;

@@ -65,6 +65,27 @@ void prepareFrame(QmvWorld& w) {
     w.frameReady = 1;
 }
 
+namespace {
+
+// The files every world of the library has read; see qmvCreateWorld.
+InputFiles& readByTheLibrary() {
+    static InputFiles inputs;
+    return inputs;
+}
+
+} // namespace
+
+const InputFiles& libraryInputs() {
+    return readByTheLibrary();
+}
+
+void watchLibraryReads() {
+    // The reads reach the one hook of the process, so the list is the library's, not a
+    // world's: a new world does not forget what another one read. It is hooked again before
+    // each read, as anything else in the process may have hooked its own list meanwhile.
+    recordInputs(readByTheLibrary());
+}
+
 extern "C" {
 
 QmvWorld* qmvCreateWorld(void) {
@@ -76,11 +97,7 @@ QmvWorld* qmvCreateWorld(void) {
     createTextureCache(s.world.textures);
     initSvgWriter(s.writer, "qmvector.txt");
     resetToRenderDefaults(*w);
-    // Every file the core reads from now on is one no export may replace. The list is the
-    // process's: started once, so that a new world does not forget what another one read.
-    static bool recording = false;
-    if (!recording) recordInputs();
-    recording = true;
+    watchLibraryReads();
     return w;
 }
 
@@ -105,6 +122,7 @@ int qmvSetFrameSize(QmvWorld* world, int width, int height) {
 
 int qmvLoadModel(QmvWorld* world, const char* path) {
     if (!world) return 0;
+    watchLibraryReads();
     if (!path || !*path) return failWith(*world, "no model path given");
     const std::string model = path;
     if (world->models.size() >= static_cast<size_t>(kMaxMeshes))
@@ -141,6 +159,7 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
 
 int qmvLoadScene(QmvWorld* world, const char* folder, const char* sceneFile) {
     if (!world) return 0;
+    watchLibraryReads();
     if (!sceneFile || !*sceneFile) return failWith(*world, "no scene file given");
     std::string dir = folder ? folder : "";
     if (!dir.empty() && dir.back() != '/') dir += '/';

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/viewer.h"
+#include "render/render_output_checks.h"
+#include "render/render_output_files.h"
 
 struct QmvWorld {
     ViewerState viewer;              // the world, the frame target, the render state and the export
@@ -12,10 +14,16 @@ struct QmvWorld {
     std::vector<std::string> models; // the paths qmvLoadModel added, in row order
     int width = 800;                 // the frame asked for
     int height = 600;
-    int mode = 7;       // the render mode every model gets
-    int frameReady = 0; // 1 when the frame target and render state fit width x height
-    int facingAll = 0;  // 1 when the models are framed: the facing holds for each of them
+    int mode = 7;          // the render mode every model gets
+    int frameReady = 0;    // 1 when the frame target and render state fit width x height
+    int facingAll = 0;     // 1 when the models are framed: the facing holds for each of them
+    OutputRun outputFiles; // the hidden names of the world's SVG files, the folders swept
 };
+
+// Every file the core has read since the first world was made, which no export may replace.
+const InputFiles& libraryInputs();
+// Every file the core reads from now on goes into that list.
+void watchLibraryReads();
 
 // Sets the world's error text and returns 0.
 int failWith(QmvWorld& world, const char* format, ...) __attribute__((format(printf, 2, 3)));

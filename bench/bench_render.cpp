@@ -92,9 +92,11 @@ void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style
 // writes its header, the meshes write their groups and polygons (or record their triangles,
 // whose visible pieces are written after the last mesh), the frame's end completes the file.
 // Exports never replace a file, so each is removed, outside the timing, for the next to take
-// number 0.
-void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, int key) {
+// number 0. The frame is drawn on `workers` row-band workers.
+void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, int key,
+                     int workers) {
     if (!startOrSkip(st, scene, sizeIndex)) return;
+    setRowBandWorkers(workers);
     ViewerState& viewer = currentViewer();
     setMode(viewer, mode);
     for (auto _ : st) {
@@ -110,6 +112,8 @@ void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, i
         st.ResumeTiming();
     }
     sceneCounters(st, viewer.render.frameBuffer, static_cast<size_t>(viewer.render.pixelCount));
+    st.counters["workers"] = workers;
+    setRowBandWorkers(1);
 }
 
 // The load dispatch on one file, texture already in the cache; the mesh of the previous
@@ -202,20 +206,29 @@ void registerAll(bool withLlvmpipe) {
                                   llvmpipeBenchmark, scene, size, style)
                     ->Unit(ms);
         }
+    // Each export on one core and, beside it, on every core of the machine.
+    const int workerCounts[] = {1, machineCores()};
+    const char* const painterRows[] = {"export/", "export-cores/"};
+    const char* const exactRows[] = {"export-exact/", "export-exact-cores/"};
     for (int mode = 6; mode <= 9; ++mode)
-        RegisterBenchmark((std::string("export/") + sceneName(kSceneTwoTori) + "/" + sizeName(0) +
-                           "/mode:" + std::to_string(mode))
-                              .c_str(),
-                          exportBenchmark, kSceneTwoTori, 0, mode, 'V')
-            ->Unit(ms);
+        for (int w = 0; w < 2; ++w)
+            RegisterBenchmark((painterRows[w] + std::string(sceneName(kSceneTwoTori)) + "/" +
+                               sizeName(0) + "/mode:" + std::to_string(mode))
+                                  .c_str(),
+                              exportBenchmark, kSceneTwoTori, 0, mode, 'V', workerCounts[w])
+                ->Unit(ms);
     // The exact form beside the painter form, on the two tori and on a 70 000-face model.
     for (int scene : {kSceneTwoTori, kSceneTorus70k}) {
         const std::string tail = std::string(sceneName(scene)) + "/" + sizeName(0) + "/mode:7";
-        if (scene != kSceneTwoTori)
-            RegisterBenchmark(("export/" + tail).c_str(), exportBenchmark, scene, 0, 7, 'V')
+        for (int w = 0; w < 2; ++w) {
+            if (scene != kSceneTwoTori)
+                RegisterBenchmark((painterRows[w] + tail).c_str(), exportBenchmark, scene, 0, 7,
+                                  'V', workerCounts[w])
+                    ->Unit(ms);
+            RegisterBenchmark((exactRows[w] + tail).c_str(), exportBenchmark, scene, 0, 7, 'E',
+                              workerCounts[w])
                 ->Unit(ms);
-        RegisterBenchmark(("export-exact/" + tail).c_str(), exportBenchmark, scene, 0, 7, 'E')
-            ->Unit(ms);
+        }
     }
     RegisterBenchmark(("load/obj:" + std::to_string(kLoadObjTriangles)).c_str(), loadBenchmark,
                       kLoadObjName, kLoadObjTriangles)

@@ -29,11 +29,16 @@ FILE* openFile(const char* path, const char* mode) {
 }
 
 namespace {
-void (*inputRecorder)(const std::string& hostPath, const struct stat& st) = nullptr;
+// The one hook of the process: every reader opens its files through openInputFile.
+void (*inputRecorder)(void* user, const std::string& hostPath, const struct stat& st) = nullptr;
+void* inputRecorderUser = nullptr;
 } // namespace
 
-void setInputRecorder(void (*record)(const std::string& hostPath, const struct stat& st)) {
+void setInputRecorder(void (*record)(void* user, const std::string& hostPath,
+                                     const struct stat& st),
+                      void* user) {
     inputRecorder = record;
+    inputRecorderUser = user;
 }
 
 FILE* openInputFile(const char* path, OpenProblem& problem) {
@@ -61,7 +66,7 @@ FILE* openInputFile(const char* path, OpenProblem& problem) {
         close(fd);
         return nullptr;
     }
-    if (inputRecorder) inputRecorder(hostPath(path), st);
+    if (inputRecorder) inputRecorder(inputRecorderUser, hostPath(path), st);
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     FILE* file = fdopen(fd, "rb");

@@ -24,9 +24,11 @@ struct OpenProblem {
 // is refused without reading from it (a pipe with no writer would wait for ever); problem
 // then says why.
 FILE* openInputFile(const char* path, OpenProblem& problem);
-// Called with the host path and the status of every file openInputFile opens, for a program
-// that must never write over what it read; none by default.
-void setInputRecorder(void (*record)(const std::string& hostPath, const struct stat& st));
+// Called with user, the host path and the status of every file openInputFile opens, for a
+// program that must never write over what it read; none by default (record null).
+void setInputRecorder(void (*record)(void* user, const std::string& hostPath,
+                                     const struct stat& st),
+                      void* user);
 
 // For a path whose file does not exist, the name of an entry of its folder that differs from
 // its last part only in the case of letters (a texture named on Windows), to be told as

@@ -63,12 +63,12 @@ struct Run {
     Progress progress;
     // The viewer core's state for the run: the world of the models, its frame and export.
     std::unique_ptr<ViewerState> viewer;
+    OutputRun outputFiles; // the hidden names made, the folders swept, where "-" goes
+    InputFiles inputs;     // every file the run has read, which no output may replace
 };
 
-Run run;
-
-void verbose(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void verbose(const char* format, ...) {
+void verbose(const Run& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void verbose(const Run& run, const char* format, ...) {
     if (!run.options->verbose) return;
     va_list args;
     va_start(args, format);
@@ -80,7 +80,7 @@ void verbose(const char* format, ...) {
 
 // The held messages end, going out when emit says so; from now on every message goes straight
 // to standard error.
-void closeHeld(bool emit) {
+void closeHeld(Run& run, bool emit) {
     if (!run.held) return;
     std::fclose(run.held);
     run.held = nullptr;
@@ -91,23 +91,23 @@ void closeHeld(bool emit) {
 }
 
 // Every output of the run given up: nothing of it is put in place.
-void discardOutputs() {
+void discardOutputs(Run& run) {
     for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
-        for (OutputFile& f : *files) discardOutput(f);
+        for (OutputFile& f : *files) discardOutput(run.outputFiles, f);
 }
 
 // Ends the run with a status: what was held, then the message naming path (or the reason
 // alone when there is no path; nothing when there is no reason either: the held messages
 // said it), and nothing of the run left on disk.
-int fail(int status, const std::string* path, const std::string& reason) {
+int fail(Run& run, int status, const std::string* path, const std::string& reason) {
     endProgress(run.progress);
-    closeHeld(true);
-    discardOutputs();
+    closeHeld(run, true);
+    discardOutputs(run);
     if (path)
         reportFile(path->c_str(), "%s", reason.c_str());
     else if (!reason.empty())
         std::fprintf(stderr, "qmvector-render: %s\n", reason.c_str());
-    removeKeptPaths();
+    removeKeptPaths(run.outputFiles);
     return status;
 }
 
@@ -186,7 +186,7 @@ int refuseOutput(const std::string& name, const std::string& why) {
 
 // Where every output of the run goes, before anything is made: 0 (said) for one that must
 // not be written.
-int placeOutputs(const RenderOptions& o) {
+int placeOutputs(Run& run, const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
         for (const char* extension : {".svg", ".png"}) {
             const bool svg = extension[1] == 's';
@@ -208,7 +208,7 @@ int placeOutputs(const RenderOptions& o) {
 
 // Every regular output file of the run, unnamed (or hidden) in its folder until all are
 // whole; 0 with name and reason set for the first that cannot be.
-int reserveOutputs(std::string& name, std::string& reason) {
+int reserveOutputs(Run& run, std::string& name, std::string& reason) {
     // Each unnamed file is held open until it is put in place: room for a long series.
     struct rlimit limit;
     const rlim_t wanted = static_cast<rlim_t>(run.svgs.size() + run.pngs.size() + 64);
@@ -219,17 +219,17 @@ int reserveOutputs(std::string& name, std::string& reason) {
     for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
         for (OutputFile& f : *files) {
             name = f.given;
-            if (!reserveOutput(f, reason)) return 0;
+            if (!reserveOutput(run.outputFiles, f, reason)) return 0;
         }
     return 1;
 }
 
 // No output may replace a file the run has read: a model, an MTL file, a texture.
-int outputsSpareTheInputs() {
-    for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
+int outputsSpareTheInputs(const Run& run) {
+    for (const std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
         for (const OutputFile& f : *files) {
             std::string input;
-            if (outputIsInput(f, input))
+            if (outputIsInput(run.inputs, f, input))
                 return refuseOutput(f.given, "is " + input + ", which the run reads");
         }
     return 1;
@@ -237,7 +237,7 @@ int outputsSpareTheInputs() {
 
 // Reads a model for its extent, saying what the reader says only when the reading fails: the
 // viewer's own load says the rest once more.
-int readModelForBox(int i, Mesh& mesh) {
+int readModelForBox(Run& run, int i, Mesh& mesh) {
     const std::string& name = run.options->models[i];
     // The texture folder in the viewer's form, '\' separators, as the load dispatch builds it.
     std::string folder = name.substr(0, name.rfind('/') + 1);
@@ -258,10 +258,10 @@ int readModelForBox(int i, Mesh& mesh) {
 }
 
 // A model's box after the turn, from the positions the file gives (before any scale).
-int readModelBox(int i, float yawDegrees, Box& box) {
+int readModelBox(Run& run, int i, float yawDegrees, Box& box) {
     Mesh mesh;
     const std::string& name = run.options->models[i];
-    if (!readModelForBox(i, mesh)) return 0;
+    if (!readModelForBox(run, i, mesh)) return 0;
     // A file of points and lines only would give an empty drawing without a word.
     if (mesh.faces.empty()) {
         reportFile(name.c_str(), "holds no faces to draw");
@@ -274,7 +274,7 @@ int readModelBox(int i, float yawDegrees, Box& box) {
 // The world of the run: the light, the colours and the field of view the options give, then
 // every model scaled so that the row is kRowSize across, each standing at the origin until
 // the framing places it. 0 when a model cannot be loaded (every one is tried, each told).
-int buildWorld(const RenderOptions& o, float scale) {
+int buildWorld(Run& run, const RenderOptions& o, float scale) {
     ViewerState& s = *run.viewer;
     resetViewerState(s);
     World& w = s.world;
@@ -295,8 +295,8 @@ int buildWorld(const RenderOptions& o, float scale) {
 }
 
 // The export of frame k, written into the file in memory: 1 with bytes set to the document.
-int drawIntoMemory(ViewerState& viewer, const RenderOptions& o, std::string& bytes,
-                   std::string& reason) {
+int drawIntoMemory(Run& run, const RenderOptions& o, std::string& bytes, std::string& reason) {
+    ViewerState& viewer = *run.viewer;
     const bool svg = !o.output.empty();
     if (svg) {
         if (ftruncate(run.drawing, 0) != 0 || lseek(run.drawing, 0, SEEK_SET) != 0 ||
@@ -349,7 +349,7 @@ int drawIntoMemory(ViewerState& viewer, const RenderOptions& o, std::string& byt
 }
 
 // Turns, places and frames the loaded models; the facing and the render mode for every one.
-void setUpScene(const RenderOptions& o) {
+void setUpScene(Run& run, const RenderOptions& o) {
     ViewerState& s = *run.viewer;
     const FramingSettings settings{s.render.screenWidth,
                                    s.render.screenHeight,
@@ -366,20 +366,21 @@ void setUpScene(const RenderOptions& o) {
     frameModels(s.world, settings, eye);
     updateLightDirectionView(s.render, s.world.camera.cameraMatrix);
     s.facingForEveryMesh = 1;
-    verbose("camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g", eye[0], eye[1],
-            eye[2], o.pitch, o.fov);
+    verbose(run, "camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g", eye[0],
+            eye[1], eye[2], o.pitch, o.fov);
 }
 
 // One export frame: drawn, its SVG rewritten with the shadows first, its PNG taken. 0 with
 // path and reason set when a file cannot be written.
-int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::string& reason) {
+int exportFrameFiles(Run& run, const RenderOptions& o, int k, std::string& path,
+                     std::string& reason) {
     ViewerState& viewer = *run.viewer;
     for (int i = 0; i < viewer.world.meshCount; ++i)
         viewer.world.meshes[i].animFrame =
             static_cast<float>(exportFrame(k, o.every, viewer.world.meshes[i].totalFrames));
     const bool svg = !o.output.empty();
     std::string bytes;
-    if (!drawIntoMemory(viewer, o, bytes, reason)) {
+    if (!drawIntoMemory(run, o, bytes, reason)) {
         if (svg) path = run.svgs[k].given;
         return 0;
     }
@@ -397,7 +398,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
         OutputFile& out = run.svgs[k];
         path = out.given;
         if (!writeOutput(out, layered, reason)) return 0;
-        verbose("%s: %d polygons", out.given.c_str(), countPolygons(layered));
+        verbose(run, "%s: %d polygons", out.given.c_str(), countPolygons(layered));
     }
     if (!o.png.empty() && o.transparent) {
         const int* b = viewer.render.backgroundColour;
@@ -427,7 +428,7 @@ int exportFrameFiles(const RenderOptions& o, int k, std::string& path, std::stri
 
 // A series that shows the same picture again says so: a model without animation gives the
 // same frame every time, and an animation shorter than the series starts over.
-void sayHowTheSeriesRuns(const RenderOptions& o) {
+void sayHowTheSeriesRuns(const Run& run, const RenderOptions& o) {
     if (o.frames <= 1) return;
     const ViewerState& viewer = *run.viewer;
     for (int i = 0; i < viewer.world.meshCount; ++i) {
@@ -447,7 +448,7 @@ void sayHowTheSeriesRuns(const RenderOptions& o) {
 
 // The viewer's standard output goes nowhere unless --verbose asks for it; then, when the drawing
 // goes to standard output, to standard error, so that the two never mix.
-void silenceStandardOutput(bool verbose) {
+void silenceStandardOutput(const Run& run, bool verbose) {
     std::fflush(stdout);
     if (verbose) {
         if (run.standardOutput) dup2(2, 1);
@@ -459,31 +460,29 @@ void silenceStandardOutput(bool verbose) {
     close(null);
 }
 
-} // namespace
-
-int renderModels(const RenderOptions& o) {
-    run = Run{};
+// The run itself, on the state its caller owns.
+int renderRun(Run& run, const RenderOptions& o) {
     run.options = &o;
     setReportProgram("qmvector-render");
     // A reader that goes away is a write that fails, said as such, not a silent end.
     signal(SIGPIPE, SIG_IGN);
-    recordInputs();
+    recordInputs(run.inputs);
 
     if (!checkModels(o)) return 1;
-    if (!outputsSpareTheModels(o) || !placeOutputs(o)) return 2;
+    if (!outputsSpareTheModels(o) || !placeOutputs(run, o)) return 2;
     if (run.standardOutput) {
         // The drawing goes where standard output went as the run began.
         std::fflush(stdout);
         const int fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
-        setStandardOutputFd(fd >= 0 ? fd : 1);
+        run.outputFiles.standardOutputFd = fd >= 0 ? fd : 1;
     }
     std::string path, reason;
-    if (!reserveOutputs(path, reason)) return fail(3, &path, reason);
+    if (!reserveOutputs(run, path, reason)) return fail(run, 3, &path, reason);
     run.plainNames = plainModelNames(o.models);
     if (!o.output.empty()) {
         // Each export is written into memory, a file of no folder.
         run.drawing = memfd_create("qmvector-render-drawing", MFD_CLOEXEC);
-        if (run.drawing < 0) return fail(3, nullptr, std::strerror(errno));
+        if (run.drawing < 0) return fail(run, 3, nullptr, std::strerror(errno));
     }
     if (!o.verbose) {
         run.held = open_memstream(&run.heldText, &run.heldSize);
@@ -493,31 +492,46 @@ int renderModels(const RenderOptions& o) {
     // The files' own extent decides the scale that brings the row to kRowSize.
     std::vector<Box> boxes(o.models.size());
     for (size_t i = 0; i < o.models.size(); ++i)
-        if (!readModelBox(static_cast<int>(i), o.yaw, boxes[i])) return fail(1, nullptr, "");
+        if (!readModelBox(run, static_cast<int>(i), o.yaw, boxes[i]))
+            return fail(run, 1, nullptr, "");
     std::vector<Placement> placed;
     layOutRow(boxes, placed);
     const float extent = rowExtent(boxes, placed);
     const float scale = rowScale(extent);
-    verbose("scale %g (the files' row is %g across)", scale, extent);
+    verbose(run, "scale %g (the files' row is %g across)", scale, extent);
 
-    silenceStandardOutput(o.verbose);
+    silenceStandardOutput(run, o.verbose);
     run.viewer.reset(new ViewerState());
-    if (!buildWorld(o, scale)) return fail(1, nullptr, "");
-    if (!outputsSpareTheInputs()) return fail(2, nullptr, "");
-    setUpScene(o);
+    if (!buildWorld(run, o, scale)) return fail(run, 1, nullptr, "");
+    if (!outputsSpareTheInputs(run)) return fail(run, 2, nullptr, "");
+    setUpScene(run, o);
 
-    sayHowTheSeriesRuns(o);
+    sayHowTheSeriesRuns(run, o);
     startProgress(run.progress, o.frames, "frame", o.progress);
     for (int k = 0; k < o.frames; ++k) {
-        if (!exportFrameFiles(o, k, path, reason)) return fail(3, &path, reason);
+        if (!exportFrameFiles(run, o, k, path, reason)) return fail(run, 3, &path, reason);
         showProgress(run.progress, k + 1);
     }
     endProgress(run.progress);
     for (std::vector<OutputFile>* files : {&run.svgs, &run.pngs})
         for (OutputFile& f : *files)
-            if (!commitOutput(f, reason)) return fail(3, &f.given, reason);
-    removeKeptPaths();
+            if (!commitOutput(run.outputFiles, f, reason)) return fail(run, 3, &f.given, reason);
+    removeKeptPaths(run.outputFiles);
     // A missing MTL file or texture is told even though the picture is made.
-    closeHeld(true);
+    closeHeld(run, true);
     return 0;
+}
+
+} // namespace
+
+int renderModels(const RenderOptions& o) {
+    // The run's whole state lives here: no signal handler or exit path needs it, as the
+    // outputs are unnamed files until they are put in place, which vanish with the process
+    // however it ends (the hidden names of a folder without them are swept by the next run).
+    Run run;
+    const int status = renderRun(run, o);
+    // The list the reads went into ends with the run.
+    stopInputs();
+    if (run.drawing >= 0) close(run.drawing);
+    return status;
 }

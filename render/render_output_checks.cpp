@@ -29,18 +29,11 @@ const Format kFormats[] = {
     {".mtl", "an MTL material library"}, {".ms3d", "a MilkShape 3D model"},
 };
 
-struct InputFile {
-    dev_t device;
-    ino_t inode;
-    std::string path;
-};
-
-std::vector<InputFile> inputs;
-
-void remember(const std::string& hostPath, const struct stat& st) {
-    for (const InputFile& in : inputs)
+void remember(void* user, const std::string& hostPath, const struct stat& st) {
+    std::vector<InputFile>& files = static_cast<InputFiles*>(user)->files;
+    for (const InputFile& in : files)
         if (in.device == st.st_dev && in.inode == st.st_ino) return;
-    inputs.push_back(InputFile{st.st_dev, st.st_ino, hostPath});
+    files.push_back(InputFile{st.st_dev, st.st_ino, hostPath});
 }
 
 } // namespace
@@ -63,16 +56,19 @@ const char* formatName(const char* written) {
     return written;
 }
 
-void recordInputs() {
-    inputs.clear();
-    setInputRecorder(remember);
+void recordInputs(InputFiles& inputs) {
+    setInputRecorder(remember, &inputs);
 }
 
-int outputIsInput(const OutputFile& output, std::string& input) {
+void stopInputs() {
+    setInputRecorder(nullptr, nullptr);
+}
+
+int outputIsInput(const InputFiles& inputs, const OutputFile& output, std::string& input) {
     if (output.kind == kOutputStandard) return 0;
     struct stat st;
     if (stat(output.path.c_str(), &st) != 0) return 0;
-    for (const InputFile& in : inputs) {
+    for (const InputFile& in : inputs.files) {
         if (in.device != st.st_dev || in.inode != st.st_ino) continue;
         input = in.path;
         return 1;

@@ -28,8 +28,6 @@ std::string absolutePath(const std::string& path) {
 
 namespace {
 
-int standardOutputFd = 1;
-
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == 0 ? "/" : path.substr(0, slash);
@@ -46,18 +44,17 @@ std::string hiddenPrefix(const std::string& path) {
 }
 
 // The unnamed file of fd given a hidden name beside path; "" with reason set when none can be.
-std::string linkHidden(int fd, const std::string& path, std::string& reason) {
-    static unsigned serial = 0;
+std::string linkHidden(OutputRun& run, int fd, const std::string& path, std::string& reason) {
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char unique[32];
-        std::snprintf(unique, sizeof unique, "%u-%08lx", serial++,
+        std::snprintf(unique, sizeof unique, "%u-%08lx", run.serial++,
                       static_cast<unsigned long>(random()));
         const std::string hidden = hiddenPrefix(path) + unique;
-        keepPath(hidden);
+        keepPath(run, hidden);
         if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return hidden;
-        forgetPath(hidden);
+        forgetPath(run, hidden);
         if (errno != EEXIST) break;
     }
     reason = std::strerror(errno);
@@ -66,31 +63,23 @@ std::string linkHidden(int fd, const std::string& path, std::string& reason) {
 
 } // namespace
 
-namespace {
-
-std::vector<std::string> keptPaths;
-
-} // namespace
-
-void keepPath(const std::string& path) {
-    keptPaths.push_back(path);
+void keepPath(OutputRun& run, const std::string& path) {
+    run.keptPaths.push_back(path);
 }
 
-void forgetPath(const std::string& path) {
-    for (size_t i = keptPaths.size(); i-- > 0;) {
-        if (keptPaths[i] != path) continue;
-        keptPaths.erase(keptPaths.begin() + static_cast<long>(i));
+void forgetPath(OutputRun& run, const std::string& path) {
+    std::vector<std::string>& kept = run.keptPaths;
+    for (size_t i = kept.size(); i-- > 0;) {
+        if (kept[i] != path) continue;
+        kept.erase(kept.begin() + static_cast<long>(i));
         return;
     }
 }
 
-void removeKeptPaths() {
-    for (size_t i = keptPaths.size(); i-- > 0;) unlink(keptPaths[i].c_str());
-    keptPaths.clear();
-}
-
-void setStandardOutputFd(int fd) {
-    standardOutputFd = fd;
+void removeKeptPaths(OutputRun& run) {
+    std::vector<std::string>& kept = run.keptPaths;
+    for (size_t i = kept.size(); i-- > 0;) unlink(kept[i].c_str());
+    kept.clear();
 }
 
 int placeOutput(const std::string& given, OutputFile& file, std::string& reason) {
@@ -157,7 +146,7 @@ int placeOutput(const std::string& given, OutputFile& file, std::string& reason)
     return 0;
 }
 
-int reserveOutput(OutputFile& file, std::string& reason) {
+int reserveOutput(OutputRun& run, OutputFile& file, std::string& reason) {
     if (file.kind == kOutputStandard) return 1;
     if (file.kind == kOutputStream) {
         // Opened now, while the path still means what it meant to the user (/dev/stdout is
@@ -189,7 +178,7 @@ int reserveOutput(OutputFile& file, std::string& reason) {
             fd = -1;
         }
     }
-    removeStaleOutputs(file.path);
+    removeStaleOutputs(run, file.path);
     if (fd < 0) {
         std::string pattern = hiddenPrefix(file.path) + "XXXXXX";
         fd = mkostemp(pattern.data(), O_CLOEXEC);
@@ -197,7 +186,7 @@ int reserveOutput(OutputFile& file, std::string& reason) {
             reason = std::strerror(errno);
             return 0;
         }
-        keepPath(pattern);
+        keepPath(run, pattern);
         file.temp = pattern;
         // The permissions a new file of the user's gets, not mkstemp's 0600.
         const mode_t mask = umask(0);
@@ -255,8 +244,8 @@ int writeOutput(OutputFile& file, const std::string& bytes, std::string& reason)
     return ok;
 }
 
-int commitOutput(OutputFile& file, std::string& reason) {
-    if (file.kind == kOutputStandard) return writeAll(standardOutputFd, file.stream, reason);
+int commitOutput(OutputRun& run, OutputFile& file, std::string& reason) {
+    if (file.kind == kOutputStandard) return writeAll(run.standardOutputFd, file.stream, reason);
     if (file.kind == kOutputStream) {
         const int ok = writeAll(file.fd, file.stream, reason);
         const int closed = close(file.fd);
@@ -273,7 +262,7 @@ int commitOutput(OutputFile& file, std::string& reason) {
         if (!file.exists) {
             if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, file.path.c_str(), AT_SYMLINK_FOLLOW) ==
                 0) {
-                discardOutput(file);
+                discardOutput(run, file);
                 return 1;
             }
             if (errno != EEXIST) {
@@ -282,36 +271,35 @@ int commitOutput(OutputFile& file, std::string& reason) {
             }
         }
         // A file to replace: named beside it for the moment of the rename.
-        named = linkHidden(file.fd, file.path, reason);
+        named = linkHidden(run, file.fd, file.path, reason);
         if (named.empty()) return 0;
     }
     if (std::rename(named.c_str(), file.path.c_str()) != 0) {
         reason = std::strerror(errno);
         return 0;
     }
-    forgetPath(named);
+    forgetPath(run, named);
     if (named == file.temp) file.temp.clear();
-    discardOutput(file);
+    discardOutput(run, file);
     return 1;
 }
 
-void discardOutput(OutputFile& file) {
+void discardOutput(OutputRun& run, OutputFile& file) {
     if (file.fd >= 0) close(file.fd);
     file.fd = -1;
     if (!file.temp.empty()) {
         unlink(file.temp.c_str());
-        forgetPath(file.temp);
+        forgetPath(run, file.temp);
         file.temp.clear();
     }
 }
 
-void removeStaleOutputs(const std::string& path) {
+void removeStaleOutputs(OutputRun& run, const std::string& path) {
     // Each folder is looked through once a run: a long series has many outputs in one.
-    static std::vector<std::string> seen;
     const std::string folder = folderOf(path);
-    for (const std::string& f : seen)
+    for (const std::string& f : run.sweptFolders)
         if (f == folder) return;
-    seen.push_back(folder);
+    run.sweptFolders.push_back(folder);
     const std::string mark = ".qmvector-render-";
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 enum OutputKind {
     kOutputFile,     // a regular file, new or replaced
@@ -26,6 +27,16 @@ struct OutputFile {
     std::string stream; // what a stream output is given, held until the commit
 };
 
+// What one run's outputs share, owned by the run: the hidden names it has made and not yet put
+// in place or removed (so that each way out removes them), the folders already swept of stale
+// hidden files, and where "-" is written.
+struct OutputRun {
+    std::vector<std::string> keptPaths;
+    std::vector<std::string> sweptFolders;
+    unsigned serial = 0;      // the next hidden name's unique part starts with it
+    int standardOutputFd = 1; // standard output as the run began
+};
+
 // Where the output given goes, before anything is made: 1 with file.path and file.kind set;
 // 0 with reason set for a path that must not be written (a folder, a socket, a loop of
 // links), which the run refuses as a bad command line.
@@ -34,23 +45,20 @@ int placeOutput(const std::string& given, OutputFile& file, std::string& reason)
 // offered the hidden file ".NAME.qmvector-render-PID-XXXXXX", with the mode a new file of
 // the user's gets or the replaced file's own; 0 with reason set when the folder cannot take
 // it. Nothing is made for a stream.
-int reserveOutput(OutputFile& file, std::string& reason);
+int reserveOutput(OutputRun& run, OutputFile& file, std::string& reason);
 // The whole content of the output; 0 with reason set when it cannot be written whole.
 int writeOutput(OutputFile& file, const std::string& bytes, std::string& reason);
 // Puts the file in place (replacing a file of that name), or writes a stream through.
-int commitOutput(OutputFile& file, std::string& reason);
+int commitOutput(OutputRun& run, OutputFile& file, std::string& reason);
 // Drops what was made for an output that is not committed.
-void discardOutput(OutputFile& file);
+void discardOutput(OutputRun& run, OutputFile& file);
 // Removes the hidden files of earlier runs in path's folder whose process is gone: what a run
 // killed outright left when the folder offered no unnamed file. Each folder once a run.
-void removeStaleOutputs(const std::string& path);
-// The hidden names this run has made and not yet put in place or removed, so that each way
-// out removes them: kept, forgotten once renamed or removed, removed all at once.
-void keepPath(const std::string& path);
-void forgetPath(const std::string& path);
-void removeKeptPaths();
-// The file descriptor through which "-" is written: standard output as the run began.
-void setStandardOutputFd(int fd);
+void removeStaleOutputs(OutputRun& run, const std::string& path);
+// The run's hidden names: kept, forgotten once renamed or removed, removed all at once.
+void keepPath(OutputRun& run, const std::string& path);
+void forgetPath(OutputRun& run, const std::string& path);
+void removeKeptPaths(OutputRun& run);
 
 // Writes bytes as the whole file at path, opened with the stdio mode given ("wb", or "wbx"
 // for a file that must be new); 0 with reason set to the system's words.

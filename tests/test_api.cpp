@@ -16,6 +16,7 @@
 #include "picture.h"
 #include "platform/report.h"
 #include "qmvector/qmvector.h"
+#include "render/render_output_checks.h"
 #include "test_util.h"
 
 namespace {
@@ -226,6 +227,28 @@ TEST(Api, SvgGoesOnlyWhereItMay) {
     const std::string svg = testutil::readFile(dir + "/old.svg");
     EXPECT_EQ(svg.find('x' + std::string(20, 'x')), std::string::npos);
     EXPECT_EQ(svg.rfind("</svg>"), svg.size() - 6);
+}
+
+// A run of qmvector-render in the same process hooks the reads to its own list; the world's
+// reads made after that still go to the library's, so its model stays safe.
+TEST(Api, AnotherListRecordingDoesNotTakeTheWorldsReads) {
+    const std::string dir = testutil::makeTempDir();
+    const std::string model = dir + "/house.obj";
+    for (const char* name : {"house.obj", "house.mtl", "brick.bmp", "shingles.jpg"})
+        testutil::writeFile(dir + "/" + name, testutil::readFile(kModels + "/" + name));
+    WorldHandle h;
+    InputFiles other;
+    recordInputs(other);
+    ASSERT_TRUE(qmvLoadModel(h.world, model.c_str()));
+    ASSERT_TRUE(qmvFrameModels(h.world, 20, 30, 1, 0));
+    stopInputs();
+    EXPECT_TRUE(other.files.empty());
+    for (const std::string& read : {model, dir + "/house.mtl"}) {
+        EXPECT_EQ(qmvWriteSvg(h.world, read.c_str(), QMV_SVG_EXACT), 0) << read;
+        EXPECT_NE(std::string(qmvLastError(h.world)).find("which the world reads"),
+                  std::string::npos)
+            << read << ": " << qmvLastError(h.world);
+    }
 }
 
 } // namespace
