@@ -34,8 +34,9 @@ void worldNormalsOf(const Mesh& mesh, const uint32_t* vertexIndex, const float (
                     int corners, float* out);
 
 // Internal stages, exposed for tests.
-void skinPosition(Mesh& mesh, const MeshVertex& v, float* out);
-void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* out);
+// Vertex by index into mesh.vertices; its influences are mesh.influences at the same index.
+void skinPosition(Mesh& mesh, size_t vertex, float* out);
+void skinNormal(const Mesh& mesh, size_t vertex, const float* n, float* out);
 bool isBoxOutsideFrustum(const RenderContext& rc, const float corners[8][3]);
 int countCornersInside(const float corners[8][3], const float* plane);
 void computeFaceDepths(Mesh& mesh);

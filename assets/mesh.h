@@ -20,9 +20,14 @@ struct MeshVertex {
     int8_t boneIds[3] = {0, 0, 0};
     uint8_t weights[3] = {0, 0, 0};
     uint32_t extra = 0;
-    int32_t influenceCount = 0;
-    int32_t influenceBones[4] = {0, 0, 0, 0};
-    float influenceWeights[4] = {0, 0, 0, 0};
+};
+
+// The joints a skinned vertex follows, from its bone fields: up to four bones and their
+// weights. Kept apart from MeshVertex so that a mesh without joints carries none.
+struct VertexInfluences {
+    int32_t count = 0;
+    int32_t bones[4] = {0, 0, 0, 0};
+    float weights[4] = {0, 0, 0, 0};
 };
 
 // Counts and indices are 32-bit so that large OBJ meshes load whole.
@@ -131,6 +136,7 @@ struct FaceSortKey {
 
 struct Mesh {
     std::vector<MeshVertex> vertices;
+    std::vector<VertexInfluences> influences; // one per vertex with joints, none without
     std::vector<MeshFace> faces;
     std::vector<MeshGroup> groups;
     std::vector<Material> materials;

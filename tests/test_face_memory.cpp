@@ -1,5 +1,5 @@
 // The bytes each face of a mesh holds once frames of every render mode have been drawn, on
-// one worker and on several: the face record and what the frames keep of it.
+// one worker and on several: the face record and what the frames keep of it, and the vertex.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -69,6 +69,16 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
         bytes += perFaceArrayBytes(m);
     }
     EXPECT_LE(bytes / faces, kBudget);
+
+    // A vertex, by hand: flags 1 (and 3 of padding before the floats), position 12, bone,
+    // reference count, three more bones and three weights 8, extra 4: 28. Its skinning
+    // influences (count 4, four bones 16, four weights 16: 36) are kept only where the mesh
+    // has joints to follow.
+    EXPECT_LE(sizeof(MeshVertex), 28u);
+    for (int i = 0; i < s->world.meshCount; ++i) {
+        const Mesh& m = s->world.meshes[i];
+        EXPECT_EQ(m.influences.size(), m.jointCount == 0 ? 0u : m.vertices.size()) << "mesh " << i;
+    }
     setQuitHook(nullptr, nullptr);
     setStatsHook(nullptr, nullptr);
     ASSERT_EQ(chdir(previous), 0);

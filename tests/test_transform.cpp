@@ -30,9 +30,11 @@ Mesh makeMesh(const std::vector<std::vector<float>>& points, const std::vector<T
         v.position[0] = p[0];
         v.position[1] = p[1];
         v.position[2] = p[2];
-        v.influenceCount = 1;
-        v.influenceWeights[0] = 1.0f;
         mesh.vertices.push_back(v);
+        VertexInfluences in;
+        in.count = 1;
+        in.weights[0] = 1.0f;
+        mesh.influences.push_back(in);
     }
     for (const Tri& t : tris) {
         MeshFace f;
@@ -348,17 +350,30 @@ Mesh skinnedMesh() {
     return mesh;
 }
 
-MeshVertex vertexAt(float x, float y, float z, int32_t b0, float w0, int32_t b1, float w1) {
+// A vertex and the joints it follows.
+struct SkinnedVertex {
     MeshVertex v;
-    v.position[0] = x;
-    v.position[1] = y;
-    v.position[2] = z;
-    v.influenceCount = w1 > 0 ? 2 : 1;
-    v.influenceBones[0] = b0;
-    v.influenceBones[1] = b1;
-    v.influenceWeights[0] = w0;
-    v.influenceWeights[1] = w1;
-    return v;
+    VertexInfluences in;
+};
+
+SkinnedVertex vertexAt(float x, float y, float z, int32_t b0, float w0, int32_t b1, float w1) {
+    SkinnedVertex s;
+    s.v.position[0] = x;
+    s.v.position[1] = y;
+    s.v.position[2] = z;
+    s.in.count = w1 > 0 ? 2 : 1;
+    s.in.bones[0] = b0;
+    s.in.bones[1] = b1;
+    s.in.weights[0] = w0;
+    s.in.weights[1] = w1;
+    return s;
+}
+
+// Makes s the mesh's only vertex; its index.
+size_t onlyVertex(Mesh& mesh, const SkinnedVertex& s) {
+    mesh.vertices.assign(1, s.v);
+    mesh.influences.assign(1, s.in);
+    return 0;
 }
 
 void resetBounds(Mesh& mesh) {
@@ -371,14 +386,15 @@ void resetBounds(Mesh& mesh) {
 TEST(Skinning, PoseEqualToBindKeepsTheVertex) {
     Mesh mesh = skinnedMesh();
     resetBounds(mesh);
-    const MeshVertex v = vertexAt(4, 5, 6, 0, 0.5f, 1, 0.5f);
+    const SkinnedVertex v = vertexAt(4, 5, 6, 0, 0.5f, 1, 0.5f);
+    const size_t i = onlyVertex(mesh, v);
     float p[3];
-    skinPosition(mesh, v, p);
+    skinPosition(mesh, i, p);
     const float n[3] = {0, 0.6f, 0.8f};
     float m[3];
-    skinNormal(mesh, v, n, m);
+    skinNormal(mesh, i, n, m);
     for (int a = 0; a < 3; ++a) {
-        EXPECT_NEAR(p[a], v.position[a], 1e-5f) << a;
+        EXPECT_NEAR(p[a], v.v.position[a], 1e-5f) << a;
         EXPECT_NEAR(m[a], n[a], 1e-6f) << a;
     }
     // The bounds now hold exactly this point.
@@ -402,7 +418,7 @@ TEST(Skinning, VertexFollowsThePosedJoints) {
     mesh.joints[1].poseMatrix = identity();
     struct Case {
         const char* name;
-        MeshVertex v;
+        SkinnedVertex v;
         float position[3];
         float normal[3]; // of the normal (1, 0, 0)
     };
@@ -420,9 +436,10 @@ TEST(Skinning, VertexFollowsThePosedJoints) {
         SCOPED_TRACE(c.name);
         resetBounds(mesh);
         float p[3], n[3];
-        skinPosition(mesh, c.v, p);
+        const size_t i = onlyVertex(mesh, c.v);
+        skinPosition(mesh, i, p);
         const float x[3] = {1, 0, 0};
-        skinNormal(mesh, c.v, x, n);
+        skinNormal(mesh, i, x, n);
         for (int a = 0; a < 3; ++a) {
             EXPECT_NEAR(p[a], c.position[a], 1e-5f) << a;
             EXPECT_NEAR(n[a], c.normal[a], 1e-6f) << a;
@@ -435,13 +452,14 @@ TEST(Skinning, InvalidFirstBoneLeavesTheVertexUnskinned) {
     for (int32_t bone : {-1, 2, 1000}) {
         SCOPED_TRACE(bone);
         resetBounds(mesh);
-        const MeshVertex v = vertexAt(4, 5, 6, bone, 1.0f, 0, 0);
+        const SkinnedVertex v = vertexAt(4, 5, 6, bone, 1.0f, 0, 0);
+        const size_t i = onlyVertex(mesh, v);
         float p[3], n[3];
-        skinPosition(mesh, v, p);
+        skinPosition(mesh, i, p);
         const float normal[3] = {0, 0, 1};
-        skinNormal(mesh, v, normal, n);
+        skinNormal(mesh, i, normal, n);
         for (int a = 0; a < 3; ++a) {
-            EXPECT_EQ(p[a], v.position[a]);
+            EXPECT_EQ(p[a], v.v.position[a]);
             EXPECT_EQ(n[a], normal[a]);
         }
         EXPECT_EQ(mesh.animBounds[0], 1e8f);
@@ -455,12 +473,12 @@ TEST(Skinning, LaterBonesOutsideTheJointListAreNeverRead) {
     mesh.joints[0].bindMatrix = identity();
     mesh.joints[0].poseMatrix = translation(10, 0, 0);
     resetBounds(mesh);
-    MeshVertex v = vertexAt(1, 2, 3, 0, 0.5f, 7, 0.5f);
-    v.influenceCount = 4;
-    v.influenceBones[2] = -3;
-    v.influenceBones[3] = 1 << 30;
+    SkinnedVertex v = vertexAt(1, 2, 3, 0, 0.5f, 7, 0.5f);
+    v.in.count = 4;
+    v.in.bones[2] = -3;
+    v.in.bones[3] = 1 << 30;
     float p[3];
-    skinPosition(mesh, v, p);
+    skinPosition(mesh, onlyVertex(mesh, v), p);
     EXPECT_FLOAT_EQ(p[0], 5.5f);
     EXPECT_FLOAT_EQ(p[1], 1.0f);
     EXPECT_FLOAT_EQ(p[2], 1.5f);
@@ -472,7 +490,7 @@ TEST_F(TransformTest, AnimatedMeshRefreshesItsBoxFromTheSkinnedVertices) {
     mesh.jointCount = 1;
     mesh.joints[0].bindMatrix = identity();
     mesh.joints[0].poseMatrix = translation(10, 0, 0);
-    mesh.vertices[2].influenceBones[0] = -1; // unskinned, and outside the refreshed box
+    mesh.influences[2].bones[0] = -1; // unskinned, and outside the refreshed box
     setMeshPosition(mesh, 0, 0, -100);
     mesh.viewMatrix = translation(0, 0, -100);
     mesh.rotationMatrix = identity();
@@ -492,7 +510,7 @@ TEST_F(TransformTest, AnimatedMeshWithOnlyInvalidBonesKeepsTheResetBox) {
     Mesh mesh = makeMesh({{1, 2, 3}, {-1, -2, -3}}, {});
     mesh.joints.resize(1);
     mesh.jointCount = 1;
-    for (MeshVertex& v : mesh.vertices) v.influenceBones[0] = -1;
+    for (VertexInfluences& v : mesh.influences) v.bones[0] = -1;
     mesh.viewMatrix = identity();
     prepareMeshGeometry(mesh);
     const float bounds[6] = {1e8f, -1e8f, 1e8f, -1e8f, 1e8f, -1e8f};
