@@ -253,7 +253,7 @@ void computeFaceDepths(Mesh& mesh) {
     runChunks(faces, chunksFor(faces), &faceDepthsOf, &mesh);
 }
 
-void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
+void prepareMeshGeometry(Mesh& mesh, FaceOrderScratch& scratch, bool withNormals) {
     const bool animated = mesh.jointCount != 0;
     // Without joints no vertex is skinned: positions and normals are taken as they are.
     const bool skinned = meshIsSkinned(mesh);
@@ -297,7 +297,7 @@ void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
 
     const size_t faces = faceLimit(mesh);
     computeFaceDepths(mesh);
-    orderFaces(mesh, faces);
+    orderFaces(mesh, scratch, faces);
 
     if (!withNormals) return;
     // Sized at the first stage that asks for them, once.
@@ -317,8 +317,8 @@ bool meshIsSkinned(const Mesh& mesh) {
     return jointLimit(mesh) != 0;
 }
 
-void reorderFaces(Mesh& mesh) {
-    orderFaces(mesh, faceLimit(mesh));
+void reorderFaces(Mesh& mesh, FaceOrderScratch& scratch) {
+    orderFaces(mesh, scratch, faceLimit(mesh));
 }
 
 void computeWorldNormals(Mesh& mesh, size_t k) {

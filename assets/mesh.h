@@ -134,6 +134,15 @@ struct FaceSortKey {
     int32_t face;
 };
 
+// Scratch of the face ordering: the keyed order, and for each position the number of equal
+// neighbours before it. An ordering fills what it reads before reading it, so nothing passes
+// from one ordering to the next, and the meshes of a frame share one scratch, grown to the
+// largest of them.
+struct FaceOrderScratch {
+    std::vector<FaceSortKey> keyed;
+    std::vector<int32_t> ties;
+};
+
 struct Mesh {
     std::vector<MeshVertex> vertices;
     std::vector<VertexInfluences> influences; // one per vertex with joints, none without
@@ -175,10 +184,6 @@ struct Mesh {
     std::vector<int32_t> faceOrder;
     std::vector<float> faceDepth;
     std::vector<MeshDrawFace> drawFaces; // by drawing position, for the renderers
-    // Scratch of the face ordering, grown to the mesh once: the keyed order, and for each
-    // position the number of equal neighbours before it.
-    std::vector<FaceSortKey> orderKeyed;
-    std::vector<int32_t> orderTies;
     // The orientation and light the slots' shades were made under; the epoch (1 to 65535)
     // changes with them, and a slot's shades hold only within its epoch.
     uint32_t shadeEpoch = 0;

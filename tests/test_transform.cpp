@@ -17,6 +17,9 @@
 
 namespace {
 
+// The face ordering's scratch of the geometry stages below, shared as a frame shares it.
+FaceOrderScratch orderScratch;
+
 struct Tri {
     uint32_t a, b, c;
 };
@@ -494,7 +497,7 @@ TEST_F(TransformTest, AnimatedMeshRefreshesItsBoxFromTheSkinnedVertices) {
     setMeshPosition(mesh, 0, 0, -100);
     mesh.viewMatrix = translation(0, 0, -100);
     mesh.rotationMatrix = identity();
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     const float bounds[6] = {9, 11, -2, 2, -3, 3};
     for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(mesh.animBounds[i], bounds[i]) << i;
     const float lo[3] = {9, -2, -3}, hi[3] = {11, 2, 3};
@@ -512,7 +515,7 @@ TEST_F(TransformTest, AnimatedMeshWithOnlyInvalidBonesKeepsTheResetBox) {
     mesh.jointCount = 1;
     for (VertexInfluences& v : mesh.influences) v.bones[0] = -1;
     mesh.viewMatrix = identity();
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     const float bounds[6] = {1e8f, -1e8f, 1e8f, -1e8f, 1e8f, -1e8f};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(mesh.animBounds[i], bounds[i]) << i;
     for (int a = 0; a < 3; ++a) {
@@ -525,7 +528,7 @@ TEST_F(TransformTest, MeshWithoutJointsKeepsItsLoadedBox) {
     Mesh mesh = makeMesh({{1, 2, 3}, {-1, -2, -3}}, {});
     for (float& b : mesh.animBounds) b = 42.0f;
     mesh.viewMatrix = identity();
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     for (int a = 0; a < 3; ++a) {
         EXPECT_EQ(mesh.boundsMin[a], -static_cast<float>(a + 1));
         EXPECT_EQ(mesh.boundsMax[a], static_cast<float>(a + 1));
@@ -555,7 +558,7 @@ TEST_F(TransformTest, FacesDrawnFarToNearWithTheirNormalsInDrawingSlots) {
     }
     transformMesh(testContext, mesh, identityCamera(), 100);
     ASSERT_EQ(mesh.onScreen, 1);
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     EXPECT_FLOAT_EQ(mesh.faceDepth[0], -50.0f);
     EXPECT_FLOAT_EQ(mesh.faceDepth[1], -20.0f);
     EXPECT_FLOAT_EQ(mesh.faceDepth[2], -80.0f);
@@ -578,7 +581,7 @@ TEST_F(TransformTest, NormalsTurnWithTheMeshButNotWithTheCamera) {
     setMeshRotationDegrees(mesh, 0, 0, 90); // x turns to y, y to -x
     transformMesh(testContext, mesh, cameraWith(kYaw90Rows, 0, 0, 0), 100);
     ASSERT_EQ(mesh.onScreen, 1);
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     // The normal (0, 1, 0) turns to world (-1, 0, 0); the camera would have made it view
     // (0, 0, 1).
     for (int j = 0; j < 3; ++j) {
@@ -600,7 +603,7 @@ TEST_F(TransformTest, QuadNormalsFillAllFourCorners) {
     for (int j = 0; j < 4; ++j) mesh.faces[0].normals[j][2] = static_cast<float>(j + 1);
     mesh.viewMatrix = identity();
     mesh.rotationMatrix = identity();
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     // The fourth corner plays no part in the sort key.
     EXPECT_FLOAT_EQ(mesh.faceDepth[0], -20.0f);
     for (int j = 0; j < 4; ++j)
@@ -613,7 +616,7 @@ TEST_F(TransformTest, EmptyMeshesTransformAndPrepare) {
     for (Mesh* mesh : {&none, &pointsOnly}) {
         transformMesh(testContext, *mesh, identityCamera(), 100);
         mesh->onScreen = 1;
-        prepareMeshGeometry(*mesh);
+        prepareMeshGeometry(*mesh, orderScratch);
         EXPECT_TRUE(mesh->faceOrder.empty());
     }
     EXPECT_FLOAT_EQ(pointsOnly.viewVertices[5], -60.0f);
@@ -692,8 +695,10 @@ TEST(FaceSort, SortsNearlySortedPersistentOrdersFrameAfterFrame) {
 
 // The frame's ordering must leave exactly the order the quicksort gives, whatever the keys
 // and the order it starts from: sorted with runs of equal keys, nearly sorted with and
-// without them, shuffled, all equal, signed zeros and NaN.
+// without them, shuffled, all equal, signed zeros and NaN. One scratch serves every round, as
+// the meshes of a frame share one: what a larger or smaller mesh left in it must not matter.
 TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
+    FaceOrderScratch scratch;
     uint32_t seed = 2024;
     auto next = [&seed](uint32_t range) {
         seed = seed * 1664525u + 1013904223u;
@@ -725,7 +730,7 @@ TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
         reference.faceOrder = start;
         Mesh fast = reference;
         sortFaces(reference, 0, n - 1);
-        orderFaces(fast, static_cast<size_t>(n));
+        orderFaces(fast, scratch, static_cast<size_t>(n));
         ASSERT_EQ(fast.faceOrder, reference.faceOrder) << "round " << round << ", n " << n;
     }
 }
@@ -733,8 +738,9 @@ TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
 // A mesh of tens of thousands of faces is scanned in chunks on several workers: the order
 // must still be the quicksort's, whichever worker saw the chunk where the keys stop rising,
 // hold a NaN or a run of equal keys across a chunk's edge. The same kinds of keys as above, on
-// 1, 3 and 16 workers.
+// 1, 3 and 16 workers, all in one scratch left as the round before left it.
 TEST(FaceSort, LargeMeshOrderingIsTheQuicksortsOrderOnEveryWorkerCount) {
+    FaceOrderScratch scratch;
     const int workersBefore = rowBandWorkers();
     uint32_t seed = 77;
     auto next = [&seed](uint32_t range) {
@@ -770,11 +776,11 @@ TEST(FaceSort, LargeMeshOrderingIsTheQuicksortsOrderOnEveryWorkerCount) {
         for (int workers : {1, 3, 16}) {
             setRowBandWorkers(workers);
             Mesh fast = reference;
-            orderFaces(fast, static_cast<size_t>(n));
+            orderFaces(fast, scratch, static_cast<size_t>(n));
             ASSERT_EQ(fast.faceOrder, expected.faceOrder)
                 << "round " << round << ", n " << n << ", " << workers << " workers";
             // The next frame over the same depths starts from that order.
-            orderFaces(fast, static_cast<size_t>(n));
+            orderFaces(fast, scratch, static_cast<size_t>(n));
             ASSERT_EQ(fast.faceOrder, again.faceOrder)
                 << "round " << round << " again, " << workers << " workers";
         }
@@ -812,7 +818,7 @@ TEST_F(TransformTest, HugeCoordinatesNeitherCrashNorHang) {
     for (int frame = 0; frame < 3; ++frame) {
         transformMesh(testContext, mesh, cameraWith(kYaw90Rows, 1e20f, 0, 0), 100.0 * frame + 1);
         mesh.onScreen = 1;
-        prepareMeshGeometry(mesh);
+        prepareMeshGeometry(mesh, orderScratch);
     }
     EXPECT_TRUE(isPermutation(mesh.faceOrder));
 }
