@@ -15,18 +15,16 @@ using KeyedFace = FaceSortKey;
 // The most chunks a scan is shared out in: one per worker, and the pool has at most 256.
 constexpr int kMaxChunks = 256;
 
-KeyedFace* keyedScratch(Mesh& mesh, size_t faces) {
-    // Both scratch arrays grow at the mesh's first ordering, so that no later frame, whatever
-    // way through the ordering it takes, allocates.
-    if (mesh.orderKeyed.size() < faces) {
-        mesh.orderKeyed.resize(faces);
-        mesh.orderTies.resize(faces);
-    }
-    return mesh.orderKeyed.data();
+KeyedFace* keyedScratch(FaceOrderScratch& scratch, size_t faces) {
+    // Both scratch arrays grow at the first ordering of the largest mesh, so that no later
+    // frame, whatever way through the ordering it takes, allocates.
+    if (scratch.keyed.size() < faces) scratch.keyed.resize(faces);
+    if (scratch.ties.size() < faces) scratch.ties.resize(faces);
+    return scratch.keyed.data();
 }
 
-KeyedFace* gather(Mesh& mesh, size_t faces) {
-    KeyedFace* a = keyedScratch(mesh, faces);
+KeyedFace* gather(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
+    KeyedFace* a = keyedScratch(scratch, faces);
     for (size_t k = 0; k < faces; ++k) {
         const int32_t face = mesh.faceOrder[k];
         a[k] = KeyedFace{mesh.faceDepth[static_cast<size_t>(face)], face};
@@ -45,6 +43,7 @@ struct ChunkKeys {
 struct ScanPass {
     Mesh* mesh;
     KeyedFace* a;
+    int32_t* ties;
     ChunkKeys* chunks;
 };
 
@@ -52,13 +51,13 @@ float keyBefore(const Mesh& mesh, size_t k) {
     return mesh.faceDepth[static_cast<size_t>(mesh.faceOrder[k - 1])];
 }
 
-// Gathers a chunk's keys and scans them; orderTies[k] is left with the equal neighbours from
+// Gathers a chunk's keys and scans them; ties[k] is left with the equal neighbours from
 // the chunk's first up to k, to which the counts of the chunks before are added where needed.
 void gatherChunk(void* context, int chunk, size_t first, size_t end) {
     const ScanPass& pass = *static_cast<const ScanPass*>(context);
     const Mesh& mesh = *pass.mesh;
     KeyedFace* a = pass.a;
-    int32_t* tiesUpTo = pass.mesh->orderTies.data();
+    int32_t* tiesUpTo = pass.ties;
     bool finite = true, rising = true;
     int32_t ties = 0;
     float before = first > 0 ? keyBefore(mesh, first) : 0.0f;
@@ -180,22 +179,22 @@ void sortFaces(Mesh& mesh, int lo, int hi) {
     if (hi > last) hi = last;
     if (hi <= lo) return;
     const size_t faces = static_cast<size_t>(hi) + 1;
-    KeyedFace* a = gather(mesh, faces);
+    FaceOrderScratch scratch;
+    KeyedFace* a = gather(mesh, scratch, faces);
     quicksort(a, lo, hi);
     for (int k = lo; k <= hi; ++k) mesh.faceOrder[static_cast<size_t>(k)] = a[k].face;
 }
 
-void orderFaces(Mesh& mesh, size_t faces) {
+void orderFaces(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
     if (faces > mesh.faceOrder.size()) faces = mesh.faceOrder.size();
     if (faces < 2) return;
     // The keys gathered in the last order and scanned, in chunks on the pool for a large mesh:
     // each chunk reads only the order and the depths, and writes only its own keys.
-    KeyedFace* a = keyedScratch(mesh, faces);
-    if (mesh.orderTies.size() < faces) mesh.orderTies.resize(faces);
+    KeyedFace* a = keyedScratch(scratch, faces);
     int chunks = chunksFor(faces);
     if (chunks > kMaxChunks) chunks = kMaxChunks;
     ChunkKeys scanned[kMaxChunks];
-    ScanPass pass{&mesh, a, scanned};
+    ScanPass pass{&mesh, a, scratch.ties.data(), scanned};
     runChunks(faces, chunks, &gatherChunk, &pass);
     bool rising = true, finite = true;
     int32_t tieCount = 0;
@@ -211,7 +210,7 @@ void orderFaces(Mesh& mesh, size_t faces) {
         if (tieCount == 0) return; // rising strictly: the order stays
         // ties[k]: how many of the keys up to k equal the one before them; each chunk counted
         // from its own first.
-        int32_t* ties = mesh.orderTies.data();
+        int32_t* ties = scratch.ties.data();
         int32_t before = 0;
         for (int c = 1; c < chunks; ++c) {
             before += scanned[c - 1].ties;
@@ -225,7 +224,7 @@ void orderFaces(Mesh& mesh, size_t faces) {
         bool exact = insertionSort(a, faces, 8 * faces);
         for (size_t k = 1; exact && k < faces; ++k) exact = a[k - 1].key != a[k].key;
         if (!exact) {
-            a = gather(mesh, faces);
+            a = gather(mesh, scratch, faces);
             quicksort(a, 0, hi);
         }
     }

@@ -11,5 +11,6 @@
 void sortFaces(Mesh& mesh, int lo, int hi);
 
 // Leaves faceOrder[0..faces-1] exactly as sortFaces(mesh, 0, faces - 1) would, in much less
-// work on the order of the frame before, which is usually sorted or nearly so.
-void orderFaces(Mesh& mesh, size_t faces);
+// work on the order of the frame before, which is usually sorted or nearly so. The scratch
+// grows to the mesh at most once and may be shared by any meshes ordered one after another.
+void orderFaces(Mesh& mesh, FaceOrderScratch& scratch, size_t faces);

@@ -30,14 +30,20 @@ uint32_t jointLimit(const Mesh& mesh) {
     return mesh.jointCount < n ? mesh.jointCount : static_cast<uint32_t>(n);
 }
 
+// The influences of a vertex, or null where the mesh keeps none for it (a mesh without joints).
+const VertexInfluences* influencesOf(const Mesh& mesh, size_t vertex) {
+    return vertex < mesh.influences.size() ? &mesh.influences[vertex] : nullptr;
+}
+
 // A vertex is skinned only when its first bone names a joint of the mesh.
-bool isSkinned(const Mesh& mesh, const MeshVertex& v) {
-    const int32_t bone = v.influenceBones[0];
+bool isSkinned(const Mesh& mesh, const VertexInfluences* in) {
+    if (!in) return false;
+    const int32_t bone = in->bones[0];
     return bone >= 0 && static_cast<uint32_t>(bone) < jointLimit(mesh);
 }
 
-int influenceLimit(const MeshVertex& v) {
-    const int32_t n = v.influenceCount;
+int influenceLimit(const VertexInfluences& in) {
+    const int32_t n = in.count;
     return n < 0 ? 0 : (n > 4 ? 4 : n);
 }
 
@@ -120,11 +126,13 @@ void transformMesh(RenderContext& rc, Mesh& mesh, const Camera& camera, double n
 
 namespace {
 
-// The skinned position of v, widening bounds (min x, max x, min y, max y, min z, max z) to
-// hold it. Each vertex is skinned alone, so a chunk of them may be skinned anywhere, with
+// The skinned position of vertex i, widening bounds (min x, max x, min y, max y, min z, max z)
+// to hold it. Each vertex is skinned alone, so a chunk of them may be skinned anywhere, with
 // bounds of its own.
-void skinInto(const Mesh& mesh, const MeshVertex& v, float* out, float* b) {
-    if (!isSkinned(mesh, v)) {
+void skinInto(const Mesh& mesh, size_t i, float* out, float* b) {
+    const MeshVertex& v = mesh.vertices[i];
+    const VertexInfluences* in = influencesOf(mesh, i);
+    if (!isSkinned(mesh, in)) {
         out[0] = v.position[0];
         out[1] = v.position[1];
         out[2] = v.position[2];
@@ -132,15 +140,15 @@ void skinInto(const Mesh& mesh, const MeshVertex& v, float* out, float* b) {
     }
     const uint32_t joints = jointLimit(mesh);
     float sum[3] = {0.0f, 0.0f, 0.0f};
-    const int n = influenceLimit(v);
+    const int n = influenceLimit(*in);
     for (int k = 0; k < n; ++k) {
-        const int32_t bone = v.influenceBones[k];
+        const int32_t bone = in->bones[k];
         if (bone < 0 || static_cast<uint32_t>(bone) >= joints) continue;
         const Joint& joint = mesh.joints[static_cast<size_t>(bone)];
         float local[3], posed[3];
         inverseTransformPoint(v.position, joint.bindMatrix, local);
         transformPoint(local, joint.poseMatrix, posed);
-        const float w = v.influenceWeights[k];
+        const float w = in->weights[k];
         sum[0] += posed[0] * w;
         sum[1] += posed[1] * w;
         sum[2] += posed[2] * w;
@@ -158,12 +166,17 @@ void skinInto(const Mesh& mesh, const MeshVertex& v, float* out, float* b) {
 
 } // namespace
 
-void skinPosition(Mesh& mesh, const MeshVertex& v, float* out) {
-    skinInto(mesh, v, out, mesh.animBounds);
+void skinPosition(Mesh& mesh, size_t vertex, float* out) {
+    if (vertex >= mesh.vertices.size()) {
+        out[0] = out[1] = out[2] = 0.0f;
+        return;
+    }
+    skinInto(mesh, vertex, out, mesh.animBounds);
 }
 
-void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* out) {
-    if (!isSkinned(mesh, v)) {
+void skinNormal(const Mesh& mesh, size_t vertex, const float* n, float* out) {
+    const VertexInfluences* in = influencesOf(mesh, vertex);
+    if (!isSkinned(mesh, in)) {
         out[0] = n[0];
         out[1] = n[1];
         out[2] = n[2];
@@ -171,15 +184,15 @@ void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* ou
     }
     const uint32_t joints = jointLimit(mesh);
     float sum[3] = {0.0f, 0.0f, 0.0f};
-    const int count = influenceLimit(v);
+    const int count = influenceLimit(*in);
     for (int k = 0; k < count; ++k) {
-        const int32_t bone = v.influenceBones[k];
+        const int32_t bone = in->bones[k];
         if (bone < 0 || static_cast<uint32_t>(bone) >= joints) continue;
         const Joint& joint = mesh.joints[static_cast<size_t>(bone)];
         float local[3], posed[3];
         rotateVectorInverse(n, joint.bindMatrix, local);
         rotateVector(local, joint.poseMatrix, posed);
-        const float w = v.influenceWeights[k];
+        const float w = in->weights[k];
         sum[0] += w * posed[0];
         sum[1] += w * posed[1];
         sum[2] += w * posed[2];
@@ -219,7 +232,7 @@ void viewVerticesOf(void* context, int chunk, size_t first, size_t end) {
         float* b = pass.bounds[chunk];
         for (size_t i = first; i < end; ++i) {
             float p[3];
-            skinInto(mesh, mesh.vertices[i], p, b);
+            skinInto(mesh, i, p, b);
             transformPoint(p, mesh.viewMatrix, view + 3 * i);
         }
     } else {
@@ -240,7 +253,7 @@ void computeFaceDepths(Mesh& mesh) {
     runChunks(faces, chunksFor(faces), &faceDepthsOf, &mesh);
 }
 
-void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
+void prepareMeshGeometry(Mesh& mesh, FaceOrderScratch& scratch, bool withNormals) {
     const bool animated = mesh.jointCount != 0;
     // Without joints no vertex is skinned: positions and normals are taken as they are.
     const bool skinned = meshIsSkinned(mesh);
@@ -284,7 +297,7 @@ void prepareMeshGeometry(Mesh& mesh, bool withNormals) {
 
     const size_t faces = faceLimit(mesh);
     computeFaceDepths(mesh);
-    orderFaces(mesh, faces);
+    orderFaces(mesh, scratch, faces);
 
     if (!withNormals) return;
     // Sized at the first stage that asks for them, once.
@@ -304,8 +317,8 @@ bool meshIsSkinned(const Mesh& mesh) {
     return jointLimit(mesh) != 0;
 }
 
-void reorderFaces(Mesh& mesh) {
-    orderFaces(mesh, faceLimit(mesh));
+void reorderFaces(Mesh& mesh, FaceOrderScratch& scratch) {
+    orderFaces(mesh, scratch, faceLimit(mesh));
 }
 
 void computeWorldNormals(Mesh& mesh, size_t k) {
@@ -331,7 +344,7 @@ void worldNormalsOf(const Mesh& mesh, const uint32_t* vertexIndex, const float (
         const uint32_t vi = vertexIndex[j];
         float n[3];
         if (skinned && vi < vertices) {
-            skinNormal(mesh, mesh.vertices[vi], cornerNormals[j], n);
+            skinNormal(mesh, vi, cornerNormals[j], n);
         } else {
             n[0] = cornerNormals[j][0];
             n[1] = cornerNormals[j][1];

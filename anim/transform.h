@@ -10,8 +10,9 @@
 void updateLightDirectionView(RenderContext& rc, const Matrix34& cameraMatrix);
 void transformMesh(RenderContext& rc, Mesh& mesh, const Camera& camera, double nowMs);
 // The geometry stage of renderMesh: view-space vertices, far-to-near face order and, when the
-// mesh's renderer lights its corners, world-oriented corner normals.
-void prepareMeshGeometry(Mesh& mesh, bool withNormals = true);
+// mesh's renderer lights its corners, world-oriented corner normals. The face ordering works
+// in scratch, which the meshes drawn one after another share.
+void prepareMeshGeometry(Mesh& mesh, FaceOrderScratch& scratch, bool withNormals = true);
 // The faces a per-face loop may visit: the count, never past the face list, the sort keys or
 // the drawing order.
 size_t faceLimit(const Mesh& mesh);
@@ -19,7 +20,7 @@ size_t faceLimit(const Mesh& mesh);
 bool meshIsSkinned(const Mesh& mesh);
 // The face order sorted once more over the depths prepareMeshGeometry left, as a second
 // geometry stage over the same vertices would leave it.
-void reorderFaces(Mesh& mesh);
+void reorderFaces(Mesh& mesh, FaceOrderScratch& scratch);
 // The world-oriented corner normals of the face drawn k-th, into its slot of worldNormals
 // (what prepareMeshGeometry does for every face with withNormals, sizing them first); nothing
 // where worldNormals has no slot k.
@@ -34,8 +35,9 @@ void worldNormalsOf(const Mesh& mesh, const uint32_t* vertexIndex, const float (
                     int corners, float* out);
 
 // Internal stages, exposed for tests.
-void skinPosition(Mesh& mesh, const MeshVertex& v, float* out);
-void skinNormal(const Mesh& mesh, const MeshVertex& v, const float* n, float* out);
+// Vertex by index into mesh.vertices; its influences are mesh.influences at the same index.
+void skinPosition(Mesh& mesh, size_t vertex, float* out);
+void skinNormal(const Mesh& mesh, size_t vertex, const float* n, float* out);
 bool isBoxOutsideFrustum(const RenderContext& rc, const float corners[8][3]);
 int countCornersInside(const float corners[8][3], const float* plane);
 void computeFaceDepths(Mesh& mesh);

@@ -20,9 +20,14 @@ struct MeshVertex {
     int8_t boneIds[3] = {0, 0, 0};
     uint8_t weights[3] = {0, 0, 0};
     uint32_t extra = 0;
-    int32_t influenceCount = 0;
-    int32_t influenceBones[4] = {0, 0, 0, 0};
-    float influenceWeights[4] = {0, 0, 0, 0};
+};
+
+// The joints a skinned vertex follows, from its bone fields: up to four bones and their
+// weights. Kept apart from MeshVertex so that a mesh without joints carries none.
+struct VertexInfluences {
+    int32_t count = 0;
+    int32_t bones[4] = {0, 0, 0, 0};
+    float weights[4] = {0, 0, 0, 0};
 };
 
 // Counts and indices are 32-bit so that large OBJ meshes load whole.
@@ -129,8 +134,18 @@ struct FaceSortKey {
     int32_t face;
 };
 
+// Scratch of the face ordering: the keyed order, and for each position the number of equal
+// neighbours before it. An ordering fills what it reads before reading it, so nothing passes
+// from one ordering to the next, and the meshes of a frame share one scratch, grown to the
+// largest of them.
+struct FaceOrderScratch {
+    std::vector<FaceSortKey> keyed;
+    std::vector<int32_t> ties;
+};
+
 struct Mesh {
     std::vector<MeshVertex> vertices;
+    std::vector<VertexInfluences> influences; // one per vertex with joints, none without
     std::vector<MeshFace> faces;
     std::vector<MeshGroup> groups;
     std::vector<Material> materials;
@@ -169,10 +184,6 @@ struct Mesh {
     std::vector<int32_t> faceOrder;
     std::vector<float> faceDepth;
     std::vector<MeshDrawFace> drawFaces; // by drawing position, for the renderers
-    // Scratch of the face ordering, grown to the mesh once: the keyed order, and for each
-    // position the number of equal neighbours before it.
-    std::vector<FaceSortKey> orderKeyed;
-    std::vector<int32_t> orderTies;
     // The orientation and light the slots' shades were made under; the epoch (1 to 65535)
     // changes with them, and a slot's shades hold only within its epoch.
     uint32_t shadeEpoch = 0;

@@ -59,9 +59,18 @@ void applyScale(Mesh& mesh) {
 
 void computeVertexWeights(Mesh& mesh) {
     const int jointCount = static_cast<int>(mesh.jointCount);
-    for (MeshVertex& v : mesh.vertices) {
-        v.influenceBones[0] = v.boneId;
-        for (int k = 0; k < 3; ++k) v.influenceBones[k + 1] = v.boneIds[k];
+    // Without joints nothing is skinned, and no influences are kept.
+    if (jointCount == 0) {
+        mesh.influences.clear();
+        mesh.influences.shrink_to_fit();
+        return;
+    }
+    mesh.influences.assign(mesh.vertices.size(), VertexInfluences{});
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const MeshVertex& v = mesh.vertices[i];
+        VertexInfluences& in = mesh.influences[i];
+        in.bones[0] = v.boneId;
+        for (int k = 0; k < 3; ++k) in.bones[k + 1] = v.boneIds[k];
         int percent[4] = {100, 0, 0, 0};
         if (v.weights[0] != 0 || v.weights[1] != 0 || v.weights[2] != 0) {
             percent[0] = v.weights[0];
@@ -70,14 +79,14 @@ void computeVertexWeights(Mesh& mesh) {
             percent[3] = 100 - v.weights[0] - v.weights[1] - v.weights[2];
         }
         int count = 0;
-        while (count < 4 && percent[count] > 0 && v.influenceBones[count] >= 0 &&
-               v.influenceBones[count] < jointCount)
+        while (count < 4 && percent[count] > 0 && in.bones[count] >= 0 &&
+               in.bones[count] < jointCount)
             ++count;
-        v.influenceCount = count;
-        for (int k = 0; k < 4; ++k) v.influenceWeights[k] = static_cast<float>(percent[k] * 0.01);
+        in.count = count;
+        for (int k = 0; k < 4; ++k) in.weights[k] = static_cast<float>(percent[k] * 0.01);
         if (count == 0) {
-            v.influenceCount = 1;
-            v.influenceWeights[0] = 1.0f;
+            in.count = 1;
+            in.weights[0] = 1.0f;
         }
     }
 }

@@ -151,17 +151,19 @@ GlMesh buildMesh(const Mesh& mesh) {
 
 // The weighted sum of a vertex's joint matrices applied to a point (translation 1) or a
 // direction (translation 0). 0, with out untouched, for a vertex no joint moves.
-int blendJoints(const MeshVertex& v, const std::vector<Matrix34>& skinning, const float* in,
-                float translation, float* out) {
-    const int n = v.influenceCount < 0 ? 0 : (v.influenceCount > 4 ? 4 : v.influenceCount);
-    const int32_t first = v.influenceBones[0];
+int blendJoints(const Mesh& mesh, size_t vertex, const std::vector<Matrix34>& skinning,
+                const float* in, float translation, float* out) {
+    if (vertex >= mesh.influences.size()) return 0;
+    const VertexInfluences& v = mesh.influences[vertex];
+    const int n = v.count < 0 ? 0 : (v.count > 4 ? 4 : v.count);
+    const int32_t first = v.bones[0];
     if (n == 0 || first < 0 || static_cast<size_t>(first) >= skinning.size()) return 0;
     out[0] = out[1] = out[2] = 0.0f;
     for (int k = 0; k < n; ++k) {
-        const int32_t bone = v.influenceBones[k];
+        const int32_t bone = v.bones[k];
         if (bone < 0 || static_cast<size_t>(bone) >= skinning.size()) continue;
         const float* s = skinning[static_cast<size_t>(bone)].m;
-        const float w = v.influenceWeights[k];
+        const float w = v.weights[k];
         for (int r = 0; r < 3; ++r)
             out[r] += w * (s[4 * r] * in[0] + s[4 * r + 1] * in[1] + s[4 * r + 2] * in[2] +
                            s[4 * r + 3] * translation);
@@ -190,7 +192,7 @@ void skinMesh(const Mesh& mesh, GlMesh& g) {
     for (size_t i = 0; i < vertexCount; ++i) {
         const MeshVertex& v = mesh.vertices[i];
         float* out = &g.skinned[3 * i];
-        if (!blendJoints(v, g.skinning, v.position, 1.0f, out)) {
+        if (!blendJoints(mesh, i, g.skinning, v.position, 1.0f, out)) {
             out[0] = v.position[0];
             out[1] = v.position[1];
             out[2] = v.position[2];
@@ -204,7 +206,8 @@ void skinMesh(const Mesh& mesh, GlMesh& g) {
         out[1] = p[1];
         out[2] = p[2];
         // A corner no joint moves keeps the normal it was built with.
-        blendJoints(mesh.vertices[g.source[c]], g.skinning, &g.restNormals[3 * c], 0.0f, out + 3);
+        blendJoints(mesh, static_cast<size_t>(g.source[c]), g.skinning, &g.restNormals[3 * c], 0.0f,
+                    out + 3);
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(float)),

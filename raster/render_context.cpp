@@ -85,6 +85,7 @@ void prepareBandStates(RenderContext& rc, int bands) {
     std::vector<float> screen = std::move(rc.vertexScreen);
     std::vector<uint8_t> shadowInside = std::move(rc.shadowVertexInside);
     std::vector<float> shadowScreen = std::move(rc.shadowVertexScreen);
+    FaceOrderScratch faceOrder = std::move(rc.faceOrder);
     std::vector<RenderContext> states = std::move(rc.bandStates);
     std::vector<SvgWriter> writers = std::move(rc.bandWriters);
     std::vector<FaceBands> faceBands = std::move(rc.faceBands);
@@ -107,6 +108,7 @@ void prepareBandStates(RenderContext& rc, int bands) {
     rc.vertexScreen = std::move(screen);
     rc.shadowVertexInside = std::move(shadowInside);
     rc.shadowVertexScreen = std::move(shadowScreen);
+    rc.faceOrder = std::move(faceOrder);
     rc.bandStates = std::move(states);
     rc.bandWriters = std::move(writers);
     rc.faceBands = std::move(faceBands);

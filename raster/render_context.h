@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/mesh.h"
 #include "raster/face_records.h"
 #include "svg/svg_writer.h"
 
@@ -100,6 +101,8 @@ struct RenderContext {
     // The same for the shadows of its vertices (projectShadowVertices).
     std::vector<uint8_t> shadowVertexInside;
     std::vector<float> shadowVertexScreen;
+    // The face ordering's scratch, shared by the meshes of a frame and grown to the largest.
+    FaceOrderScratch faceOrder;
 
     // The states of the row-band workers and the writers, exporting nothing, of all but the
     // first, which writes the export. Made at the first frame drawn on more than one worker.

@@ -363,10 +363,10 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         if (rc.writer->exportState == 0) {
             // Without an export the pass writes nothing; what it leaves for the next frame is
             // the face order, sorted once more over the same depths.
-            reorderFaces(mesh);
+            reorderFaces(mesh, rc.faceOrder);
             return;
         }
-        prepareMeshGeometry(mesh, false);
+        prepareMeshGeometry(mesh, rc.faceOrder, false);
         // The shadow polygons are points of their own: no vertex projection, no shadow pass.
         const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                                   mesh.shadowPlaneDistance};
@@ -376,7 +376,7 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
                   });
         return;
     }
-    prepareMeshGeometry(mesh, false);
+    prepareMeshGeometry(mesh, rc.faceOrder, false);
     const bool shadows = modeCastsShadow(mode);
     ProjectedVertices shadowProjected{};
     const float* view = mesh.viewVertices.data();

@@ -262,12 +262,12 @@ Box posedBox(Mesh& mesh, const FramingSettings& o) {
     for (int k = 0; k < o.frames; ++k) {
         if (mesh.jointCount != 0)
             poseSkeleton(mesh, static_cast<float>(exportFrame(k, o.every, mesh.totalFrames)));
-        for (const MeshVertex& v : mesh.vertices) {
+        for (size_t v = 0; v < mesh.vertices.size(); ++v) {
             float p[3], q[3];
             if (mesh.jointCount != 0)
                 skinPosition(mesh, v, p);
             else
-                std::memcpy(p, v.position, sizeof p);
+                std::memcpy(p, mesh.vertices[v].position, sizeof p);
             extendBox(own, p);
             rotateVector(p, turn, q);
             extendBox(turned, q);
@@ -301,7 +301,7 @@ void addFramedPoints(World& world, const FramingSettings& o, const std::vector<P
             for (size_t v = 0; v < m.vertices.size(); ++v) {
                 float p[3];
                 if (m.jointCount != 0)
-                    skinPosition(m, m.vertices[v], p);
+                    skinPosition(m, v, p);
                 else
                     std::memcpy(p, m.vertices[v].position, sizeof p);
                 rotateVector(p, turn, &at[3 * v]);

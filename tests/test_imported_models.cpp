@@ -328,12 +328,13 @@ TEST_F(ImportedModels, AGltfSkinBecomesJointsWithTheFilesKeys) {
         EXPECT_EQ(j.rotationKeys[5].frame, 30.0f);
         EXPECT_EQ(j.rotationKeys[11].frame, 66.0f);
     }
-    for (const MeshVertex& v : mesh.vertices) {
+    ASSERT_EQ(mesh.influences.size(), mesh.vertices.size());
+    for (const VertexInfluences& v : mesh.influences) {
         float sum = 0;
-        for (int k = 0; k < v.influenceCount; ++k) {
-            ASSERT_GE(v.influenceBones[k], 0);
-            ASSERT_LT(v.influenceBones[k], int(mesh.jointCount));
-            sum += v.influenceWeights[k];
+        for (int k = 0; k < v.count; ++k) {
+            ASSERT_GE(v.bones[k], 0);
+            ASSERT_LT(v.bones[k], int(mesh.jointCount));
+            sum += v.weights[k];
         }
         EXPECT_NEAR(sum, 1.0f, 0.011f);
     }
@@ -382,11 +383,12 @@ TEST_F(ImportedModels, NodeAnimationWithoutASkinMovesTheWholeMesh) {
     EXPECT_NEAR(q.z, 0.0f, 1e-5f);
     EXPECT_NEAR(q.w, 0.7071068f, 1e-5f);
     int corner = -1;
+    ASSERT_EQ(mesh.influences.size(), mesh.vertices.size());
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
         const MeshVertex& v = mesh.vertices[i];
-        EXPECT_EQ(v.influenceCount, 1);
-        EXPECT_EQ(v.influenceBones[0], 0);
-        EXPECT_EQ(v.influenceWeights[0], 1.0f);
+        EXPECT_EQ(mesh.influences[i].count, 1);
+        EXPECT_EQ(mesh.influences[i].bones[0], 0);
+        EXPECT_EQ(mesh.influences[i].weights[0], 1.0f);
         if (v.position[0] == -1.0f) corner = int(i);
     }
     ASSERT_GE(corner, 0);

@@ -164,20 +164,21 @@ TEST_F(MeshLoad, VertexWeightsAndSkeletonOfAnMs3dModel) {
         loadMesh(mesh, testTextures, workingDir.c_str(), "walker.ms3d", object(2.0f), 0, loadCount),
         1);
     EXPECT_EQ(mesh.animFps, 12.0f); // the file's 30 only turned key times into frames
-    const MeshVertex& v0 = mesh.vertices[0];
-    EXPECT_EQ(v0.influenceCount, 1);
-    EXPECT_EQ(v0.influenceBones[0], 2);
-    EXPECT_EQ(v0.influenceWeights[0], 1.0f);
+    ASSERT_EQ(mesh.influences.size(), mesh.vertices.size());
+    const VertexInfluences& v0 = mesh.influences[0];
+    EXPECT_EQ(v0.count, 1);
+    EXPECT_EQ(v0.bones[0], 2);
+    EXPECT_EQ(v0.weights[0], 1.0f);
     // Percentages (50, 30, 0, 20): the count stops at the third influence.
-    const MeshVertex& v1 = mesh.vertices[1];
-    EXPECT_EQ(v1.influenceCount, 2);
-    EXPECT_EQ(v1.influenceBones[1], 1);
-    EXPECT_EQ(v1.influenceWeights[0], 0.5f);
-    EXPECT_EQ(v1.influenceWeights[1], 0.3f);
-    EXPECT_EQ(v1.influenceWeights[3], 0.2f);
-    const MeshVertex& v2 = mesh.vertices[2];
-    EXPECT_EQ(v2.influenceCount, 1);
-    EXPECT_EQ(v2.influenceWeights[0], 1.0f);
+    const VertexInfluences& v1 = mesh.influences[1];
+    EXPECT_EQ(v1.count, 2);
+    EXPECT_EQ(v1.bones[1], 1);
+    EXPECT_EQ(v1.weights[0], 0.5f);
+    EXPECT_EQ(v1.weights[1], 0.3f);
+    EXPECT_EQ(v1.weights[3], 0.2f);
+    const VertexInfluences& v2 = mesh.influences[2];
+    EXPECT_EQ(v2.count, 1);
+    EXPECT_EQ(v2.weights[0], 1.0f);
     // Joint positions and translation keys are scaled, rotation keys are not.
     EXPECT_EQ(mesh.joints[1].position[0], 2.0f);
     EXPECT_EQ(mesh.joints[1].translationKeys[0].x, 4.0f);

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The face ordering's scratch of the geometry stages below, shared as a frame shares it.
+FaceOrderScratch orderScratch;
+
 struct Tri {
     uint32_t a, b, c;
 };
@@ -30,9 +33,11 @@ Mesh makeMesh(const std::vector<std::vector<float>>& points, const std::vector<T
         v.position[0] = p[0];
         v.position[1] = p[1];
         v.position[2] = p[2];
-        v.influenceCount = 1;
-        v.influenceWeights[0] = 1.0f;
         mesh.vertices.push_back(v);
+        VertexInfluences in;
+        in.count = 1;
+        in.weights[0] = 1.0f;
+        mesh.influences.push_back(in);
     }
     for (const Tri& t : tris) {
         MeshFace f;
@@ -348,17 +353,30 @@ Mesh skinnedMesh() {
     return mesh;
 }
 
-MeshVertex vertexAt(float x, float y, float z, int32_t b0, float w0, int32_t b1, float w1) {
+// A vertex and the joints it follows.
+struct SkinnedVertex {
     MeshVertex v;
-    v.position[0] = x;
-    v.position[1] = y;
-    v.position[2] = z;
-    v.influenceCount = w1 > 0 ? 2 : 1;
-    v.influenceBones[0] = b0;
-    v.influenceBones[1] = b1;
-    v.influenceWeights[0] = w0;
-    v.influenceWeights[1] = w1;
-    return v;
+    VertexInfluences in;
+};
+
+SkinnedVertex vertexAt(float x, float y, float z, int32_t b0, float w0, int32_t b1, float w1) {
+    SkinnedVertex s;
+    s.v.position[0] = x;
+    s.v.position[1] = y;
+    s.v.position[2] = z;
+    s.in.count = w1 > 0 ? 2 : 1;
+    s.in.bones[0] = b0;
+    s.in.bones[1] = b1;
+    s.in.weights[0] = w0;
+    s.in.weights[1] = w1;
+    return s;
+}
+
+// Makes s the mesh's only vertex; its index.
+size_t onlyVertex(Mesh& mesh, const SkinnedVertex& s) {
+    mesh.vertices.assign(1, s.v);
+    mesh.influences.assign(1, s.in);
+    return 0;
 }
 
 void resetBounds(Mesh& mesh) {
@@ -371,14 +389,15 @@ void resetBounds(Mesh& mesh) {
 TEST(Skinning, PoseEqualToBindKeepsTheVertex) {
     Mesh mesh = skinnedMesh();
     resetBounds(mesh);
-    const MeshVertex v = vertexAt(4, 5, 6, 0, 0.5f, 1, 0.5f);
+    const SkinnedVertex v = vertexAt(4, 5, 6, 0, 0.5f, 1, 0.5f);
+    const size_t i = onlyVertex(mesh, v);
     float p[3];
-    skinPosition(mesh, v, p);
+    skinPosition(mesh, i, p);
     const float n[3] = {0, 0.6f, 0.8f};
     float m[3];
-    skinNormal(mesh, v, n, m);
+    skinNormal(mesh, i, n, m);
     for (int a = 0; a < 3; ++a) {
-        EXPECT_NEAR(p[a], v.position[a], 1e-5f) << a;
+        EXPECT_NEAR(p[a], v.v.position[a], 1e-5f) << a;
         EXPECT_NEAR(m[a], n[a], 1e-6f) << a;
     }
     // The bounds now hold exactly this point.
@@ -402,7 +421,7 @@ TEST(Skinning, VertexFollowsThePosedJoints) {
     mesh.joints[1].poseMatrix = identity();
     struct Case {
         const char* name;
-        MeshVertex v;
+        SkinnedVertex v;
         float position[3];
         float normal[3]; // of the normal (1, 0, 0)
     };
@@ -420,9 +439,10 @@ TEST(Skinning, VertexFollowsThePosedJoints) {
         SCOPED_TRACE(c.name);
         resetBounds(mesh);
         float p[3], n[3];
-        skinPosition(mesh, c.v, p);
+        const size_t i = onlyVertex(mesh, c.v);
+        skinPosition(mesh, i, p);
         const float x[3] = {1, 0, 0};
-        skinNormal(mesh, c.v, x, n);
+        skinNormal(mesh, i, x, n);
         for (int a = 0; a < 3; ++a) {
             EXPECT_NEAR(p[a], c.position[a], 1e-5f) << a;
             EXPECT_NEAR(n[a], c.normal[a], 1e-6f) << a;
@@ -435,13 +455,14 @@ TEST(Skinning, InvalidFirstBoneLeavesTheVertexUnskinned) {
     for (int32_t bone : {-1, 2, 1000}) {
         SCOPED_TRACE(bone);
         resetBounds(mesh);
-        const MeshVertex v = vertexAt(4, 5, 6, bone, 1.0f, 0, 0);
+        const SkinnedVertex v = vertexAt(4, 5, 6, bone, 1.0f, 0, 0);
+        const size_t i = onlyVertex(mesh, v);
         float p[3], n[3];
-        skinPosition(mesh, v, p);
+        skinPosition(mesh, i, p);
         const float normal[3] = {0, 0, 1};
-        skinNormal(mesh, v, normal, n);
+        skinNormal(mesh, i, normal, n);
         for (int a = 0; a < 3; ++a) {
-            EXPECT_EQ(p[a], v.position[a]);
+            EXPECT_EQ(p[a], v.v.position[a]);
             EXPECT_EQ(n[a], normal[a]);
         }
         EXPECT_EQ(mesh.animBounds[0], 1e8f);
@@ -455,12 +476,12 @@ TEST(Skinning, LaterBonesOutsideTheJointListAreNeverRead) {
     mesh.joints[0].bindMatrix = identity();
     mesh.joints[0].poseMatrix = translation(10, 0, 0);
     resetBounds(mesh);
-    MeshVertex v = vertexAt(1, 2, 3, 0, 0.5f, 7, 0.5f);
-    v.influenceCount = 4;
-    v.influenceBones[2] = -3;
-    v.influenceBones[3] = 1 << 30;
+    SkinnedVertex v = vertexAt(1, 2, 3, 0, 0.5f, 7, 0.5f);
+    v.in.count = 4;
+    v.in.bones[2] = -3;
+    v.in.bones[3] = 1 << 30;
     float p[3];
-    skinPosition(mesh, v, p);
+    skinPosition(mesh, onlyVertex(mesh, v), p);
     EXPECT_FLOAT_EQ(p[0], 5.5f);
     EXPECT_FLOAT_EQ(p[1], 1.0f);
     EXPECT_FLOAT_EQ(p[2], 1.5f);
@@ -472,11 +493,11 @@ TEST_F(TransformTest, AnimatedMeshRefreshesItsBoxFromTheSkinnedVertices) {
     mesh.jointCount = 1;
     mesh.joints[0].bindMatrix = identity();
     mesh.joints[0].poseMatrix = translation(10, 0, 0);
-    mesh.vertices[2].influenceBones[0] = -1; // unskinned, and outside the refreshed box
+    mesh.influences[2].bones[0] = -1; // unskinned, and outside the refreshed box
     setMeshPosition(mesh, 0, 0, -100);
     mesh.viewMatrix = translation(0, 0, -100);
     mesh.rotationMatrix = identity();
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     const float bounds[6] = {9, 11, -2, 2, -3, 3};
     for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(mesh.animBounds[i], bounds[i]) << i;
     const float lo[3] = {9, -2, -3}, hi[3] = {11, 2, 3};
@@ -492,9 +513,9 @@ TEST_F(TransformTest, AnimatedMeshWithOnlyInvalidBonesKeepsTheResetBox) {
     Mesh mesh = makeMesh({{1, 2, 3}, {-1, -2, -3}}, {});
     mesh.joints.resize(1);
     mesh.jointCount = 1;
-    for (MeshVertex& v : mesh.vertices) v.influenceBones[0] = -1;
+    for (VertexInfluences& v : mesh.influences) v.bones[0] = -1;
     mesh.viewMatrix = identity();
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     const float bounds[6] = {1e8f, -1e8f, 1e8f, -1e8f, 1e8f, -1e8f};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(mesh.animBounds[i], bounds[i]) << i;
     for (int a = 0; a < 3; ++a) {
@@ -507,7 +528,7 @@ TEST_F(TransformTest, MeshWithoutJointsKeepsItsLoadedBox) {
     Mesh mesh = makeMesh({{1, 2, 3}, {-1, -2, -3}}, {});
     for (float& b : mesh.animBounds) b = 42.0f;
     mesh.viewMatrix = identity();
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     for (int a = 0; a < 3; ++a) {
         EXPECT_EQ(mesh.boundsMin[a], -static_cast<float>(a + 1));
         EXPECT_EQ(mesh.boundsMax[a], static_cast<float>(a + 1));
@@ -537,7 +558,7 @@ TEST_F(TransformTest, FacesDrawnFarToNearWithTheirNormalsInDrawingSlots) {
     }
     transformMesh(testContext, mesh, identityCamera(), 100);
     ASSERT_EQ(mesh.onScreen, 1);
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     EXPECT_FLOAT_EQ(mesh.faceDepth[0], -50.0f);
     EXPECT_FLOAT_EQ(mesh.faceDepth[1], -20.0f);
     EXPECT_FLOAT_EQ(mesh.faceDepth[2], -80.0f);
@@ -560,7 +581,7 @@ TEST_F(TransformTest, NormalsTurnWithTheMeshButNotWithTheCamera) {
     setMeshRotationDegrees(mesh, 0, 0, 90); // x turns to y, y to -x
     transformMesh(testContext, mesh, cameraWith(kYaw90Rows, 0, 0, 0), 100);
     ASSERT_EQ(mesh.onScreen, 1);
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     // The normal (0, 1, 0) turns to world (-1, 0, 0); the camera would have made it view
     // (0, 0, 1).
     for (int j = 0; j < 3; ++j) {
@@ -582,7 +603,7 @@ TEST_F(TransformTest, QuadNormalsFillAllFourCorners) {
     for (int j = 0; j < 4; ++j) mesh.faces[0].normals[j][2] = static_cast<float>(j + 1);
     mesh.viewMatrix = identity();
     mesh.rotationMatrix = identity();
-    prepareMeshGeometry(mesh);
+    prepareMeshGeometry(mesh, orderScratch);
     // The fourth corner plays no part in the sort key.
     EXPECT_FLOAT_EQ(mesh.faceDepth[0], -20.0f);
     for (int j = 0; j < 4; ++j)
@@ -595,7 +616,7 @@ TEST_F(TransformTest, EmptyMeshesTransformAndPrepare) {
     for (Mesh* mesh : {&none, &pointsOnly}) {
         transformMesh(testContext, *mesh, identityCamera(), 100);
         mesh->onScreen = 1;
-        prepareMeshGeometry(*mesh);
+        prepareMeshGeometry(*mesh, orderScratch);
         EXPECT_TRUE(mesh->faceOrder.empty());
     }
     EXPECT_FLOAT_EQ(pointsOnly.viewVertices[5], -60.0f);
@@ -674,8 +695,10 @@ TEST(FaceSort, SortsNearlySortedPersistentOrdersFrameAfterFrame) {
 
 // The frame's ordering must leave exactly the order the quicksort gives, whatever the keys
 // and the order it starts from: sorted with runs of equal keys, nearly sorted with and
-// without them, shuffled, all equal, signed zeros and NaN.
+// without them, shuffled, all equal, signed zeros and NaN. One scratch serves every round, as
+// the meshes of a frame share one: what a larger or smaller mesh left in it must not matter.
 TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
+    FaceOrderScratch scratch;
     uint32_t seed = 2024;
     auto next = [&seed](uint32_t range) {
         seed = seed * 1664525u + 1013904223u;
@@ -707,7 +730,7 @@ TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
         reference.faceOrder = start;
         Mesh fast = reference;
         sortFaces(reference, 0, n - 1);
-        orderFaces(fast, static_cast<size_t>(n));
+        orderFaces(fast, scratch, static_cast<size_t>(n));
         ASSERT_EQ(fast.faceOrder, reference.faceOrder) << "round " << round << ", n " << n;
     }
 }
@@ -715,8 +738,9 @@ TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
 // A mesh of tens of thousands of faces is scanned in chunks on several workers: the order
 // must still be the quicksort's, whichever worker saw the chunk where the keys stop rising,
 // hold a NaN or a run of equal keys across a chunk's edge. The same kinds of keys as above, on
-// 1, 3 and 16 workers.
+// 1, 3 and 16 workers, all in one scratch left as the round before left it.
 TEST(FaceSort, LargeMeshOrderingIsTheQuicksortsOrderOnEveryWorkerCount) {
+    FaceOrderScratch scratch;
     const int workersBefore = rowBandWorkers();
     uint32_t seed = 77;
     auto next = [&seed](uint32_t range) {
@@ -752,11 +776,11 @@ TEST(FaceSort, LargeMeshOrderingIsTheQuicksortsOrderOnEveryWorkerCount) {
         for (int workers : {1, 3, 16}) {
             setRowBandWorkers(workers);
             Mesh fast = reference;
-            orderFaces(fast, static_cast<size_t>(n));
+            orderFaces(fast, scratch, static_cast<size_t>(n));
             ASSERT_EQ(fast.faceOrder, expected.faceOrder)
                 << "round " << round << ", n " << n << ", " << workers << " workers";
             // The next frame over the same depths starts from that order.
-            orderFaces(fast, static_cast<size_t>(n));
+            orderFaces(fast, scratch, static_cast<size_t>(n));
             ASSERT_EQ(fast.faceOrder, again.faceOrder)
                 << "round " << round << " again, " << workers << " workers";
         }
@@ -794,7 +818,7 @@ TEST_F(TransformTest, HugeCoordinatesNeitherCrashNorHang) {
     for (int frame = 0; frame < 3; ++frame) {
         transformMesh(testContext, mesh, cameraWith(kYaw90Rows, 1e20f, 0, 0), 100.0 * frame + 1);
         mesh.onScreen = 1;
-        prepareMeshGeometry(mesh);
+        prepareMeshGeometry(mesh, orderScratch);
     }
     EXPECT_TRUE(isPermutation(mesh.faceOrder));
 }
