@@ -2,6 +2,7 @@
 // to near through the renderer(s) of the mesh's mode, with the shadow pass where it casts.
 #include "raster/render_mesh.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <type_traits>
@@ -161,6 +162,7 @@ template <class Draw> struct BandPass {
     uint32_t* frameBuffer;
     int faceCount;
     int workers;
+    int chunks; // of the slot pass, each with its runs
     bool lightsCorners;
     Draw* draw;
 };
@@ -251,12 +253,12 @@ template <class Draw> void drawBand(void* context, int band) {
     // worker's own.
     const int workers = pass.workers;
     const int32_t* runs = pass.rc->bandRuns.data();
-    for (int c = 0; c < workers; ++c) {
+    for (int c = 0; c < pass.chunks; ++c) {
         const int32_t* starts =
             pass.rc->bandRunStarts.data() + static_cast<size_t>(c) * (workers + 2);
         if (starts[0] < 0) {
             size_t first, end;
-            chunkRange(static_cast<size_t>(pass.faceCount), c, workers, first, end);
+            chunkRange(static_cast<size_t>(pass.faceCount), c, pass.chunks, first, end);
             for (size_t k = first; k < end; ++k) visit(static_cast<int>(k));
             continue;
         }
@@ -268,8 +270,13 @@ template <class Draw> void drawBand(void* context, int band) {
     }
 }
 
+// The slot pass is cut in this many chunks per worker, each taken by the next worker free, so
+// that a worker the machine keeps waiting holds up the others less.
+constexpr int kSlotChunksPerWorker = 4;
+
 // The slots of drawing positions brought up to date before a pass drawn in row bands, the
-// corners of the faces drawn lit; worker w of n takes the w-th of n runs of positions.
+// corners of the faces drawn lit, and each chunk's runs; the workers take chunks of positions
+// in turn until none is left.
 struct SlotPass {
     RenderContext* rc;
     Mesh* mesh;
@@ -278,8 +285,10 @@ struct SlotPass {
     bool castsShadow;
     int faceCount;
     int workers;
+    int chunks;
     bool lightsCorners;
     uint32_t epoch;
+    std::atomic<int> nextChunk;
 };
 
 // The runs of chunk `chunk`, its faces [first, end) having their bands: the faces reaching
@@ -322,10 +331,10 @@ void makeBandRuns(RenderContext& rc, int chunk, int workers, int first, int end)
         if (!reached(reach[k], [&](int w) { runs[starts[w + 2]++] = k; })) runs[starts[1]++] = k;
 }
 
-void prepareSlots(void* context, int worker) {
-    const SlotPass& pass = *static_cast<const SlotPass*>(context);
+// Chunk `chunk` of the slot pass.
+void prepareSlotChunk(SlotPass& pass, int chunk) {
     size_t chunkFirst, chunkEnd;
-    chunkRange(static_cast<size_t>(pass.faceCount), worker, pass.workers, chunkFirst, chunkEnd);
+    chunkRange(static_cast<size_t>(pass.faceCount), chunk, pass.chunks, chunkFirst, chunkEnd);
     const int first = static_cast<int>(chunkFirst), end = static_cast<int>(chunkEnd);
     for (int k = first; k < end; ++k) {
         MeshDrawFace& f = drawFaceAt(*pass.mesh, k);
@@ -341,7 +350,15 @@ void prepareSlots(void* context, int worker) {
         bandsReached(rc, f, *pass.projected, facing, r.first, r.last);
         bandsReached(rc, f, pass.shadow->projected, shadowFacing, r.shadowFirst, r.shadowLast);
     }
-    makeBandRuns(*pass.rc, worker, pass.workers, first, end);
+    makeBandRuns(*pass.rc, chunk, pass.workers, first, end);
+}
+
+void prepareSlots(void* context, int) {
+    SlotPass& pass = *static_cast<SlotPass*>(context);
+    // Which chunk a worker takes changes nothing a chunk makes, only who makes it.
+    for (int c = pass.nextChunk.fetch_add(1, std::memory_order_relaxed); c < pass.chunks;
+         c = pass.nextChunk.fetch_add(1, std::memory_order_relaxed))
+        prepareSlotChunk(pass, c);
 }
 
 // How many row-band workers draw this pass: never more than the frame has bands. An
@@ -386,14 +403,16 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
             rc.faceBands.resize(static_cast<size_t>(faceCount));
         const size_t runRoom = static_cast<size_t>(faceCount) * kBandRunsPerFace;
         if (rc.bandRuns.size() < runRoom) rc.bandRuns.resize(runRoom);
-        const size_t startsRoom = static_cast<size_t>(bands) * (static_cast<size_t>(bands) + 2);
+        const int chunks = bands * kSlotChunksPerWorker;
+        const size_t startsRoom = static_cast<size_t>(chunks) * (static_cast<size_t>(bands) + 2);
         if (rc.bandRunStarts.size() < startsRoom) rc.bandRunStarts.resize(startsRoom);
-        SlotPass slots{&rc,       &mesh, &projected,    &shadow, castsShadow,
-                       faceCount, bands, lightsCorners, epoch};
+        SlotPass slots{&rc,   &mesh,  &projected,    &shadow, castsShadow, faceCount,
+                       bands, chunks, lightsCorners, epoch,   {0}};
         runRowBands(bands, &prepareSlots, &slots);
         prepareBandStates(rc, bands);
-        BandPass<std::remove_reference_t<Draw>> pass{
-            &rc, &mesh, &projected, &shadow, frameBuffer, faceCount, bands, lightsCorners, &draw};
+        BandPass<std::remove_reference_t<Draw>> pass{&rc,           &mesh,     &projected, &shadow,
+                                                     frameBuffer,   faceCount, bands,      chunks,
+                                                     lightsCorners, &draw};
         // The first worker collects into the frame's own face records; the others none.
         const bool collecting = rc.records.collecting != 0;
         if (collecting) {
