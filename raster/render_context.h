@@ -120,7 +120,9 @@ struct RenderContext {
 
 // Room for the runs of a chunk: this many positions per face of it. A face that reaches fewer
 // bands than there are workers takes one position per band; one that reaches them all, one.
-constexpr int kBandRunsPerFace = 2;
+// A small face and its shadow reach two bands or three between them, more when they straddle
+// band edges.
+constexpr int kBandRunsPerFace = 4;
 
 // hiddenMeshBits has room for the groups of this many meshes; later ones go unreported.
 constexpr int kReportedHiddenMeshes = 8;
