@@ -89,6 +89,8 @@ void prepareBandStates(RenderContext& rc, int bands) {
     std::vector<RenderContext> states = std::move(rc.bandStates);
     std::vector<SvgWriter> writers = std::move(rc.bandWriters);
     std::vector<FaceBands> faceBands = std::move(rc.faceBands);
+    std::vector<int32_t> bandRuns = std::move(rc.bandRuns);
+    std::vector<int32_t> bandRunStarts = std::move(rc.bandRunStarts);
     std::vector<FaceRecord> records = std::move(rc.records.records);
     for (int b = 0; b < bands; ++b) {
         RenderContext& state = states[static_cast<size_t>(b)];
@@ -112,5 +114,7 @@ void prepareBandStates(RenderContext& rc, int bands) {
     rc.bandStates = std::move(states);
     rc.bandWriters = std::move(writers);
     rc.faceBands = std::move(faceBands);
+    rc.bandRuns = std::move(bandRuns);
+    rc.bandRunStarts = std::move(bandRunStarts);
     rc.records.records = std::move(records);
 }

@@ -2,6 +2,7 @@
 // to near through the renderer(s) of the mesh's mode, with the shadow pass where it casts.
 #include "raster/render_mesh.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <type_traits>
@@ -160,6 +161,8 @@ template <class Draw> struct BandPass {
     const ShadowInputs* shadow;
     uint32_t* frameBuffer;
     int faceCount;
+    int workers;
+    int chunks; // of the slot pass, each with its runs
     bool lightsCorners;
     Draw* draw;
 };
@@ -202,9 +205,10 @@ inline bool ownsAnyBand(const RenderContext& rc, int16_t first, int16_t last) {
     return ownsAnyLine(rc.rowBand, rc.rowBands, first << kRowBandShift, last << kRowBandShift);
 }
 
-// One worker's share of the pass: every face in drawing order, as the single walk takes it,
-// drawn on the worker's own lines. The slots were brought up to date and the corners lit
-// before the workers started, so they only read them.
+// One worker's share of the pass: the faces that reach its lines, in drawing order, as the
+// single walk takes them, drawn on the worker's own lines. The slots were brought up to date,
+// the corners lit and each chunk's runs of positions made before the workers started, so they
+// only read them.
 template <class Draw> void drawBand(void* context, int band) {
     const BandPass<Draw>& pass = *static_cast<const BandPass<Draw>*>(context);
     RenderContext& rc = pass.rc->bandStates[static_cast<size_t>(band)];
@@ -215,14 +219,14 @@ template <class Draw> void drawBand(void* context, int band) {
     // every face that faces the camera: each is written or recorded, wherever it lies.
     const bool writes = rc.writer->exportState != 0 || rc.records.collecting != 0;
     const FaceBands* reach = pass.rc->faceBands.data();
-    for (int k = 0; k < pass.faceCount; ++k) {
+    const auto visit = [&](int k) {
         const FaceBands& r = reach[k];
         // A face none of whose lines are the worker's is passed over, unless the worker
         // writes the export: every face's polygon is written, drawn or not.
         const bool drawn = r.facing && (writes || ownsAnyBand(rc, r.first, r.last));
         const bool shadowed =
             r.shadowFacing && (writes || ownsAnyBand(rc, r.shadowFirst, r.shadowLast));
-        if (!drawn && !shadowed) continue;
+        if (!drawn && !shadowed) return;
         const MeshDrawFace& f = mesh.drawFaces[static_cast<size_t>(k)];
         FaceInputs face{k,
                         f.cornerCount,
@@ -240,11 +244,39 @@ template <class Draw> void drawBand(void* context, int band) {
             (*pass.draw)(rc, face);
         }
         if (shadowed) renderShadowFace(rc, face, *pass.shadow);
+    };
+    if (writes) {
+        for (int k = 0; k < pass.faceCount; ++k) visit(k);
+        return;
+    }
+    // Chunk by chunk, the run of faces reaching every worker merged by position with the
+    // worker's own.
+    const int workers = pass.workers;
+    const int32_t* runs = pass.rc->bandRuns.data();
+    for (int c = 0; c < pass.chunks; ++c) {
+        const int32_t* starts =
+            pass.rc->bandRunStarts.data() + static_cast<size_t>(c) * (workers + 2);
+        if (starts[0] < 0) {
+            size_t first, end;
+            chunkRange(static_cast<size_t>(pass.faceCount), c, pass.chunks, first, end);
+            for (size_t k = first; k < end; ++k) visit(static_cast<int>(k));
+            continue;
+        }
+        const int32_t *all = runs + starts[0], *allEnd = runs + starts[1];
+        const int32_t *own = runs + starts[band + 1], *ownEnd = runs + starts[band + 2];
+        while (all != allEnd && own != ownEnd) visit(*all < *own ? *all++ : *own++);
+        while (all != allEnd) visit(*all++);
+        while (own != ownEnd) visit(*own++);
     }
 }
 
+// The slot pass is cut in this many chunks per worker, each taken by the next worker free, so
+// that a worker the machine keeps waiting holds up the others less.
+constexpr int kSlotChunksPerWorker = 4;
+
 // The slots of drawing positions brought up to date before a pass drawn in row bands, the
-// corners of the faces drawn lit; worker w of n takes the w-th of n runs of positions.
+// corners of the faces drawn lit, and each chunk's runs; the workers take chunks of positions
+// in turn until none is left.
 struct SlotPass {
     RenderContext* rc;
     Mesh* mesh;
@@ -253,15 +285,57 @@ struct SlotPass {
     bool castsShadow;
     int faceCount;
     int workers;
+    int chunks;
     bool lightsCorners;
     uint32_t epoch;
+    std::atomic<int> nextChunk;
 };
 
-void prepareSlots(void* context, int worker) {
-    const SlotPass& pass = *static_cast<const SlotPass*>(context);
-    const long long count = pass.faceCount;
-    const int first = static_cast<int>(count * worker / pass.workers);
-    const int end = static_cast<int>(count * (worker + 1) / pass.workers);
+// The runs of chunk `chunk`, its faces [first, end) having their bands: the faces reaching
+// every worker, then each worker's, in drawing order, or the mark that they had no room.
+void makeBandRuns(RenderContext& rc, int chunk, int workers, int first, int end) {
+    int32_t* starts = rc.bandRunStarts.data() + static_cast<size_t>(chunk) * (workers + 2);
+    const FaceBands* reach = rc.faceBands.data();
+    const auto reached = [workers](const FaceBands& r, auto&& each) {
+        return bandWorkersOf(workers, r.facing ? r.first : 1, r.facing ? r.last : 0,
+                             r.shadowFacing ? r.shadowFirst : 1, r.shadowFacing ? r.shadowLast : 0,
+                             each);
+    };
+    // First how many each run holds (starts[w + 2] counts worker w's, starts[1] the shared).
+    for (int i = 0; i < workers + 2; ++i) starts[i] = 0;
+    long long total = 0;
+    for (int k = first; k < end; ++k)
+        if (!reached(reach[k], [&](int w) {
+                ++starts[w + 2];
+                ++total;
+            })) {
+            ++starts[1];
+            ++total;
+        }
+    const long long room = static_cast<long long>(end - first) * kBandRunsPerFace;
+    if (total > room) {
+        starts[0] = -1;
+        return;
+    }
+    // Then the runs laid end to end from the chunk's room, and filled in drawing order.
+    int32_t cursor = static_cast<int32_t>(static_cast<long long>(first) * kBandRunsPerFace);
+    for (int i = 0; i < workers + 2; ++i) {
+        const int32_t held = i == 0 ? 0 : starts[i];
+        starts[i] = cursor;
+        cursor += held;
+    }
+    // The cursors starts[1] (the shared run) and starts[w + 2] (worker w's) stand at their
+    // runs' beginnings; the fill moves each to its run's end, where the next run begins.
+    int32_t* runs = rc.bandRuns.data();
+    for (int k = first; k < end; ++k)
+        if (!reached(reach[k], [&](int w) { runs[starts[w + 2]++] = k; })) runs[starts[1]++] = k;
+}
+
+// Chunk `chunk` of the slot pass.
+void prepareSlotChunk(SlotPass& pass, int chunk) {
+    size_t chunkFirst, chunkEnd;
+    chunkRange(static_cast<size_t>(pass.faceCount), chunk, pass.chunks, chunkFirst, chunkEnd);
+    const int first = static_cast<int>(chunkFirst), end = static_cast<int>(chunkEnd);
     for (int k = first; k < end; ++k) {
         MeshDrawFace& f = drawFaceAt(*pass.mesh, k);
         // Only reads of the main state: its light, facing flags and frame size.
@@ -276,6 +350,15 @@ void prepareSlots(void* context, int worker) {
         bandsReached(rc, f, *pass.projected, facing, r.first, r.last);
         bandsReached(rc, f, pass.shadow->projected, shadowFacing, r.shadowFirst, r.shadowLast);
     }
+    makeBandRuns(*pass.rc, chunk, pass.workers, first, end);
+}
+
+void prepareSlots(void* context, int) {
+    SlotPass& pass = *static_cast<SlotPass*>(context);
+    // Which chunk a worker takes changes nothing a chunk makes, only who makes it.
+    for (int c = pass.nextChunk.fetch_add(1, std::memory_order_relaxed); c < pass.chunks;
+         c = pass.nextChunk.fetch_add(1, std::memory_order_relaxed))
+        prepareSlotChunk(pass, c);
 }
 
 // How many row-band workers draw this pass: never more than the frame has bands. An
@@ -318,12 +401,18 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         // the workers draw.
         if (rc.faceBands.size() < static_cast<size_t>(faceCount))
             rc.faceBands.resize(static_cast<size_t>(faceCount));
-        SlotPass slots{&rc,       &mesh, &projected,    &shadow, castsShadow,
-                       faceCount, bands, lightsCorners, epoch};
+        const size_t runRoom = static_cast<size_t>(faceCount) * kBandRunsPerFace;
+        if (rc.bandRuns.size() < runRoom) rc.bandRuns.resize(runRoom);
+        const int chunks = bands * kSlotChunksPerWorker;
+        const size_t startsRoom = static_cast<size_t>(chunks) * (static_cast<size_t>(bands) + 2);
+        if (rc.bandRunStarts.size() < startsRoom) rc.bandRunStarts.resize(startsRoom);
+        SlotPass slots{&rc,   &mesh,  &projected,    &shadow, castsShadow, faceCount,
+                       bands, chunks, lightsCorners, epoch,   {0}};
         runRowBands(bands, &prepareSlots, &slots);
         prepareBandStates(rc, bands);
-        BandPass<std::remove_reference_t<Draw>> pass{&rc,         &mesh,     &projected,    &shadow,
-                                                     frameBuffer, faceCount, lightsCorners, &draw};
+        BandPass<std::remove_reference_t<Draw>> pass{&rc,           &mesh,     &projected, &shadow,
+                                                     frameBuffer,   faceCount, bands,      chunks,
+                                                     lightsCorners, &draw};
         // The first worker collects into the frame's own face records; the others none.
         const bool collecting = rc.records.collecting != 0;
         if (collecting) {

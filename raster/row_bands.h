@@ -33,6 +33,28 @@ inline bool ownsAnyLine(int band, int bands, int first, int last) {
     return false;
 }
 
+// The workers of `bands` that own one of the bands first .. last or one of the bands
+// otherFirst .. otherLast (a range with last < first holds none): false, calling nothing, when
+// either range spans `bands` bands or more, so that every worker owns one; else true, having
+// called reached(w) once for each such worker, the first range's in band order, then the
+// other's not already called.
+template <class Reached>
+inline bool bandWorkersOf(int bands, int first, int last, int otherFirst, int otherLast,
+                          Reached&& reached) {
+    if (bands <= 1) return last < first && otherLast < otherFirst;
+    if ((last >= first && last - first + 1 >= bands) ||
+        (otherLast >= otherFirst && otherLast - otherFirst + 1 >= bands))
+        return false;
+    // Fewer bands than workers: the bands of one range are dealt to workers all different.
+    for (int b = first; b <= last; ++b) reached(((b % bands) + bands) % bands);
+    for (int b = otherFirst; b <= otherLast; ++b) {
+        const int w = ((b % bands) + bands) % bands;
+        if (last < first || !ownsAnyLine(w, bands, first << kRowBandShift, last << kRowBandShift))
+            reached(w);
+    }
+    return true;
+}
+
 // Runs job(context, w) for w = 0 .. count - 1 (count at most 256, as rowBandWorkers gives), w = 0
 // on the calling thread and the others on the pool's workers, and returns when all are done.
 // Nothing is allocated once the pool has started its workers; two callers at once take their turns.

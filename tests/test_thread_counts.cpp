@@ -79,6 +79,62 @@ TEST(RowBands, LineRangesMeetTheirWorkersBands) {
     for (int band = 0; band < 3; ++band) EXPECT_TRUE(ownsAnyLine(band, 3, 3, 3 + 24 - 1));
 }
 
+TEST(RowBands, FacesGoToTheWorkersOfTheirBands) {
+    // With four workers band b is worker b % 4's: bands 3-5 are workers 3, 0 and 1; a second
+    // range adds only the workers the first did not reach; four bands in a range reach all.
+    struct Case {
+        int bands, first, last, otherFirst, otherLast;
+        bool some;                // false: every worker
+        std::vector<int> reached; // in the order they are told
+    };
+    const Case cases[] = {
+        {4, 3, 5, 1, 0, true, {3, 0, 1}},
+        {4, 2, 2, 1, 3, true, {2, 1, 3}},
+        {4, 1, 0, 6, 6, true, {2}},
+        {4, 0, 3, 1, 0, false, {}},
+        {4, 0, 0, 5, 8, false, {}},
+        {4, 1, 0, 1, 0, true, {}},
+        {1, 0, 0, 1, 0, false, {}},
+        {1, 1, 0, 1, 0, true, {}},
+        {16, 20, 22, 21, 23, true, {4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> told;
+        const bool some = bandWorkersOf(c.bands, c.first, c.last, c.otherFirst, c.otherLast,
+                                        [&](int w) { told.push_back(w); });
+        EXPECT_EQ(some, c.some) << c.bands << " workers, bands " << c.first << "-" << c.last
+                                << " and " << c.otherFirst << "-" << c.otherLast;
+        EXPECT_EQ(told, c.reached) << c.bands << " workers, bands " << c.first << "-" << c.last
+                                   << " and " << c.otherFirst << "-" << c.otherLast;
+    }
+    // Each worker is told at most once, and exactly the workers whose bands the walk draws
+    // (ownsAnyLine over either range) are reached.
+    for (int bands : kThreadCounts)
+        for (int first = 0; first < 20; ++first)
+            for (int last = first - 1; last < 20; ++last)
+                for (int other = 0; other < 20; other += 3)
+                    for (int otherLast = other - 1; otherLast < other + 5; ++otherLast) {
+                        std::vector<int> times(static_cast<size_t>(bands), 0);
+                        const bool some = bandWorkersOf(bands, first, last, other, otherLast,
+                                                        [&](int w) { ++times[w]; });
+                        for (int w = 0; w < bands; ++w) {
+                            const bool owns =
+                                (last >= first && ownsAnyLine(w, bands, first << kRowBandShift,
+                                                              last << kRowBandShift)) ||
+                                (otherLast >= other && ownsAnyLine(w, bands, other << kRowBandShift,
+                                                                   otherLast << kRowBandShift));
+                            if (some) {
+                                ASSERT_EQ(times[w], owns ? 1 : 0)
+                                    << bands << " workers, worker " << w << ", bands " << first
+                                    << "-" << last << " and " << other << "-" << otherLast;
+                            } else {
+                                ASSERT_TRUE(owns) << bands << " workers, worker " << w;
+                                ASSERT_EQ(times[w], 0);
+                            }
+                        }
+                    }
+}
+
 // Runs qmvector-script in dir on the reference script with QMV_THREADS=threads.
 testutil::RunResult runReferenceScript(const std::string& dir, int threads) {
     testutil::writeFile(dir + "/script.txt", testutil::readFile(kReference + "/demo-modes.txt"));
