@@ -1,5 +1,6 @@
-// row_bands.h: the frame's interleaved row bands and the pool of workers that draw them, one
-// band set each, alive for the whole program.
+// row_bands.h: the frame's interleaved row bands, drawn by the process's worker pool
+// (platform/worker_pool.h), one band set a worker, and the chunks of per-vertex and per-face
+// passes shared out to the same workers.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +9,8 @@
 // A band is this many lines; worker w of n owns the bands w, w + n, w + 2n, ...
 constexpr int kRowBandShift = 3;
 
-// The number of workers a frame is drawn with: the count setRowBandWorkers set, else
-// QMV_THREADS when it holds a count from 1 up, else every core of the machine (with one line
-// on standard error when QMV_THREADS holds something else). The variable is read once.
+// The number of workers a frame is drawn with: the pool's count (poolWorkers: -j, else
+// QMV_THREADS, else every core).
 int rowBandWorkers();
 // Sets the count for the frames that follow (qmvector-render's -j); counts below 1 give 1.
 // The pool starts more workers when a pass needs them and leaves the others idle. Not while
@@ -55,9 +55,8 @@ inline bool bandWorkersOf(int bands, int first, int last, int otherFirst, int ot
     return true;
 }
 
-// Runs job(context, w) for w = 0 .. count - 1 (count at most 256, as rowBandWorkers gives), w = 0
-// on the calling thread and the others on the pool's workers, and returns when all are done.
-// Nothing is allocated once the pool has started its workers; two callers at once take their turns.
+// Runs job(context, w) for w = 0 .. count - 1 (count at most kMostWorkers, as rowBandWorkers
+// gives), w = 0 on the calling thread and the others on the pool's workers (runOnWorkers).
 void runRowBands(int count, void (*job)(void* context, int band), void* context);
 
 // Elements of a chunk of a per-vertex or per-face pass, at the least: such a pass is light

@@ -1,0 +1,20 @@
+// worker_pool.h: the process's one pool of worker threads, alive for the whole program, and
+// the number of workers a pass is shared out to.
+#pragma once
+
+// The most workers a pass takes part in.
+constexpr int kMostWorkers = 256;
+
+// The count setPoolWorkers set, else QMV_THREADS when it holds a count from 1 up, else every
+// core of the machine (with one line on standard error when QMV_THREADS holds something
+// else). The variable is read once.
+int poolWorkers();
+// Sets the count for the passes that follow (qmvector-render's -j); counts below 1 give 1,
+// above kMostWorkers give kMostWorkers. Not while another thread runs a pass.
+void setPoolWorkers(int count);
+
+// Runs job(context, w) for w = 0 .. count - 1 (count at most kMostWorkers), w = 0 on the
+// calling thread and the others on the pool's workers, started when first needed, and returns
+// when all are done. Nothing is allocated once the pool has started its workers; two callers at
+// once take their turns.
+void runOnWorkers(int count, void (*job)(void* context, int worker), void* context);
