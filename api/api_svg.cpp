@@ -109,6 +109,8 @@ int qmvWriteSvg(QmvWorld* world, const char* path, int form) {
     if (!reserveOutput(w.outputFiles, out, reason) || !writeOutput(out, layered, reason) ||
         !commitOutput(w.outputFiles, out, reason)) {
         discardOutput(w.outputFiles, out);
+        // A hidden name the commit gave the drawing before its rename failed goes too.
+        removeKeptPaths(w.outputFiles);
         return failWith(w, "%s: %s", path, reason.c_str());
     }
     return 1;

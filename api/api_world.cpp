@@ -102,6 +102,8 @@ QmvWorld* qmvCreateWorld(void) {
 }
 
 void qmvDestroyWorld(QmvWorld* world) {
+    // No hidden name of a drawing that was never put in place outlives the world.
+    if (world) removeKeptPaths(world->outputFiles);
     delete world;
 }
 
@@ -146,9 +148,7 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
     World& w = world->viewer.world;
     if (w.meshes[w.meshCount - 1].faces.empty()) {
         // A file of points and lines only would give an empty drawing without a word.
-        w.meshCount -= 1;
-        w.meshLoaded[w.meshCount] = 0;
-        w.meshes[w.meshCount] = Mesh{};
+        dropLastWorldMesh(w);
         return failWith(*world, "%s: holds no faces to draw", path);
     }
     setWorldMeshMode(w, w.meshCount - 1, world->mode);

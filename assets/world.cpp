@@ -119,6 +119,19 @@ int addWorldMesh(World& world, const char* path, float scale) {
     return 1;
 }
 
+int dropLastWorldMesh(World& world) {
+    if (world.meshCount <= 0) return 0;
+    const int i = world.meshCount - 1;
+    world.meshes[i] = Mesh{};
+    world.meshLoaded[i] = 0;
+    world.meshCount = i;
+    world.scene.objects[i] = SceneObject{};
+    world.scene.objcount = i;
+    // The next mesh takes the number the dropped one had, as in a world that never held it.
+    if (world.meshesNumbered > 0) world.meshesNumbered -= 1;
+    return 1;
+}
+
 int placeWorldMesh(World& world, int index, float x, float y, float z) {
     if (!isMesh(world, index)) return 0;
     setMeshPosition(world.meshes[index], x, y, z);

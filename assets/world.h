@@ -35,6 +35,9 @@ int loadWorldScene(World& world, const char* folder, const char* sceneFileName);
 // index is the mesh count before the call. 1 when read; 0 (told on standard error) when it
 // cannot be read, or the world holds kMaxMeshes already, and no mesh is added.
 int addWorldMesh(World& world, const char* path, float scale);
+// Takes back the last mesh added: its record, its scene object and its number. 0 when the
+// world holds none.
+int dropLastWorldMesh(World& world);
 // The scene's object of the mesh records each placement, as a scene file would give it.
 // Places mesh index at x, y, z (the mesh's axes: a scene file's z negated). 0 for no such
 // mesh.

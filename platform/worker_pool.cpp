@@ -103,8 +103,9 @@ void setPoolWorkers(int count) {
 }
 
 void runOnWorkers(int count, void (*job)(void* context, int worker), void* context) {
-    if (count <= 1) {
-        job(context, 0);
+    // More parts than the pool has workers are run in turn here: each part is still done once.
+    if (count <= 1 || count > kMostWorkers) {
+        for (int w = 0; w < (count < 1 ? 1 : count); ++w) job(context, w);
         return;
     }
     Pool& p = pool();

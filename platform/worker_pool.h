@@ -13,8 +13,8 @@ int poolWorkers();
 // above kMostWorkers give kMostWorkers. Not while another thread runs a pass.
 void setPoolWorkers(int count);
 
-// Runs job(context, w) for w = 0 .. count - 1 (count at most kMostWorkers), w = 0 on the
-// calling thread and the others on the pool's workers, started when first needed, and returns
-// when all are done. Nothing is allocated once the pool has started its workers; two callers at
-// once take their turns.
+// Runs job(context, w) for w = 0 .. count - 1, w = 0 on the calling thread and the others on
+// the pool's workers, started when first needed, and returns when all are done; a count above
+// kMostWorkers runs every part in turn on the calling thread. A job must not start a pass. Nothing
+// is allocated once the pool has started its workers; two callers at once take their turns.
 void runOnWorkers(int count, void (*job)(void* context, int worker), void* context);

@@ -21,6 +21,7 @@
 #include "platform/file_io.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
+#include "platform/worker_pool.h"
 #include "raster/row_bands.h"
 #include "svg/exact_export.h"
 #include "svg/svg_writer.h"
@@ -77,6 +78,18 @@ TEST(RowBands, LineRangesMeetTheirWorkersBands) {
             << "worker " << c.band << " of " << c.bands << ", lines " << c.first << "-" << c.last;
     // Three or more bands' worth of lines reach every one of three workers.
     for (int band = 0; band < 3; ++band) EXPECT_TRUE(ownsAnyLine(band, 3, 3, 3 + 24 - 1));
+}
+
+// Every part of a pass runs exactly once, on the pool's workers or, beyond the most the pool
+// has, in turn on the calling thread.
+TEST(RowBands, EveryPartOfAPassRunsOnce) {
+    for (int count : {1, 2, 15, kMostWorkers, kMostWorkers + 44}) {
+        std::vector<int> runs(static_cast<size_t>(count), 0);
+        runOnWorkers(
+            count, [](void* context, int w) { (*static_cast<std::vector<int>*>(context))[w] += 1; },
+            &runs);
+        for (int w = 0; w < count; ++w) EXPECT_EQ(runs[w], 1) << count << " parts, part " << w;
+    }
 }
 
 TEST(RowBands, FacesGoToTheWorkersOfTheirBands) {

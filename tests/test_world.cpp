@@ -128,6 +128,27 @@ TEST(World, BuildingRefusesWhatIsNotThere) {
     EXPECT_EQ(w.meshes[0].renderMode, 10);
 }
 
+// A mesh taken back (the library refuses one without faces after reading it) leaves the world
+// as if it had never been added: the next one takes its slot, its scene object and its number.
+TEST(World, ADroppedMeshLeavesNoTrace) {
+    std::unique_ptr<ViewerState> s = freshState();
+    World& w = s->world;
+    ASSERT_EQ(addWorldMesh(w, (kDemo + "/models/crate.obj").c_str(), 1.0f), 1);
+    ASSERT_EQ(addWorldMesh(w, (kDemo + "/models/tree.obj").c_str(), 1.0f), 1);
+    ASSERT_EQ(dropLastWorldMesh(w), 1);
+    EXPECT_EQ(w.meshCount, 1);
+    EXPECT_EQ(w.scene.objcount, 1);
+    EXPECT_EQ(w.meshLoaded[1], 0);
+    ASSERT_EQ(addWorldMesh(w, (kDemo + "/models/house.obj").c_str(), 1.0f), 1);
+    EXPECT_EQ(w.meshes[1].meshIndex, 1);
+    EXPECT_EQ(w.scene.objcount, 2);
+    EXPECT_EQ(w.scene.objects[1].name, kDemo + "/models/house.obj");
+    ASSERT_EQ(dropLastWorldMesh(w), 1);
+    ASSERT_EQ(dropLastWorldMesh(w), 1);
+    EXPECT_EQ(dropLastWorldMesh(w), 0); // nothing left to take back
+    EXPECT_EQ(w.meshesNumbered, 0);
+}
+
 TEST(World, LoadedFromAFolderElsewhereDrawsAsLoadedFromInside) {
     const std::vector<uint32_t> expected = viewerFrame();
     const std::string elsewhere = testutil::makeTempDir();
