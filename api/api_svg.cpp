@@ -9,63 +9,13 @@
 #include <string>
 
 #include "api/api_world.h"
-#include "app/commands.h"
-#include "platform/window.h"
 #include "qmvector/qmvector.h"
+#include "render/render_drawing.h"
 #include "render/render_options.h"
 #include "render/render_output_checks.h"
 #include "render/render_output_files.h"
 #include "render/render_svg_layers.h"
-#include "svg/exact_export.h"
 #include "svg/svg_writer.h"
-
-namespace {
-
-// Draws the frame with the export open on fd: the writer gets its own copy and closes it.
-// 0 with the reason set when the document was not written whole.
-int drawExport(QmvWorld& w, int fd, int form, std::string& reason) {
-    ViewerState& s = w.viewer;
-    SvgWriter& writer = s.writer;
-    if (!openExportInto(writer, fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
-        reason = std::strerror(errno);
-        return 0;
-    }
-    // Back faces culled, as qmvector-render's default --cull back, in the filled form.
-    startExportDocument(s, false, false, false);
-    if (form == QMV_SVG_EXACT)
-        beginExactExport(s.exact, writer, s.render.records, s.render.screenWidth,
-                         s.render.screenHeight, s.world.backgroundRgb);
-    s.facingForEveryMesh = w.facingAll;
-    drawFrame(s, clockMs());
-    HeldMessages held;
-    holdMessages(held);
-    finishExport(writer);
-    releaseMessages(held);
-    if (exportFailure(writer)) {
-        reason = exportFailure(writer);
-        return 0;
-    }
-    return 1;
-}
-
-// The whole content of fd from its start.
-int readBack(int fd, std::string& bytes, std::string& reason) {
-    bytes.clear();
-    char chunk[1 << 16];
-    for (off_t at = 0;;) {
-        const ssize_t n = pread(fd, chunk, sizeof chunk, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            return 0;
-        }
-        if (n == 0) return 1;
-        bytes.append(chunk, static_cast<size_t>(n));
-        at += n;
-    }
-}
-
-} // namespace
 
 extern "C" {
 
@@ -92,7 +42,10 @@ int qmvWriteSvg(QmvWorld* world, const char* path, int form) {
     const int fd = memfd_create("qmvector-svg", MFD_CLOEXEC);
     if (fd < 0) return failWith(w, "%s: %s", path, std::strerror(errno));
     std::string bytes, reason;
-    const int drawn = drawExport(w, fd, form, reason) && readBack(fd, bytes, reason);
+    // Back faces culled, as qmvector-render's default --cull back, in the filled form.
+    w.viewer.facingForEveryMesh = w.facingAll;
+    const DrawingForm drawing{false, false, false, form == QMV_SVG_EXACT};
+    const int drawn = drawExportIntoMemory(w.viewer, fd, drawing, nullptr, bytes, reason);
     close(fd);
     if (!drawn) return failWith(w, "%s: %s", path, reason.c_str());
 

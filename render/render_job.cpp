@@ -36,6 +36,7 @@
 #include "platform/report.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
+#include "render/render_drawing.h"
 #include "render/render_framing.h"
 #include "render/render_names.h"
 #include "render/render_output_checks.h"
@@ -297,55 +298,12 @@ int buildWorld(Run& run, const RenderOptions& o, float scale) {
 // The export of frame k, written into the file in memory: 1 with bytes set to the document.
 int drawIntoMemory(Run& run, const RenderOptions& o, std::string& bytes, std::string& reason) {
     ViewerState& viewer = *run.viewer;
-    const bool svg = !o.output.empty();
-    if (svg) {
-        if (ftruncate(run.drawing, 0) != 0 || lseek(run.drawing, 0, SEEK_SET) != 0 ||
-            !openExportInto(viewer.writer, fcntl(run.drawing, F_DUPFD_CLOEXEC, 0))) {
-            reason = std::strerror(errno);
-            return 0;
-        }
-        startExportDocument(viewer, o.cull == kCullFront, o.cull == kCullNone, o.wireframe);
-        if (!o.painter)
-            beginExactExport(viewer.exact, viewer.writer, viewer.render.records,
-                             viewer.render.screenWidth, viewer.render.screenHeight,
-                             viewer.world.backgroundRgb);
+    if (o.output.empty()) {
+        drawFrame(viewer, clockMs());
+        return 1;
     }
-    drawFrame(viewer, clockMs());
-    if (!svg) return 1;
-    // The writer's own message would name its numbered file; the failure is told by the
-    // caller, of the user's file.
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* own = open_memstream(&text, &size);
-    if (own) setReportStream(own);
-    finishExport(viewer.writer);
-    if (own) {
-        std::fclose(own);
-        setReportStream(run.held);
-        std::free(text);
-    }
-    if (exportFailure(viewer.writer)) {
-        reason = exportFailure(viewer.writer);
-        return 0;
-    }
-    struct stat st;
-    if (fstat(run.drawing, &st) != 0) {
-        reason = std::strerror(errno);
-        return 0;
-    }
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            pread(run.drawing, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            reason = n < 0 ? std::strerror(errno) : "the drawing was not written whole";
-            return 0;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 1;
+    const DrawingForm form{o.cull == kCullFront, o.cull == kCullNone, o.wireframe, !o.painter};
+    return drawExportIntoMemory(viewer, run.drawing, form, run.held, bytes, reason);
 }
 
 // Turns, places and frames the loaded models; the facing and the render mode for every one.

@@ -1,0 +1,63 @@
+// render_drawing.cpp: one export frame drawn into a file of memory and read back.
+#include "render/render_drawing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/commands.h"
+#include "platform/report.h"
+#include "platform/window.h"
+#include "svg/exact_export.h"
+#include "svg/svg_writer.h"
+
+int drawExportIntoMemory(ViewerState& s, int fd, const DrawingForm& form, FILE* report,
+                         std::string& bytes, std::string& reason) {
+    // The writer gets its own copy of the descriptor and closes it.
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 ||
+        !openExportInto(s.writer, fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
+        reason = std::strerror(errno);
+        return 0;
+    }
+    startExportDocument(s, form.backFacesOnly, form.bothFacings, form.wireframe);
+    if (form.exact)
+        beginExactExport(s.exact, s.writer, s.render.records, s.render.screenWidth,
+                         s.render.screenHeight, s.world.backgroundRgb);
+    drawFrame(s, clockMs());
+    // The writer's own message would name its numbered file.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* own = open_memstream(&text, &size);
+    if (own) setReportStream(own);
+    finishExport(s.writer);
+    if (own) {
+        std::fclose(own);
+        setReportStream(report);
+        std::free(text);
+    }
+    if (exportFailure(s.writer)) {
+        reason = exportFailure(s.writer);
+        return 0;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+        return 0;
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pread(fd, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            reason = n < 0 ? std::strerror(errno) : "the drawing was not written whole";
+            return 0;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 1;
+}
