@@ -3,6 +3,7 @@
 #include "platform/worker_pool.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -41,46 +46,77 @@ int environmentWorkers() {
 // The count set by setPoolWorkers, 0 while none is.
 std::atomic<int> chosenWorkers{0};
 
+// How long a worker that has finished its part keeps watching for the next pass before it
+// sleeps: a frame's passes follow each other within microseconds, and waking a sleeping thread
+// costs a system call on each side and often far longer before the system runs it.
+constexpr auto kSpinTime = std::chrono::microseconds(1000);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// A pass is announced by one word: its number above, the count of workers taking part in the
+// low bits. A worker that reads a word naming it takes part in that pass, whose caller waits
+// for it, so the job and context it then reads are that pass's.
+constexpr int kCountBits = 9;
+static_assert((1 << kCountBits) > kMostWorkers, "the count fits its bits");
+constexpr uint64_t kCountMask = (uint64_t{1} << kCountBits) - 1;
+
 struct Pool {
     std::mutex turn; // one caller's pass at a time
-    std::mutex lock;
-    // Each worker waits on its own, so that a pass of a few workers wakes only those.
-    std::condition_variable start[kMostWorkers];
-    std::condition_variable done;
-    std::vector<std::thread> threads;
-    uint64_t generation = 0;
-    int count = 0;   // workers taking part in the current generation, the caller included
-    int pending = 0; // pool workers of it still running
+    std::atomic<uint64_t> pass{0};
+    std::atomic<int> pending{0}; // pool workers of the current pass still running
+    std::atomic<int> sleepers{0};
+    std::atomic<bool> stopping{false};
     void (*job)(void*, int) = nullptr;
     void* context = nullptr;
-    bool stopping = false;
+    std::mutex sleep;
+    std::condition_variable wake;
+    std::vector<std::thread> threads;
 
-    void work(int band) {
-        uint64_t seen = 0;
-        for (;;) {
-            void (*run)(void*, int);
-            void* ctx;
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                start[band].wait(hold, [&] { return stopping || generation != seen; });
-                if (stopping) return;
-                seen = generation;
-                if (band >= count) continue;
-                run = job;
-                ctx = context;
-            }
-            run(ctx, band);
-            std::lock_guard<std::mutex> hold(lock);
-            if (--pending == 0) done.notify_one();
+    // The word after `seen`, once it is published: watched for a while, then slept for.
+    uint64_t nextPass(uint64_t seen) {
+        auto until = std::chrono::steady_clock::now() + kSpinTime;
+        for (int spins = 1;; ++spins) {
+            const uint64_t word = pass.load(std::memory_order_acquire);
+            if (word != seen || stopping.load(std::memory_order_relaxed)) return word;
+            relax();
+            if (spins % 64 != 0) continue;
+            // A machine with more busy threads than cores may hold the one a pass waits for.
+            std::this_thread::yield();
+            if (std::chrono::steady_clock::now() < until) continue;
+            std::unique_lock<std::mutex> hold(sleep);
+            sleepers.fetch_add(1);
+            wake.wait(hold, [&] { return pass.load() != seen || stopping.load(); });
+            sleepers.fetch_sub(1);
+            until = std::chrono::steady_clock::now() + kSpinTime;
         }
     }
 
-    ~Pool() {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            stopping = true;
+    // seen: the word when the worker was started, before the pass that started it.
+    void work(int worker, uint64_t seen) {
+        for (;;) {
+            seen = nextPass(seen);
+            if (stopping.load(std::memory_order_relaxed)) return;
+            if (worker >= static_cast<int>(seen & kCountMask)) continue;
+            job(context, worker);
+            pending.fetch_sub(1, std::memory_order_release);
         }
-        for (size_t band = 1; band <= threads.size(); ++band) start[band].notify_one();
+    }
+
+    void wakeSleepers() {
+        if (sleepers.load() == 0) return;
+        { std::lock_guard<std::mutex> hold(sleep); }
+        wake.notify_all();
+    }
+
+    ~Pool() {
+        stopping.store(true);
+        wakeSleepers();
         for (std::thread& t : threads) t.join();
     }
 };
@@ -110,20 +146,21 @@ void runOnWorkers(int count, void (*job)(void* context, int worker), void* conte
     }
     Pool& p = pool();
     std::lock_guard<std::mutex> turn(p.turn);
-    {
-        std::lock_guard<std::mutex> hold(p.lock);
-        while (static_cast<int>(p.threads.size()) < count - 1) {
-            const int band = static_cast<int>(p.threads.size()) + 1;
-            p.threads.emplace_back([&p, band] { p.work(band); });
-        }
-        p.job = job;
-        p.context = context;
-        p.count = count;
-        p.pending = count - 1;
-        ++p.generation;
+    const uint64_t before = p.pass.load(std::memory_order_relaxed);
+    while (static_cast<int>(p.threads.size()) < count - 1) {
+        const int worker = static_cast<int>(p.threads.size()) + 1;
+        p.threads.emplace_back([&p, worker, before] { p.work(worker, before); });
     }
-    for (int band = 1; band < count; ++band) p.start[band].notify_one();
+    p.job = job;
+    p.context = context;
+    p.pending.store(count - 1, std::memory_order_relaxed);
+    const uint64_t number = (before >> kCountBits) + 1;
+    p.pass.store((number << kCountBits) | static_cast<uint64_t>(count));
+    p.wakeSleepers();
     job(context, 0);
-    std::unique_lock<std::mutex> hold(p.lock);
-    p.done.wait(hold, [&] { return p.pending == 0; });
+    // The others are at most a pass's work behind: watched, giving the core up now and then.
+    for (int spins = 1; p.pending.load(std::memory_order_acquire) != 0; ++spins) {
+        relax();
+        if (spins % 1024 == 0) std::this_thread::yield();
+    }
 }
