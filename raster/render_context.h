@@ -111,21 +111,21 @@ struct RenderContext {
     // The bands each face of the pass reaches, by drawing position; grows with the largest
     // mesh drawn in bands.
     std::vector<FaceBands> faceBands;
-    // The drawing positions each worker walks, made by the pass's slot chunks: chunk c of the
-    // faces [first, end) keeps, from kBandRunsPerFace * first on, the run of its faces that
-    // reach every worker, then one run per worker of those that reach it, each in drawing
-    // order. bandRunStarts holds, for chunk c, workers + 2 offsets into bandRuns, the runs
-    // lying between consecutive ones; -1 first when the chunk's runs had no room, so that every
-    // worker walks the whole chunk. Grows with the largest mesh drawn in bands.
+    // The drawing positions each band's walk takes, made by the pass's slot chunks: chunk c of
+    // the faces [first, end) keeps, from kBandRunsPerFace * first on, the run of its faces that
+    // reach every band of the frame, then one run per band of those that reach it, each in
+    // drawing order. bandRunStarts holds, for chunk c, bands + 2 offsets into bandRuns, the
+    // runs lying between consecutive ones; -1 first when the chunk's runs had no room, so that
+    // every band's walk takes the whole chunk. Grows with the largest mesh drawn in bands.
     std::vector<int32_t> bandRuns;
     std::vector<int32_t> bandRunStarts;
 };
 
 // Room for the runs of a chunk: this many positions per face of it. A face that reaches fewer
-// bands than there are workers takes one position per band; one that reaches them all, one.
-// A small face and its shadow reach two bands or three between them, more when they straddle
-// band edges.
-constexpr int kBandRunsPerFace = 4;
+// than all of the frame's bands takes one position per band; one that reaches them all, one.
+// A small face and its shadow reach two bands or three between them at 640 x 480, four or five
+// at 1920 x 1080, more when they straddle band edges.
+constexpr int kBandRunsPerFace = 8;
 
 // hiddenMeshBits has room for the groups of this many meshes; later ones go unreported.
 constexpr int kReportedHiddenMeshes = 8;

@@ -153,7 +153,7 @@ const float* cornerShadesOf(RenderContext& rc, const Mesh& mesh, MeshDrawFace& s
 }
 
 // What every row-band worker of one mesh's pass reads: the main state's pass inputs and the
-// mode's draw, which the workers call with their own states.
+// mode's draw, which the workers call with their own states, and the next band to be drawn.
 template <class Draw> struct BandPass {
     RenderContext* rc;
     const Mesh* mesh;
@@ -161,10 +161,11 @@ template <class Draw> struct BandPass {
     const ShadowInputs* shadow;
     uint32_t* frameBuffer;
     int faceCount;
-    int workers;
+    int bands;  // of the frame, each with its run of faces
     int chunks; // of the slot pass, each with its runs
     bool lightsCorners;
     Draw* draw;
+    std::atomic<int> nextBand;
 };
 
 // The bands of the lines a face (or its shadow) may reach, all its corners inside the frustum
@@ -205,23 +206,25 @@ inline bool ownsAnyBand(const RenderContext& rc, int16_t first, int16_t last) {
     return ownsAnyLine(rc.rowBand, rc.rowBands, first << kRowBandShift, last << kRowBandShift);
 }
 
-// One worker's share of the pass: the faces that reach its lines, in drawing order, as the
-// single walk takes them, drawn on the worker's own lines. The slots were brought up to date,
-// the corners lit and each chunk's runs of positions made before the workers started, so they
-// only read them.
-template <class Draw> void drawBand(void* context, int band) {
-    const BandPass<Draw>& pass = *static_cast<const BandPass<Draw>*>(context);
-    RenderContext& rc = pass.rc->bandStates[static_cast<size_t>(band)];
+// One worker's share of the pass: band after band, as the workers come free, the faces that
+// reach the band, in drawing order, as the single walk takes them, drawn on the band's lines
+// alone. Which worker draws a band changes nothing drawn on it, so a worker the machine holds
+// up draws fewer. The slots were brought up to date, the corners lit and each chunk's runs of
+// positions made before the workers started, so they only read them.
+template <class Draw> void drawBand(void* context, int worker) {
+    BandPass<Draw>& pass = *static_cast<BandPass<Draw>*>(context);
+    RenderContext& rc = pass.rc->bandStates[static_cast<size_t>(worker)];
     const Mesh& mesh = *pass.mesh;
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     // The worker that writes the export or collects the exact form's face records takes
-    // every face that faces the camera: each is written or recorded, wherever it lies.
+    // every face that faces the camera, each written or recorded wherever it lies, and draws
+    // no line: the others draw them all.
     const bool writes = rc.writer->exportState != 0 || rc.records.collecting != 0;
     const FaceBands* reach = pass.rc->faceBands.data();
     const auto visit = [&](int k) {
         const FaceBands& r = reach[k];
-        // A face none of whose lines are the worker's is passed over, unless the worker
+        // A face none of whose lines are the band's is passed over, unless the worker
         // writes the export: every face's polygon is written, drawn or not.
         const bool drawn = r.facing && (writes || ownsAnyBand(rc, r.first, r.last));
         const bool shadowed =
@@ -245,28 +248,34 @@ template <class Draw> void drawBand(void* context, int band) {
         }
         if (shadowed) renderShadowFace(rc, face, *pass.shadow);
     };
+    rc.rowBands = pass.bands;
     if (writes) {
+        rc.rowBand = kNoRowBand;
         for (int k = 0; k < pass.faceCount; ++k) visit(k);
         return;
     }
-    // Chunk by chunk, the run of faces reaching every worker merged by position with the
-    // worker's own.
-    const int workers = pass.workers;
+    // Chunk by chunk, the run of faces reaching every band merged by position with the band's
+    // own.
+    const int bands = pass.bands;
     const int32_t* runs = pass.rc->bandRuns.data();
-    for (int c = 0; c < pass.chunks; ++c) {
-        const int32_t* starts =
-            pass.rc->bandRunStarts.data() + static_cast<size_t>(c) * (workers + 2);
-        if (starts[0] < 0) {
-            size_t first, end;
-            chunkRange(static_cast<size_t>(pass.faceCount), c, pass.chunks, first, end);
-            for (size_t k = first; k < end; ++k) visit(static_cast<int>(k));
-            continue;
+    for (int band = pass.nextBand.fetch_add(1, std::memory_order_relaxed); band < bands;
+         band = pass.nextBand.fetch_add(1, std::memory_order_relaxed)) {
+        rc.rowBand = band;
+        for (int c = 0; c < pass.chunks; ++c) {
+            const int32_t* starts =
+                pass.rc->bandRunStarts.data() + static_cast<size_t>(c) * (bands + 2);
+            if (starts[0] < 0) {
+                size_t first, end;
+                chunkRange(static_cast<size_t>(pass.faceCount), c, pass.chunks, first, end);
+                for (size_t k = first; k < end; ++k) visit(static_cast<int>(k));
+                continue;
+            }
+            const int32_t *all = runs + starts[0], *allEnd = runs + starts[1];
+            const int32_t *own = runs + starts[band + 1], *ownEnd = runs + starts[band + 2];
+            while (all != allEnd && own != ownEnd) visit(*all < *own ? *all++ : *own++);
+            while (all != allEnd) visit(*all++);
+            while (own != ownEnd) visit(*own++);
         }
-        const int32_t *all = runs + starts[0], *allEnd = runs + starts[1];
-        const int32_t *own = runs + starts[band + 1], *ownEnd = runs + starts[band + 2];
-        while (all != allEnd && own != ownEnd) visit(*all < *own ? *all++ : *own++);
-        while (all != allEnd) visit(*all++);
-        while (own != ownEnd) visit(*own++);
     }
 }
 
@@ -284,7 +293,7 @@ struct SlotPass {
     const ShadowInputs* shadow;
     bool castsShadow;
     int faceCount;
-    int workers;
+    int bands;
     int chunks;
     bool lightsCorners;
     uint32_t epoch;
@@ -292,17 +301,19 @@ struct SlotPass {
 };
 
 // The runs of chunk `chunk`, its faces [first, end) having their bands: the faces reaching
-// every worker, then each worker's, in drawing order, or the mark that they had no room.
-void makeBandRuns(RenderContext& rc, int chunk, int workers, int first, int end) {
-    int32_t* starts = rc.bandRunStarts.data() + static_cast<size_t>(chunk) * (workers + 2);
+// every one of the frame's bands, then each band's, in drawing order, or the mark that they
+// had no room.
+void makeBandRuns(RenderContext& rc, int chunk, int bands, int first, int end) {
+    int32_t* starts = rc.bandRunStarts.data() + static_cast<size_t>(chunk) * (bands + 2);
     const FaceBands* reach = rc.faceBands.data();
-    const auto reached = [workers](const FaceBands& r, auto&& each) {
-        return bandWorkersOf(workers, r.facing ? r.first : 1, r.facing ? r.last : 0,
+    // With as many owners as bands, each band is its own owner.
+    const auto reached = [bands](const FaceBands& r, auto&& each) {
+        return bandWorkersOf(bands, r.facing ? r.first : 1, r.facing ? r.last : 0,
                              r.shadowFacing ? r.shadowFirst : 1, r.shadowFacing ? r.shadowLast : 0,
                              each);
     };
-    // First how many each run holds (starts[w + 2] counts worker w's, starts[1] the shared).
-    for (int i = 0; i < workers + 2; ++i) starts[i] = 0;
+    // First how many each run holds (starts[b + 2] counts band b's, starts[1] the shared).
+    for (int i = 0; i < bands + 2; ++i) starts[i] = 0;
     long long total = 0;
     for (int k = first; k < end; ++k)
         if (!reached(reach[k], [&](int w) {
@@ -319,12 +330,12 @@ void makeBandRuns(RenderContext& rc, int chunk, int workers, int first, int end)
     }
     // Then the runs laid end to end from the chunk's room, and filled in drawing order.
     int32_t cursor = static_cast<int32_t>(static_cast<long long>(first) * kBandRunsPerFace);
-    for (int i = 0; i < workers + 2; ++i) {
+    for (int i = 0; i < bands + 2; ++i) {
         const int32_t held = i == 0 ? 0 : starts[i];
         starts[i] = cursor;
         cursor += held;
     }
-    // The cursors starts[1] (the shared run) and starts[w + 2] (worker w's) stand at their
+    // The cursors starts[1] (the shared run) and starts[b + 2] (band b's) stand at their
     // runs' beginnings; the fill moves each to its run's end, where the next run begins.
     int32_t* runs = rc.bandRuns.data();
     for (int k = first; k < end; ++k)
@@ -350,7 +361,7 @@ void prepareSlotChunk(SlotPass& pass, int chunk) {
         bandsReached(rc, f, *pass.projected, facing, r.first, r.last);
         bandsReached(rc, f, pass.shadow->projected, shadowFacing, r.shadowFirst, r.shadowLast);
     }
-    makeBandRuns(*pass.rc, chunk, pass.workers, first, end);
+    makeBandRuns(*pass.rc, chunk, pass.bands, first, end);
 }
 
 void prepareSlots(void* context, int) {
@@ -361,12 +372,18 @@ void prepareSlots(void* context, int) {
         prepareSlotChunk(pass, c);
 }
 
+// The row bands of the frame.
+int frameBandsOf(const RenderContext& rc) {
+    const int bands = (rc.screenHeight + (1 << kRowBandShift) - 1) >> kRowBandShift;
+    return bands < 1 ? 1 : bands;
+}
+
 // How many row-band workers draw this pass: never more than the frame has bands. An
 // export's polygons and the exact form's face records come from the first worker's walk.
-int bandsForPass(const RenderContext& rc) {
-    const int bands = rowBandWorkers();
-    const int frameBands = (rc.screenHeight + (1 << kRowBandShift) - 1) >> kRowBandShift;
-    return bands < frameBands ? bands : (frameBands < 1 ? 1 : frameBands);
+int workersForPass(const RenderContext& rc) {
+    const int workers = rowBandWorkers();
+    const int frameBands = frameBandsOf(rc);
+    return workers < frameBands ? workers : frameBands;
 }
 
 // The faces far to near, each through draw and then, where the mode casts one, the shadow
@@ -394,33 +411,34 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         for (MeshDrawFace& slot : mesh.drawFaces) slot.face = -1;
     }
     const uint32_t epoch = lightsCorners ? shadeEpochOf(rc, mesh) : 0;
-    const int bands = bandsForPass(rc);
-    if (bands > 1) {
+    const int workers = workersForPass(rc);
+    if (workers > 1) {
         // First the slots and corner shades, as the single walk makes them: each depends on
         // its drawing position alone, so the workers take a share of the positions each. Then
         // the workers draw.
+        const int bands = frameBandsOf(rc);
         if (rc.faceBands.size() < static_cast<size_t>(faceCount))
             rc.faceBands.resize(static_cast<size_t>(faceCount));
         const size_t runRoom = static_cast<size_t>(faceCount) * kBandRunsPerFace;
         if (rc.bandRuns.size() < runRoom) rc.bandRuns.resize(runRoom);
-        const int chunks = bands * kSlotChunksPerWorker;
+        const int chunks = workers * kSlotChunksPerWorker;
         const size_t startsRoom = static_cast<size_t>(chunks) * (static_cast<size_t>(bands) + 2);
         if (rc.bandRunStarts.size() < startsRoom) rc.bandRunStarts.resize(startsRoom);
         SlotPass slots{&rc,   &mesh,  &projected,    &shadow, castsShadow, faceCount,
                        bands, chunks, lightsCorners, epoch,   {0}};
-        runRowBands(bands, &prepareSlots, &slots);
-        prepareBandStates(rc, bands);
+        runRowBands(workers, &prepareSlots, &slots);
+        prepareBandStates(rc, workers);
         BandPass<std::remove_reference_t<Draw>> pass{&rc,           &mesh,     &projected, &shadow,
                                                      frameBuffer,   faceCount, bands,      chunks,
-                                                     lightsCorners, &draw};
+                                                     lightsCorners, &draw,     {0}};
         // The first worker collects into the frame's own face records; the others none.
         const bool collecting = rc.records.collecting != 0;
         if (collecting) {
             std::swap(rc.records.records, rc.bandStates[0].records.records);
-            for (int b = 1; b < bands; ++b)
-                rc.bandStates[static_cast<size_t>(b)].records.collecting = 0;
+            for (int w = 1; w < workers; ++w)
+                rc.bandStates[static_cast<size_t>(w)].records.collecting = 0;
         }
-        runRowBands(bands, &drawBand<std::remove_reference_t<Draw>>, &pass);
+        runRowBands(workers, &drawBand<std::remove_reference_t<Draw>>, &pass);
         if (collecting) std::swap(rc.records.records, rc.bandStates[0].records.records);
         return;
     }

@@ -1,13 +1,18 @@
-// row_bands.h: the frame's interleaved row bands, drawn by the process's worker pool
-// (platform/worker_pool.h), one band set a worker, and the chunks of per-vertex and per-face
-// passes shared out to the same workers.
+// row_bands.h: the frame's row bands, drawn by the process's worker pool
+// (platform/worker_pool.h), each band by the next worker free, and the chunks of per-vertex
+// and per-face passes shared out to the same workers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// A band is this many lines; worker w of n owns the bands w, w + n, w + 2n, ...
+// A band is this many lines. Of n owners of lines, owner w owns the bands w, w + n, w + 2n, ...;
+// a frame's pass has as many owners as the frame has bands, so that each band is drawn apart.
 constexpr int kRowBandShift = 3;
+
+// The owner of no line: a state that walks the faces for the export it writes and draws
+// nothing.
+constexpr int kNoRowBand = -1;
 
 // The number of workers a frame is drawn with: the pool's count (poolWorkers: -j, else
 // QMV_THREADS, else every core).
@@ -17,12 +22,12 @@ int rowBandWorkers();
 // another thread is drawing.
 void setRowBandWorkers(int count);
 
-// Whether worker `band` of `bands` draws frame line `line`.
+// Whether owner `band` of `bands` draws frame line `line`.
 inline bool ownsLine(int band, int bands, int line) {
     return bands <= 1 || ((line >> kRowBandShift) % bands) == band;
 }
 
-// Whether worker `band` of `bands` owns any of the lines first .. last.
+// Whether owner `band` of `bands` owns any of the lines first .. last.
 inline bool ownsAnyLine(int band, int bands, int first, int last) {
     if (bands <= 1) return true;
     if (last < first) return false;
