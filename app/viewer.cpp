@@ -73,9 +73,8 @@ void startWorldRender(ViewerState& state, int width, int height, const char* sce
 
 void drawFrame(ViewerState& state, double now) {
     RenderContext& rc = state.render;
-    clearFrame(rc.frameBuffer, state.world.backgroundRgb[0], state.world.backgroundRgb[1],
-               state.world.backgroundRgb[2], 0, rc.pixelCount);
-    clearDepth(rc, -100000.0f, 0, rc.pixelCount);
+    clearBuffers(rc, state.world.backgroundRgb[0], state.world.backgroundRgb[1],
+                 state.world.backgroundRgb[2], -100000.0f);
     updateLightDirectionView(rc, state.world.camera.cameraMatrix);
     drawMeshes(state, now);
 }

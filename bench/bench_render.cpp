@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "bench/llvmpipe.h"
 #include "platform/file_io.h"
 #include "platform/script_layer.h"
+#include "platform/worker_pool.h"
 #include "raster/render_context.h"
 #include "raster/row_bands.h"
 #include "svg/svg_writer.h"
@@ -74,9 +76,23 @@ void frameBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, in
     ViewerState& viewer = currentViewer();
     setMode(viewer, mode);
     drawFrame(viewer, advanceScene());
+    const PoolTimes before = poolTimes();
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : st) drawFrame(viewer, advanceScene());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const PoolTimes after = poolTimes();
     sceneCounters(st, viewer.render.frameBuffer, static_cast<size_t>(viewer.render.pixelCount));
     st.counters["workers"] = workers;
+    // Where a frame on several workers goes: the share outside any pass (one thread alone), and
+    // the share the caller waited, its own part done, for the other workers to finish theirs.
+    if (workers > 1 && seconds > 0 && st.iterations() > 0) {
+        const double passSeconds = after.passSeconds - before.passSeconds;
+        st.counters["passes"] = static_cast<double>(after.passes - before.passes) /
+                                static_cast<double>(st.iterations());
+        st.counters["serial"] = 1.0 - passSeconds / seconds;
+        st.counters["waiting"] = (after.waitSeconds - before.waitSeconds) / seconds;
+    }
     setRowBandWorkers(1);
 }
 
@@ -154,8 +170,7 @@ void clearBenchmark(benchmark::State& st, int sizeIndex, int kind) {
     for (auto _ : st) {
         switch (kind) {
         case kClearViewer:
-            clearFrame(rc.frameBuffer, bg[0], bg[1], bg[2], 0, n);
-            clearDepth(rc, -100000.0f, 0, n);
+            clearBuffers(rc, bg[0], bg[1], bg[2], -100000.0f);
             break;
         case kClearMemset:
             std::memset(rc.frameBuffer, 0x1a, bytes);

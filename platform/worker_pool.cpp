@@ -68,6 +68,7 @@ constexpr uint64_t kCountMask = (uint64_t{1} << kCountBits) - 1;
 
 struct Pool {
     std::mutex turn; // one caller's pass at a time
+    PoolTimes times; // held by turn
     std::atomic<uint64_t> pass{0};
     std::atomic<int> pending{0}; // pool workers of the current pass still running
     std::atomic<int> sleepers{0};
@@ -146,6 +147,7 @@ void runOnWorkers(int count, void (*job)(void* context, int worker), void* conte
     }
     Pool& p = pool();
     std::lock_guard<std::mutex> turn(p.turn);
+    const auto started = std::chrono::steady_clock::now();
     const uint64_t before = p.pass.load(std::memory_order_relaxed);
     while (static_cast<int>(p.threads.size()) < count - 1) {
         const int worker = static_cast<int>(p.threads.size()) + 1;
@@ -158,9 +160,20 @@ void runOnWorkers(int count, void (*job)(void* context, int worker), void* conte
     p.pass.store((number << kCountBits) | static_cast<uint64_t>(count));
     p.wakeSleepers();
     job(context, 0);
+    const auto ownDone = std::chrono::steady_clock::now();
     // The others are at most a pass's work behind: watched, giving the core up now and then.
     for (int spins = 1; p.pending.load(std::memory_order_acquire) != 0; ++spins) {
         relax();
         if (spins % 1024 == 0) std::this_thread::yield();
     }
+    const auto ended = std::chrono::steady_clock::now();
+    p.times.passes += 1;
+    p.times.passSeconds += std::chrono::duration<double>(ended - started).count();
+    p.times.waitSeconds += std::chrono::duration<double>(ended - ownDone).count();
+}
+
+PoolTimes poolTimes() {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> turn(p.turn);
+    return p.times;
 }

@@ -18,3 +18,14 @@ void setPoolWorkers(int count);
 // kMostWorkers runs every part in turn on the calling thread. A job must not start a pass. Nothing
 // is allocated once the pool has started its workers; two callers at once take their turns.
 void runOnWorkers(int count, void (*job)(void* context, int worker), void* context);
+
+// What the passes shared out to the pool's workers have taken since the process started: how
+// many ran, the time from the start of each to its end, and of that the time the caller waited
+// for the others after its own part (parts of uneven work, workers the system ran late). Read
+// around a frame, they tell the share of it that ran on one thread.
+struct PoolTimes {
+    unsigned long long passes = 0;
+    double passSeconds = 0;
+    double waitSeconds = 0;
+};
+PoolTimes poolTimes();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "raster/pixel_light.h"
+#include "raster/row_bands.h"
 #include "svg/svg_writer.h"
 
 void allocateFrameBuffer(RenderContext& rc, FrameTarget& target, int width, int height) {
@@ -48,6 +49,33 @@ void clearDepth(RenderContext& rc, float value, int start, int end) {
     std::memcpy(&bits, &value, sizeof bits);
     fillWords(rc.depthBuffer, bits, start, end);
     // A cleared depth buffer begins a frame: its shadow planes take new marks.
+    rc.shadowPlaneCount = 0;
+}
+
+namespace {
+
+struct ClearPass {
+    uint32_t* frame;
+    float* depth;
+    uint32_t colour, depthBits;
+};
+
+void clearChunk(void* context, int, size_t first, size_t end) {
+    const ClearPass& pass = *static_cast<const ClearPass*>(context);
+    fillWords(pass.frame, pass.colour, static_cast<int>(first), static_cast<int>(end));
+    fillWords(pass.depth, pass.depthBits, static_cast<int>(first), static_cast<int>(end));
+}
+
+} // namespace
+
+void clearBuffers(RenderContext& rc, int r, int g, int b, float depth) {
+    ClearPass pass{rc.frameBuffer, rc.depthBuffer,
+                   static_cast<uint32_t>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF)), 0};
+    std::memcpy(&pass.depthBits, &depth, sizeof pass.depthBits);
+    const size_t pixels = rc.pixelCount > 0 ? static_cast<size_t>(rc.pixelCount) : 0;
+    // The two buffers of a 1920 x 1080 frame are 16 MB, a millisecond and more of one core's
+    // stores.
+    runChunks(pixels, chunksFor(pixels), &clearChunk, &pass);
     rc.shadowPlaneCount = 0;
 }
 

@@ -144,6 +144,10 @@ void prepareBandStates(RenderContext& rc, int bands);
 
 void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end);
 void clearDepth(RenderContext& rc, float value, int start, int end);
+// The buffers of a new frame: every pixel the background r, g, b and every depth `depth`, in
+// chunks on the worker pool for a large frame, and its shadow planes forgotten, as clearFrame
+// and clearDepth over the whole screen leave them.
+void clearBuffers(RenderContext& rc, int r, int g, int b, float depth);
 inline void selectTextureSize(RenderContext& rc, int sizeClass) {
     // Size classes outside the table cannot come from the texture cache; hold them to it so
     // that a texel address can never leave the map.

@@ -65,9 +65,10 @@ inline bool bandWorkersOf(int bands, int first, int last, int otherFirst, int ot
 void runRowBands(int count, void (*job)(void* context, int band), void* context);
 
 // Elements of a chunk of a per-vertex or per-face pass, at the least: such a pass is light
-// work, and waking workers and waiting for the last of them (far longer on a busy machine)
-// costs more than fewer elements take; a mesh of fewer stays on the calling thread.
-constexpr size_t kMinChunkElements = 8192;
+// work, and starting a pass and waiting for its last worker (microseconds while the workers
+// watch for it, far longer on a busy machine) costs more than fewer elements take; a mesh of
+// fewer stays on the calling thread.
+constexpr size_t kMinChunkElements = 2048;
 
 // How many contiguous chunks a pass over count elements is shared out in: one per worker, but
 // never a chunk of fewer than kMinChunkElements, so small meshes stay on the calling thread.

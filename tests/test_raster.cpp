@@ -10,6 +10,7 @@
 #include "anim/lighting.h"
 #include "raster/clip_textured.h"
 #include "raster/render_context.h"
+#include "raster/row_bands.h"
 #include "raster/textured_renderer.h"
 #include "raster_fixture.h"
 #include "svg/svg_writer.h"
@@ -30,6 +31,26 @@ TEST(RenderBuffers, ClearFrameAndDepth) {
     EXPECT_EQ(rc.frameBuffer[5], 0x000A141Eu);
     clearDepth(testContext, -100000.0f, 0, rc.pixelCount);
     EXPECT_EQ(rc.depthBuffer[123], -100000.0f);
+}
+
+// A frame of 333 x 77 pixels (25 641) is cleared in three chunks of the pool on three or more
+// workers, the last one pixel longer: every pixel and depth must be written, none beside.
+TEST(RenderBuffers, ClearBuffersOnEveryWorkerCountLeavesEveryPixel) {
+    const int workersBefore = rowBandWorkers();
+    for (int workers : {1, 2, 3, 16}) {
+        setRowBandWorkers(workers);
+        RenderContext& rc = setUpScreen(333, 77);
+        clearFrame(rc.frameBuffer, 0xEE, 0xEE, 0xEE, 0, rc.pixelCount);
+        clearDepth(testContext, 5.0f, 0, rc.pixelCount);
+        rc.shadowPlaneCount = 3;
+        clearBuffers(rc, 10, 20, 30, -100000.0f);
+        int wrong = 0;
+        for (int i = 0; i < rc.pixelCount; ++i)
+            wrong += rc.frameBuffer[i] != 0x000A141Eu || rc.depthBuffer[i] != -100000.0f;
+        EXPECT_EQ(wrong, 0) << workers << " workers";
+        EXPECT_EQ(rc.shadowPlaneCount, 0);
+    }
+    setRowBandWorkers(workersBefore);
 }
 
 TEST(Projection, ExamplePointsOnA640By480Frame) {
