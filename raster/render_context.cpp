@@ -119,6 +119,8 @@ void prepareBandStates(RenderContext& rc, int bands) {
     std::vector<FaceBands> faceBands = std::move(rc.faceBands);
     std::vector<int32_t> bandRuns = std::move(rc.bandRuns);
     std::vector<int32_t> bandRunStarts = std::move(rc.bandRunStarts);
+    std::vector<int32_t> bandOrder = std::move(rc.bandOrder);
+    std::vector<int32_t> bandWork = std::move(rc.bandWork);
     std::vector<FaceRecord> records = std::move(rc.records.records);
     for (int b = 0; b < bands; ++b) {
         RenderContext& state = states[static_cast<size_t>(b)];
@@ -144,5 +146,7 @@ void prepareBandStates(RenderContext& rc, int bands) {
     rc.faceBands = std::move(faceBands);
     rc.bandRuns = std::move(bandRuns);
     rc.bandRunStarts = std::move(bandRunStarts);
+    rc.bandOrder = std::move(bandOrder);
+    rc.bandWork = std::move(bandWork);
     rc.records.records = std::move(records);
 }

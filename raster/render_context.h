@@ -119,6 +119,9 @@ struct RenderContext {
     // every band's walk takes the whole chunk. Grows with the largest mesh drawn in bands.
     std::vector<int32_t> bandRuns;
     std::vector<int32_t> bandRunStarts;
+    // The frame's bands in the order the workers take them, and the faces each one walks.
+    std::vector<int32_t> bandOrder;
+    std::vector<int32_t> bandWork;
 };
 
 // Room for the runs of a chunk: this many positions per face of it. A face that reaches fewer

@@ -2,6 +2,7 @@
 // to near through the renderer(s) of the mesh's mode, with the shadow pass where it casts.
 #include "raster/render_mesh.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -258,8 +259,10 @@ template <class Draw> void drawBand(void* context, int worker) {
     // own.
     const int bands = pass.bands;
     const int32_t* runs = pass.rc->bandRuns.data();
-    for (int band = pass.nextBand.fetch_add(1, std::memory_order_relaxed); band < bands;
-         band = pass.nextBand.fetch_add(1, std::memory_order_relaxed)) {
+    const int32_t* order = pass.rc->bandOrder.data();
+    for (int next = pass.nextBand.fetch_add(1, std::memory_order_relaxed); next < bands;
+         next = pass.nextBand.fetch_add(1, std::memory_order_relaxed)) {
+        const int band = order[next];
         rc.rowBand = band;
         for (int c = 0; c < pass.chunks; ++c) {
             const int32_t* starts =
@@ -372,6 +375,28 @@ void prepareSlots(void* context, int) {
         prepareSlotChunk(pass, c);
 }
 
+// The frame's bands in the order the workers take them: those reached by the most faces first,
+// so that the last bands taken are small ones and the workers finish together (a mesh's shadow
+// often crowds into a few bands). The faces that every band walks, those of the runs reaching
+// all bands and of the chunks whose runs had no room, count alike for each and are left out.
+void orderBandsByWork(RenderContext& rc, int bands, int chunks) {
+    if (rc.bandOrder.size() < static_cast<size_t>(bands)) {
+        rc.bandOrder.resize(static_cast<size_t>(bands));
+        rc.bandWork.resize(static_cast<size_t>(bands));
+    }
+    int32_t* work = rc.bandWork.data();
+    for (int b = 0; b < bands; ++b) work[b] = 0;
+    for (int c = 0; c < chunks; ++c) {
+        const int32_t* starts = rc.bandRunStarts.data() + static_cast<size_t>(c) * (bands + 2);
+        if (starts[0] < 0) continue;
+        for (int b = 0; b < bands; ++b) work[b] += starts[b + 2] - starts[b + 1];
+    }
+    int32_t* order = rc.bandOrder.data();
+    for (int b = 0; b < bands; ++b) order[b] = b;
+    // Which worker draws a band changes nothing drawn on it, so ties may fall either way.
+    std::sort(order, order + bands, [work](int32_t a, int32_t b) { return work[a] > work[b]; });
+}
+
 // The row bands of the frame.
 int frameBandsOf(const RenderContext& rc) {
     const int bands = (rc.screenHeight + (1 << kRowBandShift) - 1) >> kRowBandShift;
@@ -427,6 +452,7 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         SlotPass slots{&rc,   &mesh,  &projected,    &shadow, castsShadow, faceCount,
                        bands, chunks, lightsCorners, epoch,   {0}};
         runRowBands(workers, &prepareSlots, &slots);
+        orderBandsByWork(rc, bands, chunks);
         prepareBandStates(rc, workers);
         BandPass<std::remove_reference_t<Draw>> pass{&rc,           &mesh,     &projected, &shadow,
                                                      frameBuffer,   faceCount, bands,      chunks,
