@@ -121,6 +121,8 @@ void prepareBandStates(RenderContext& rc, int bands) {
     std::vector<int32_t> bandRunStarts = std::move(rc.bandRunStarts);
     std::vector<int32_t> bandOrder = std::move(rc.bandOrder);
     std::vector<int32_t> bandWork = std::move(rc.bandWork);
+    std::vector<std::string> exportParts = std::move(rc.exportParts);
+    std::vector<std::vector<FaceRecord>> recordParts = std::move(rc.recordParts);
     std::vector<FaceRecord> records = std::move(rc.records.records);
     for (int b = 0; b < bands; ++b) {
         RenderContext& state = states[static_cast<size_t>(b)];
@@ -148,5 +150,7 @@ void prepareBandStates(RenderContext& rc, int bands) {
     rc.bandRunStarts = std::move(bandRunStarts);
     rc.bandOrder = std::move(bandOrder);
     rc.bandWork = std::move(bandWork);
+    rc.exportParts = std::move(exportParts);
+    rc.recordParts = std::move(recordParts);
     rc.records.records = std::move(records);
 }

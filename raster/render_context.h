@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "assets/mesh.h"
@@ -122,6 +123,11 @@ struct RenderContext {
     // The frame's bands in the order the workers take them, and the faces each one walks.
     std::vector<int32_t> bandOrder;
     std::vector<int32_t> bandWork;
+    // The parts of a painter export written on the workers, one a slot chunk, put in the file
+    // in order after the pass; each keeps its storage for the next export.
+    std::vector<std::string> exportParts;
+    // The same for the exact form's face records, put after the frame's own.
+    std::vector<std::vector<FaceRecord>> recordParts;
 };
 
 // Room for the runs of a chunk: this many positions per face of it. A face that reaches fewer

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -153,6 +154,9 @@ const float* cornerShadesOf(RenderContext& rc, const Mesh& mesh, MeshDrawFace& s
     return slot.shades;
 }
 
+// The room an export part keeps: this much, and this much a face of it.
+constexpr size_t kExportPartRoom = 16384, kExportFaceRoom = 192;
+
 // What every row-band worker of one mesh's pass reads: the main state's pass inputs and the
 // mode's draw, which the workers call with their own states, and the next band to be drawn.
 template <class Draw> struct BandPass {
@@ -166,6 +170,14 @@ template <class Draw> struct BandPass {
     int chunks; // of the slot pass, each with its runs
     bool lightsCorners;
     Draw* draw;
+    // A painter export is written, or the exact form's face records collected, in parts, the
+    // slot chunks' positions each, before the bands are drawn (parts 0: neither); a pass that
+    // only writes draws no band.
+    int parts;
+    uint8_t exportState; // of the painter export written in parts
+    bool collecting;     // the records are collected in parts
+    bool drawsLines;
+    std::atomic<int> nextPart;
     std::atomic<int> nextBand;
 };
 
@@ -207,26 +219,27 @@ inline bool ownsAnyBand(const RenderContext& rc, int16_t first, int16_t last) {
     return ownsAnyLine(rc.rowBand, rc.rowBands, first << kRowBandShift, last << kRowBandShift);
 }
 
-// One worker's share of the pass: band after band, as the workers come free, the faces that
-// reach the band, in drawing order, as the single walk takes them, drawn on the band's lines
-// alone. Which worker draws a band changes nothing drawn on it, so a worker the machine holds
-// up draws fewer. The slots were brought up to date, the corners lit and each chunk's runs of
-// positions made before the workers started, so they only read them.
+// One worker's share of the pass: part after part of a painter export, then band after band,
+// each as the workers come free. A band's walk takes the faces that reach the band, in drawing
+// order, as the single walk takes them, drawn on the band's lines alone; an export part's, the
+// faces of its positions, written in that order. Which worker takes a part or a band changes
+// nothing it makes, so a worker the machine holds up takes fewer. The slots were brought up
+// to date, the corners lit and each chunk's runs of positions made before the workers
+// started, so they only read them.
 template <class Draw> void drawBand(void* context, int worker) {
     BandPass<Draw>& pass = *static_cast<BandPass<Draw>*>(context);
     RenderContext& rc = pass.rc->bandStates[static_cast<size_t>(worker)];
     const Mesh& mesh = *pass.mesh;
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
-    // The worker that writes the export or collects the exact form's face records takes
-    // every face that faces the camera, each written or recorded wherever it lies, and draws
-    // no line: the others draw them all.
-    const bool writes = rc.writer->exportState != 0 || rc.records.collecting != 0;
     const FaceBands* reach = pass.rc->faceBands.data();
-    const auto visit = [&](int k) {
+    // writes: the walk writes the export (or collects the exact form's face records). It takes
+    // every face that faces the camera, each written or recorded wherever it lies, and draws no
+    // line: the band walks draw them all.
+    const auto visit = [&](int k, bool writes) {
         const FaceBands& r = reach[k];
-        // A face none of whose lines are the band's is passed over, unless the worker
-        // writes the export: every face's polygon is written, drawn or not.
+        // A face none of whose lines are the band's is passed over, unless the walk writes:
+        // every face's polygon is written, drawn or not.
         const bool drawn = r.facing && (writes || ownsAnyBand(rc, r.first, r.last));
         const bool shadowed =
             r.shadowFacing && (writes || ownsAnyBand(rc, r.shadowFirst, r.shadowLast));
@@ -250,16 +263,46 @@ template <class Draw> void drawBand(void* context, int worker) {
         if (shadowed) renderShadowFace(rc, face, *pass.shadow);
     };
     rc.rowBands = pass.bands;
-    if (writes) {
+    // The parts of a painter export, each gathered apart by the worker's own writer, or of the
+    // exact form's face records, each collected apart.
+    SvgWriter& writer = *rc.writer;
+    for (int part = pass.nextPart.fetch_add(1, std::memory_order_relaxed); part < pass.parts;
+         part = pass.nextPart.fetch_add(1, std::memory_order_relaxed)) {
+        std::string& text = pass.rc->exportParts[static_cast<size_t>(part)];
+        std::vector<FaceRecord>& records = pass.rc->recordParts[static_cast<size_t>(part)];
+        if (pass.collecting) {
+            records.clear();
+            std::swap(rc.records.records, records);
+            rc.records.collecting = 1;
+        } else {
+            text.clear();
+            writer.exportState = pass.exportState;
+            writer.gathered = &text;
+        }
         rc.rowBand = kNoRowBand;
-        for (int k = 0; k < pass.faceCount; ++k) visit(k);
-        return;
+        size_t first, end;
+        chunkRange(static_cast<size_t>(pass.faceCount), part, pass.parts, first, end);
+        // A polygon's text is some 150 bytes (at most 1280, for twelve points): room for the
+        // usual, and for a few long ones, from the first export on.
+        const size_t room = kExportPartRoom + (end - first) * kExportFaceRoom;
+        if (!pass.collecting && text.capacity() < room) text.reserve(room);
+        for (size_t k = first; k < end; ++k) visit(static_cast<int>(k), true);
+        if (pass.collecting) std::swap(rc.records.records, records);
+        // Room for twice what the part took, so that the parts of the exports that follow,
+        // a little longer or shorter, fit without growing.
+        if (records.capacity() < 2 * records.size()) records.reserve(2 * records.size());
+        if (text.capacity() < 2 * text.size()) text.reserve(2 * text.size());
+        rc.records.collecting = 0;
+        writer.exportState = 0;
+        writer.gathered = nullptr;
     }
+    if (!pass.drawsLines) return;
     // Chunk by chunk, the run of faces reaching every band merged by position with the band's
     // own.
     const int bands = pass.bands;
     const int32_t* runs = pass.rc->bandRuns.data();
     const int32_t* order = pass.rc->bandOrder.data();
+    const auto visitDrawing = [&](int k) { visit(k, false); };
     for (int next = pass.nextBand.fetch_add(1, std::memory_order_relaxed); next < bands;
          next = pass.nextBand.fetch_add(1, std::memory_order_relaxed)) {
         const int band = order[next];
@@ -270,14 +313,14 @@ template <class Draw> void drawBand(void* context, int worker) {
             if (starts[0] < 0) {
                 size_t first, end;
                 chunkRange(static_cast<size_t>(pass.faceCount), c, pass.chunks, first, end);
-                for (size_t k = first; k < end; ++k) visit(static_cast<int>(k));
+                for (size_t k = first; k < end; ++k) visitDrawing(static_cast<int>(k));
                 continue;
             }
             const int32_t *all = runs + starts[0], *allEnd = runs + starts[1];
             const int32_t *own = runs + starts[band + 1], *ownEnd = runs + starts[band + 2];
-            while (all != allEnd && own != ownEnd) visit(*all < *own ? *all++ : *own++);
-            while (all != allEnd) visit(*all++);
-            while (own != ownEnd) visit(*own++);
+            while (all != allEnd && own != ownEnd) visitDrawing(*all < *own ? *all++ : *own++);
+            while (all != allEnd) visitDrawing(*all++);
+            while (own != ownEnd) visitDrawing(*own++);
         }
     }
 }
@@ -415,10 +458,11 @@ int workersForPass(const RenderContext& rc) {
 // pass. The renderer is chosen once for the mesh, outside this loop.
 // shadowProjected: the vertices' shadows, projected once for the pass with the vertices
 // themselves.
+// drawsLines: false for a pass that only writes the export.
 template <class Draw>
 void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
                const ProjectedVertices& projected, const ProjectedVertices& shadowProjected,
-               bool castsShadow, bool lightsCorners, Draw&& draw) {
+               bool castsShadow, bool lightsCorners, Draw&& draw, bool drawsLines = true) {
     ShadowInputs shadow{mesh.shadowPlaneOffset,
                         mesh.shadowColour,
                         mesh.viewUp,
@@ -454,18 +498,48 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         runRowBands(workers, &prepareSlots, &slots);
         orderBandsByWork(rc, bands, chunks);
         prepareBandStates(rc, workers);
-        BandPass<std::remove_reference_t<Draw>> pass{&rc,           &mesh,     &projected, &shadow,
-                                                     frameBuffer,   faceCount, bands,      chunks,
-                                                     lightsCorners, &draw,     {0}};
-        // The first worker collects into the frame's own face records; the others none.
+        // A painter export is written, or the exact form's face records collected, in parts by
+        // every worker, each part apart and put in the file, or after the frame's records, in
+        // order once all are made. The bands are drawn writing and collecting nothing.
         const bool collecting = rc.records.collecting != 0;
-        if (collecting) {
-            std::swap(rc.records.records, rc.bandStates[0].records.records);
-            for (int w = 1; w < workers; ++w)
-                rc.bandStates[static_cast<size_t>(w)].records.collecting = 0;
+        const bool inParts = collecting || rc.writer->exportState != 0;
+        if (inParts) {
+            if (rc.exportParts.size() < static_cast<size_t>(chunks)) {
+                rc.exportParts.resize(static_cast<size_t>(chunks));
+                rc.recordParts.resize(static_cast<size_t>(chunks));
+            }
+            for (int w = 0; w < workers; ++w) {
+                RenderContext& state = rc.bandStates[static_cast<size_t>(w)];
+                state.writer = &rc.bandWriters[static_cast<size_t>(w)];
+                state.records.collecting = 0;
+            }
         }
+        BandPass<std::remove_reference_t<Draw>> pass{&rc,
+                                                     &mesh,
+                                                     &projected,
+                                                     &shadow,
+                                                     frameBuffer,
+                                                     faceCount,
+                                                     bands,
+                                                     chunks,
+                                                     lightsCorners,
+                                                     &draw,
+                                                     inParts ? chunks : 0,
+                                                     rc.writer->exportState,
+                                                     collecting,
+                                                     drawsLines,
+                                                     {0},
+                                                     {0}};
         runRowBands(workers, &drawBand<std::remove_reference_t<Draw>>, &pass);
-        if (collecting) std::swap(rc.records.records, rc.bandStates[0].records.records);
+        for (int part = 0; inParts && part < chunks; ++part) {
+            const size_t p = static_cast<size_t>(part);
+            if (collecting) {
+                const std::vector<FaceRecord>& records = rc.recordParts[p];
+                rc.records.records.insert(rc.records.records.end(), records.begin(), records.end());
+            } else {
+                writeSvgText(*rc.writer, rc.exportParts[p].data(), rc.exportParts[p].size());
+            }
+        }
         return;
     }
     for (int k = 0; k < faceCount; ++k) {
@@ -503,10 +577,12 @@ void renderMesh(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer) {
         // The shadow polygons are points of their own: no vertex projection, no shadow pass.
         const ShadowInputs shadow{mesh.shadowPlaneOffset, mesh.shadowColour, mesh.viewUp,
                                   mesh.shadowPlaneDistance};
-        drawFaces(rc, mesh, frameBuffer, ProjectedVertices{}, ProjectedVertices{}, false, false,
-                  [&](RenderContext& state, const FaceInputs& face) {
-                      writeShadowFace(state, face, shadow);
-                  });
+        drawFaces(
+            rc, mesh, frameBuffer, ProjectedVertices{}, ProjectedVertices{}, false, false,
+            [&](RenderContext& state, const FaceInputs& face) {
+                writeShadowFace(state, face, shadow);
+            },
+            false);
         return;
     }
     prepareMeshGeometry(mesh, rc.faceOrder, false);

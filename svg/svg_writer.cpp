@@ -16,9 +16,10 @@
 
 namespace {
 
-// Every writing operation is silent unless an export runs and its file is still there.
+// Every writing operation is silent unless an export runs and its file is still there (or its
+// text is gathered for a part of the frame's export).
 bool exporting(const SvgWriter& writer) {
-    return writer.exportState != 0 && writer.file >= 0;
+    return writer.exportState != 0 && (writer.file >= 0 || writer.gathered != nullptr);
 }
 
 // Once a write has failed the rest of the document is dropped: the file is removed at its close.
@@ -48,6 +49,10 @@ void removeCutExport(SvgWriter& writer, const struct stat* written) {
 }
 
 void put(SvgWriter& writer, const char* text, size_t length) {
+    if (writer.gathered) {
+        writer.gathered->append(text, length);
+        return;
+    }
     while (length > 0) {
         if (writer.outputUsed == kSvgOutputSize) flushOutput(writer);
         const size_t room = kSvgOutputSize - writer.outputUsed;

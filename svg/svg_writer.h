@@ -35,6 +35,9 @@ struct SvgWriter {
     char colourText[7] = "000000";
     // The first write of the export under way (or of the last one) that failed: errno, or 0.
     int error = 0;
+    // Where set, the text this writer exports is gathered there, not written to a file: one
+    // part of a frame's export, made by a row-band worker and put in the file in its place.
+    std::string* gathered = nullptr;
 };
 
 // Sets up the writer as start-up does: state 0, the scene name, facing flags 1 and 0, and

@@ -22,6 +22,7 @@
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "platform/worker_pool.h"
+#include "raster/render_mode.h"
 #include "raster/row_bands.h"
 #include "svg/exact_export.h"
 #include "svg/svg_writer.h"
@@ -353,6 +354,7 @@ std::string torusObj(int rings, int sides, double major, double minor) {
 struct FrameBits {
     std::vector<uint32_t> pixels;
     std::vector<std::vector<uint32_t>> meshBits;
+    std::string svg; // of an export frame
 };
 
 std::vector<uint32_t> bitsOf(const float* values, size_t count) {
@@ -406,21 +408,48 @@ TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
             drawFrame(*s, 5000.0 + 250.0 * k);
             frames.push_back(frameBitsOf(*s));
         }
+        // Then, in the modes that write one, a frame with the painter export open (its
+        // polygons of many thousand faces are written in parts on the workers), and in two of
+        // them one with the exact form's (its face records collected in parts).
+        const auto exportFrame = [&](bool exact) {
+            initSvgWriter(s->writer, (dir + "/big.txt").c_str());
+            s->exportNumber = 0;
+            if (openExport(*s, false, false, false) != 1) return false;
+            if (exact)
+                beginExactExport(s->exact, s->writer, s->render.records, s->render.screenWidth,
+                                 s->render.screenHeight, s->world.backgroundRgb);
+            drawFrame(*s, 5000.0 + 250.0 * static_cast<double>(frames.size()));
+            const std::string path = hostPath(exportPath(s->writer).c_str());
+            finishExport(s->writer);
+            frames.push_back(frameBitsOf(*s));
+            frames.back().svg = testutil::readFile(path);
+            std::remove(path.c_str());
+            return true;
+        };
+        if (modeWritesSvg(mode) && !exportFrame(false)) return frames;
+        if ((mode == 7 || mode == 9) && !exportFrame(true)) return frames;
         return frames;
     };
     for (int mode = 1; mode <= 10; ++mode) {
         const std::vector<FrameBits> one = draw(mode, 1);
-        ASSERT_EQ(one.size(), static_cast<size_t>(kFrames)) << "mode " << mode;
+        const size_t exports = (modeWritesSvg(mode) ? 1 : 0) + (mode == 7 || mode == 9 ? 1 : 0);
+        ASSERT_EQ(one.size(), kFrames + exports) << "mode " << mode;
+        // Thousands of polygons or visible pieces (the torus alone shows some 20 000 faces).
+        for (size_t k = kFrames; k < one.size(); ++k) {
+            EXPECT_GT(one[k].svg.size(), 200000u) << "mode " << mode << ", frame " << k;
+        }
         // The tube's skeleton moves it between frames.
         EXPECT_FALSE(one[0].meshBits[4] == one[1].meshBits[4]) << "mode " << mode;
         for (int threads : {3, 16}) {
             const std::vector<FrameBits> many = draw(mode, threads);
             ASSERT_EQ(many.size(), one.size());
-            for (int k = 0; k < kFrames; ++k) {
+            for (size_t k = 0; k < one.size(); ++k) {
                 EXPECT_TRUE(many[k].pixels == one[k].pixels)
                     << "mode " << mode << ", " << threads << " threads, frame " << k;
                 EXPECT_TRUE(many[k].meshBits == one[k].meshBits)
                     << "geometry, mode " << mode << ", " << threads << " threads, frame " << k;
+                EXPECT_TRUE(many[k].svg == one[k].svg)
+                    << "export, mode " << mode << ", " << threads << " threads, frame " << k;
             }
         }
     }
