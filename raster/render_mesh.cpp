@@ -182,10 +182,12 @@ template <class Draw> struct BandPass {
 };
 
 // The bands of the lines a face (or its shadow) may reach, all its corners inside the frustum
-// and projected: its lines lie between its corners' rows (a corner at y gives row
-// trunc(y + 0.5) and the face draws from the line below), and a line either side is allowed
-// for. A face reaching outside the frustum, or with corners no row can hold, may reach every
-// band; one turned away, none.
+// and projected. Its fan triangles then take these very corners (the clip stage passes such a
+// face over and hands on the pass's projection), and each triangle draws the lines after the
+// row of its top corner to the row of its bottom one, a corner at y having row
+// trunc(y + 0.5): so the face draws no line outside trunc(top + 0.5) + 1 to
+// trunc(bottom + 0.5). A face reaching outside the frustum, or with corners no row can hold,
+// may reach every band; one turned away, none.
 void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
                   const ProjectedVertices& projected, bool facing, int16_t& first, int16_t& last) {
     const int lastLine = rc.screenHeight - 1;
@@ -203,7 +205,7 @@ void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
         if (c == 0 || y > bottom) bottom = y;
     }
     if (!(top > -1.0e6f && bottom < 1.0e6f)) return;
-    int from = static_cast<int>(top) - 2, to = static_cast<int>(bottom) + 2;
+    int from = truncToInt(top + 0.5f) + 1, to = truncToInt(bottom + 0.5f);
     if (from < 0) from = 0;
     if (to > lastLine) to = lastLine;
     if (to < from) {
