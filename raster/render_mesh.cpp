@@ -125,17 +125,24 @@ bool turnsAwayInside(const RenderContext& rc, const MeshDrawFace& f,
 
 // The shade epoch of the mesh's slots for this pass, or 0 when shades are not kept: a skinned
 // mesh's normals move with its joints. A new epoch begins when the orientation or the light
-// differs from the one the slots' shades were made under.
+// differs from the one the slots' shades were made under. A slot's shades are good only when
+// made in the current epoch, and epochs only grow, so the slots of earlier ones need not be
+// touched: only when the count starts again from 1 are they all marked as having none (a
+// mesh turned every frame comes to that once in 65 535 frames).
 uint32_t shadeEpochOf(const RenderContext& rc, Mesh& mesh) {
     if (meshIsSkinned(mesh)) return 0;
     const float* light = rc.lightDirection;
     if (mesh.shadeEpoch == 0 ||
         std::memcmp(mesh.shadeRotation, mesh.rotationMatrix.m, sizeof mesh.shadeRotation) != 0 ||
         std::memcmp(mesh.shadeLight, light, sizeof mesh.shadeLight) != 0) {
-        mesh.shadeEpoch = mesh.shadeEpoch >= UINT16_MAX ? 1 : mesh.shadeEpoch + 1;
+        if (mesh.shadeEpoch >= UINT16_MAX || mesh.shadeEpoch == 0) {
+            mesh.shadeEpoch = 1;
+            for (MeshDrawFace& slot : mesh.drawFaces) slot.shadeEpoch = 0;
+        } else {
+            ++mesh.shadeEpoch;
+        }
         std::memcpy(mesh.shadeRotation, mesh.rotationMatrix.m, sizeof mesh.shadeRotation);
         std::memcpy(mesh.shadeLight, light, sizeof mesh.shadeLight);
-        for (MeshDrawFace& slot : mesh.drawFaces) slot.shadeEpoch = 0;
     }
     return mesh.shadeEpoch;
 }

@@ -120,4 +120,36 @@ TEST(RenderMesh, FramesAfterChangesEqualFirstFrames) {
         }
 }
 
+// The corner shades a slot keeps are stamped with the mesh's shade epoch. When the count of
+// epochs starts again from 1, shades stamped 1 long ago, under another orientation, must not
+// be taken for new ones: a mesh whose count is about to start again is drawn, turned, as a
+// fresh one is.
+TEST(RenderMesh, ShadesOfAnEarlierEpochAreNotTakenWhenTheCountStartsAgain) {
+    RenderContext& rc = rastertest::setUpScreen(320, 240, 60.0f);
+    createTextureCache(testTextures);
+    for (int k = 0; k < 3; ++k) {
+        rc.lightColour[k] = 255;
+        rc.ambientColour[k] = 60;
+    }
+    rc.lightDirection[0] = 0.0f;
+    rc.lightDirection[1] = 0.99f;
+    rc.lightDirection[2] = 0.0f;
+    const std::string path = writeSphere(testutil::makeTempDir());
+    Camera camera;
+    initCamera(camera, 0, 0, 0, 0, 0, 0);
+    Mesh kept = loadSphere(path);
+    draw(kept, camera, kModeLit, 1000.0); // its slots' shades stamped with epoch 1
+    ASSERT_EQ(kept.shadeEpoch, 1u);
+    kept.shadeEpoch = UINT16_MAX;      // as after 65 534 turns in which no slot was drawn again
+    rotateMeshDegrees(kept, 0, 40.0f); // about a level axis: the light falls anew
+    const std::vector<int32_t> orderBefore = kept.faceOrder;
+    const std::vector<uint32_t> after = draw(kept, camera, kModeLit, 1020.0);
+    EXPECT_EQ(kept.shadeEpoch, 1u);
+
+    Mesh fresh = loadSphere(path);
+    rotateMeshDegrees(fresh, 0, 40.0f);
+    fresh.faceOrder = orderBefore;
+    EXPECT_TRUE(draw(fresh, camera, kModeLit, 1020.0) == after);
+}
+
 } // namespace
