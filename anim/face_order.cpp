@@ -3,9 +3,13 @@
 // before already sorts the faces, or nearly does.
 #include "anim/face_order.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "platform/worker_pool.h"
 #include "raster/row_bands.h"
 
 namespace {
@@ -80,25 +84,34 @@ void scatter(Mesh& mesh, const KeyedFace* a, size_t faces) {
     for (size_t k = 0; k < faces; ++k) mesh.faceOrder[k] = a[k].face;
 }
 
-// The quicksort that defines the order: middle pivot, both scans stopping at keys equal to
-// it, equal keys swapped.
+// One partition step of the quicksort that defines the order: middle pivot, both scans
+// stopping at keys equal to it, equal keys swapped. Leaves lo..j and i..hi (j < i) to be
+// sorted; the keys between them are in place. Only a[lo..hi] is read or written.
+inline void partitionRange(KeyedFace* a, int lo, int hi, int& iOut, int& jOut) {
+    const float pivot = a[lo + (hi - lo) / 2].key;
+    int i = lo, j = hi;
+    while (i <= j) {
+        // The bounds keep both scans inside the range even when keys are NaN and
+        // every comparison fails.
+        while (i < hi && a[i].key < pivot) ++i;
+        while (j > lo && a[j].key > pivot) --j;
+        if (i <= j) {
+            const KeyedFace swap = a[i];
+            a[i] = a[j];
+            a[j] = swap;
+            ++i;
+            --j;
+        }
+    }
+    iOut = i;
+    jOut = j;
+}
+
+// The quicksort that defines the order.
 void quicksort(KeyedFace* a, int lo, int hi) {
     while (hi > lo) {
-        const float pivot = a[lo + (hi - lo) / 2].key;
-        int i = lo, j = hi;
-        while (i <= j) {
-            // The bounds keep both scans inside the range even when keys are NaN and
-            // every comparison fails.
-            while (i < hi && a[i].key < pivot) ++i;
-            while (j > lo && a[j].key > pivot) --j;
-            if (i <= j) {
-                const KeyedFace swap = a[i];
-                a[i] = a[j];
-                a[j] = swap;
-                ++i;
-                --j;
-            }
-        }
+        int i, j;
+        partitionRange(a, lo, hi, i, j);
         // The two parts are disjoint, so the order in which they are finished does not
         // change the result; recursing into the smaller one keeps the stack depth
         // logarithmic on any input.
@@ -112,6 +125,104 @@ void quicksort(KeyedFace* a, int lo, int hi) {
             hi = j;
         }
     }
+}
+
+// The same quicksort shared out to the workers of one pass. Each partition step is the
+// serial one, and the two parts it leaves are disjoint and sorted by the same steps whoever
+// takes them, so the order is exactly the serial quicksort's. A worker keeps one part and
+// puts the other on a shared stack; ranges of at most kSerialRange faces it sorts alone.
+constexpr int kSerialRange = 4096;
+// Ranges on the stack are disjoint and each longer than kSerialRange, so this many hold every
+// part of a mesh of up to four million faces; past that, a worker finding the stack full
+// sorts the part itself.
+constexpr int kPendingRanges = 1024;
+
+struct FaceRange {
+    int lo, hi;
+};
+
+struct SharedSort {
+    KeyedFace* a;
+    std::mutex lock;
+    FaceRange pending[kPendingRanges]; // under lock
+    int stacked = 0;                   // under lock
+    // Ranges on the stack or being sorted; no range can appear once it reaches 0, as only
+    // a worker holding one puts more.
+    std::atomic<int> outstanding{0};
+    std::atomic<int> waiting{0}; // ranges on the stack, read by idle workers without the lock
+};
+
+bool putRange(SharedSort& s, int lo, int hi) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.stacked == kPendingRanges) return false;
+    s.outstanding.fetch_add(1, std::memory_order_relaxed);
+    s.pending[s.stacked++] = FaceRange{lo, hi};
+    s.waiting.store(s.stacked, std::memory_order_relaxed);
+    return true;
+}
+
+bool takeRange(SharedSort& s, FaceRange& range) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.stacked == 0) return false;
+    range = s.pending[--s.stacked];
+    s.waiting.store(s.stacked, std::memory_order_relaxed);
+    return true;
+}
+
+void sortSharedRange(SharedSort& s, int lo, int hi) {
+    KeyedFace* a = s.a;
+    while (hi - lo >= kSerialRange) {
+        int i, j;
+        partitionRange(a, lo, hi, i, j);
+        // The larger part goes to the stack for an idle worker; the smaller is kept.
+        int keepLo = lo, keepHi = j, giveLo = i, giveHi = hi;
+        if (j - lo >= hi - i) {
+            keepLo = i;
+            keepHi = hi;
+            giveLo = lo;
+            giveHi = j;
+        }
+        if (giveHi - giveLo < kSerialRange || !putRange(s, giveLo, giveHi))
+            quicksort(a, giveLo, giveHi);
+        lo = keepLo;
+        hi = keepHi;
+    }
+    quicksort(a, lo, hi);
+}
+
+void sortWorker(void* context, int) {
+    SharedSort& s = *static_cast<SharedSort*>(context);
+    for (;;) {
+        FaceRange range;
+        if (s.waiting.load(std::memory_order_relaxed) > 0 && takeRange(s, range)) {
+            sortSharedRange(s, range.lo, range.hi);
+            s.outstanding.fetch_sub(1, std::memory_order_release);
+            continue;
+        }
+        if (s.outstanding.load(std::memory_order_acquire) == 0) return;
+        // The first steps of a large mesh are one worker's: the others wait for a part.
+        std::this_thread::yield();
+    }
+}
+
+// a[0..hi] sorted as quicksort(a, 0, hi) sorts it, on the pool for a mesh of many faces.
+void sortKeyed(KeyedFace* a, int hi) {
+    const size_t faces = static_cast<size_t>(hi) + 1;
+    if (chunksFor(faces) <= 1) {
+        quicksort(a, 0, hi);
+        return;
+    }
+    int workers = rowBandWorkers();
+    const int most = static_cast<int>(faces / kSerialRange);
+    if (workers > most) workers = most;
+    if (workers > kMostWorkers) workers = kMostWorkers;
+    SharedSort s;
+    s.a = a;
+    s.pending[0] = FaceRange{0, hi};
+    s.stacked = 1;
+    s.outstanding.store(1, std::memory_order_relaxed);
+    s.waiting.store(1, std::memory_order_relaxed);
+    runRowBands(workers, &sortWorker, &s);
 }
 
 // The quicksort's work on keys that already rise (no NaN): its scans stop on the run of keys
@@ -205,7 +316,7 @@ void orderFaces(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
     }
     const int hi = static_cast<int>(faces) - 1;
     if (!finite) {
-        quicksort(a, 0, hi);
+        sortKeyed(a, hi);
     } else if (rising) {
         if (tieCount == 0) return; // rising strictly: the order stays
         // ties[k]: how many of the keys up to k equal the one before them; each chunk counted
@@ -225,7 +336,7 @@ void orderFaces(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
         for (size_t k = 1; exact && k < faces; ++k) exact = a[k - 1].key != a[k].key;
         if (!exact) {
             a = gather(mesh, scratch, faces);
-            quicksort(a, 0, hi);
+            sortKeyed(a, hi);
         }
     }
     scatter(mesh, a, faces);
