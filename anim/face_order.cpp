@@ -80,10 +80,6 @@ void gatherChunk(void* context, int chunk, size_t first, size_t end) {
     pass.chunks[chunk] = ChunkKeys{finite, rising, ties};
 }
 
-void scatter(Mesh& mesh, const KeyedFace* a, size_t faces) {
-    for (size_t k = 0; k < faces; ++k) mesh.faceOrder[k] = a[k].face;
-}
-
 // One partition step of the quicksort that defines the order: middle pivot, both scans
 // stopping at keys equal to it, equal keys swapped. Leaves lo..j and i..hi (j < i) to be
 // sorted; the keys between them are in place. Only a[lo..hi] is read or written.
@@ -265,11 +261,16 @@ void settleSorted(KeyedFace* a, const int32_t* ties, int lo, int hi) {
     }
 }
 
-// Sorts by insertion, giving up once more than budget moves would be needed. With no two
-// keys equal there is only one sorted order, the quicksort's as much as any.
-bool insertionSort(KeyedFace* a, size_t faces, size_t budget) {
+// Sorts by insertion, giving up once more than movesPerFace moves a face would be needed in
+// all, or, checked as it goes, once the moves made are past twice that share of the faces
+// seen (and a little): a mesh turning more than a little has faces out of place all over and
+// would use up the whole budget before giving up. With no two keys equal there is only one
+// sorted order, the quicksort's as much as any.
+bool insertionSort(KeyedFace* a, size_t faces, size_t movesPerFace) {
+    const size_t budget = movesPerFace * faces, slack = movesPerFace * (faces / 8);
     size_t moves = 0;
     for (size_t k = 1; k < faces; ++k) {
+        if ((k & 255) == 0 && moves > 2 * movesPerFace * k + slack) return false;
         const KeyedFace item = a[k];
         size_t at = k;
         while (at > 0 && a[at - 1].key > item.key) {
@@ -280,6 +281,26 @@ bool insertionSort(KeyedFace* a, size_t faces, size_t budget) {
         a[at] = item;
     }
     return true;
+}
+
+struct KeyPass {
+    Mesh* mesh;
+    KeyedFace* a;
+};
+
+// The keys gathered again in the last order, a chunk of them.
+void gatherKeysChunk(void* context, int, size_t first, size_t end) {
+    const KeyPass& pass = *static_cast<const KeyPass*>(context);
+    const Mesh& mesh = *pass.mesh;
+    for (size_t k = first; k < end; ++k) {
+        const int32_t face = mesh.faceOrder[k];
+        pass.a[k] = KeyedFace{mesh.faceDepth[static_cast<size_t>(face)], face};
+    }
+}
+
+void scatterChunk(void* context, int, size_t first, size_t end) {
+    const KeyPass& pass = *static_cast<const KeyPass*>(context);
+    for (size_t k = first; k < end; ++k) pass.mesh->faceOrder[k] = pass.a[k].face;
 }
 
 } // namespace
@@ -315,9 +336,7 @@ void orderFaces(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
         tieCount += scanned[c].ties;
     }
     const int hi = static_cast<int>(faces) - 1;
-    if (!finite) {
-        sortKeyed(a, hi);
-    } else if (rising) {
+    if (rising && finite) {
         if (tieCount == 0) return; // rising strictly: the order stays
         // ties[k]: how many of the keys up to k equal the one before them; each chunk counted
         // from its own first.
@@ -330,14 +349,20 @@ void orderFaces(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
             for (size_t k = first; k < end; ++k) ties[k] += before;
         }
         settleSorted(a, ties, 0, hi);
+    } else if (!finite || tieCount > 0) {
+        // Two equal keys side by side already: insertion could not give the quicksort's order
+        // among them.
+        sortKeyed(a, hi);
     } else {
         // A few faces out of place: insertion is quick, and exact unless two keys are equal.
-        bool exact = insertionSort(a, faces, 8 * faces);
+        bool exact = insertionSort(a, faces, 8);
         for (size_t k = 1; exact && k < faces; ++k) exact = a[k - 1].key != a[k].key;
         if (!exact) {
-            a = gather(mesh, scratch, faces);
+            KeyPass again{&mesh, a};
+            runChunks(faces, chunks, &gatherKeysChunk, &again);
             sortKeyed(a, hi);
         }
     }
-    scatter(mesh, a, faces);
+    KeyPass out{&mesh, a};
+    runChunks(faces, chunks, &scatterChunk, &out);
 }

@@ -802,44 +802,58 @@ TEST(FaceSort, LargeSharedSortIsTheQuicksortsOrderForEveryKind) {
         return (seed >> 8) % range;
     };
     const int n = 100003; // the last face is 100002 below
+    // The order the frame before left: face by face, shuffled, the first 1200 faces reversed
+    // (insertion needs 1200 * 1199 / 2 moves, within its budget of 8 a face, but all of them
+    // in the first faces it looks at), or neighbours swapped in every ten faces.
+    enum Start { kInOrder, kShuffled, kFrontReversed, kPairsSwapped };
     struct Case {
         const char* name;
         float (*key)(int face, uint32_t random); // random: 0 .. 2^24 - 1
-        bool shuffled;                           // start from a shuffled order
+        Start start;
     };
     const Case cases[] = {
-        {"four values", [](int, uint32_t r) { return -static_cast<float>(r % 4); }, false},
-        {"four values, shuffled", [](int, uint32_t r) { return -static_cast<float>(r % 4); }, true},
+        {"four values", [](int, uint32_t r) { return -static_cast<float>(r % 4); }, kInOrder},
+        {"four values, shuffled", [](int, uint32_t r) { return -static_cast<float>(r % 4); },
+         kShuffled},
         {"few values and NaN",
          [](int f, uint32_t r) {
              return f % 97 == 5 ? std::numeric_limits<float>::quiet_NaN()
                                 : -static_cast<float>(r % 6);
          },
-         false},
+         kInOrder},
         {"signed zeros",
-         [](int, uint32_t r) { return r % 3 == 0 ? -0.0f : (r % 3 == 1 ? 0.0f : 1.0f); }, false},
-        {"reversed", [](int f, uint32_t) { return -static_cast<float>(f); }, false},
+         [](int, uint32_t r) { return r % 3 == 0 ? -0.0f : (r % 3 == 1 ? 0.0f : 1.0f); }, kInOrder},
+        {"reversed", [](int f, uint32_t) { return -static_cast<float>(f); }, kInOrder},
         {"reversed runs of three", [](int f, uint32_t) { return -static_cast<float>(f / 3); },
-         false},
-        {"random", [](int, uint32_t r) { return -static_cast<float>(r); }, true},
-        {"all equal", [](int, uint32_t) { return -7.0f; }, true},
+         kInOrder},
+        {"random", [](int, uint32_t r) { return -static_cast<float>(r); }, kShuffled},
+        {"all equal", [](int, uint32_t) { return -7.0f; }, kShuffled},
+        // All keys distinct and rising with the faces, so that insertion is exact: given up
+        // on early, and carried through.
+        {"distinct, front reversed", [](int f, uint32_t) { return static_cast<float>(f); },
+         kFrontReversed},
+        {"distinct, pairs swapped", [](int f, uint32_t) { return static_cast<float>(f); },
+         kPairsSwapped},
         // The first and the last face NaN: the scans run to the bounds of the range.
         {"NaN at both ends",
          [](int f, uint32_t r) {
              return f == 0 || f == 100002 ? std::numeric_limits<float>::quiet_NaN()
                                           : -static_cast<float>(r % 1000);
          },
-         false},
+         kInOrder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<float> keys(static_cast<size_t>(n));
         for (int f = 0; f < n; ++f) keys[static_cast<size_t>(f)] = c.key(f, next(1u << 24));
         Mesh start = keyedMesh(keys);
-        if (c.shuffled)
+        std::vector<int32_t>& order = start.faceOrder;
+        if (c.start == kShuffled)
             for (int k = n - 1; k > 0; --k)
-                std::swap(start.faceOrder[static_cast<size_t>(k)],
-                          start.faceOrder[next(static_cast<uint32_t>(k) + 1)]);
+                std::swap(order[static_cast<size_t>(k)], order[next(static_cast<uint32_t>(k) + 1)]);
+        if (c.start == kFrontReversed) std::reverse(order.begin(), order.begin() + 1200);
+        if (c.start == kPairsSwapped)
+            for (size_t k = 0; k + 1 < order.size(); k += 10) std::swap(order[k], order[k + 1]);
         Mesh expected = start;
         sortFaces(expected, 0, n - 1);
         for (int workers : {1, 2, 3, 7, 16}) {
