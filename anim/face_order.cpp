@@ -350,8 +350,8 @@ void orderFaces(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
         }
         settleSorted(a, ties, 0, hi);
     } else if (!finite || tieCount > 0) {
-        // Two equal keys side by side already: insertion could not give the quicksort's order
-        // among them.
+        // A NaN, or two equal keys side by side already: insertion could not give the
+        // quicksort's order.
         sortKeyed(a, hi);
     } else {
         // A few faces out of place: insertion is quick, and exact unless two keys are equal.
