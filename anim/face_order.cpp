@@ -3,9 +3,13 @@
 // before already sorts the faces, or nearly does.
 #include "anim/face_order.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "platform/worker_pool.h"
 #include "raster/row_bands.h"
 
 namespace {
@@ -76,29 +80,34 @@ void gatherChunk(void* context, int chunk, size_t first, size_t end) {
     pass.chunks[chunk] = ChunkKeys{finite, rising, ties};
 }
 
-void scatter(Mesh& mesh, const KeyedFace* a, size_t faces) {
-    for (size_t k = 0; k < faces; ++k) mesh.faceOrder[k] = a[k].face;
+// One partition step of the quicksort that defines the order: middle pivot, both scans
+// stopping at keys equal to it, equal keys swapped. Leaves lo..j and i..hi (j < i) to be
+// sorted; the keys between them are in place. Only a[lo..hi] is read or written.
+inline void partitionRange(KeyedFace* a, int lo, int hi, int& iOut, int& jOut) {
+    const float pivot = a[lo + (hi - lo) / 2].key;
+    int i = lo, j = hi;
+    while (i <= j) {
+        // The bounds keep both scans inside the range even when keys are NaN and
+        // every comparison fails.
+        while (i < hi && a[i].key < pivot) ++i;
+        while (j > lo && a[j].key > pivot) --j;
+        if (i <= j) {
+            const KeyedFace swap = a[i];
+            a[i] = a[j];
+            a[j] = swap;
+            ++i;
+            --j;
+        }
+    }
+    iOut = i;
+    jOut = j;
 }
 
-// The quicksort that defines the order: middle pivot, both scans stopping at keys equal to
-// it, equal keys swapped.
+// The quicksort that defines the order.
 void quicksort(KeyedFace* a, int lo, int hi) {
     while (hi > lo) {
-        const float pivot = a[lo + (hi - lo) / 2].key;
-        int i = lo, j = hi;
-        while (i <= j) {
-            // The bounds keep both scans inside the range even when keys are NaN and
-            // every comparison fails.
-            while (i < hi && a[i].key < pivot) ++i;
-            while (j > lo && a[j].key > pivot) --j;
-            if (i <= j) {
-                const KeyedFace swap = a[i];
-                a[i] = a[j];
-                a[j] = swap;
-                ++i;
-                --j;
-            }
-        }
+        int i, j;
+        partitionRange(a, lo, hi, i, j);
         // The two parts are disjoint, so the order in which they are finished does not
         // change the result; recursing into the smaller one keeps the stack depth
         // logarithmic on any input.
@@ -112,6 +121,104 @@ void quicksort(KeyedFace* a, int lo, int hi) {
             hi = j;
         }
     }
+}
+
+// The same quicksort shared out to the workers of one pass. Each partition step is the
+// serial one, and the two parts it leaves are disjoint and sorted by the same steps whoever
+// takes them, so the order is exactly the serial quicksort's. A worker keeps one part and
+// puts the other on a shared stack; ranges of at most kSerialRange faces it sorts alone.
+constexpr int kSerialRange = 4096;
+// Ranges on the stack are disjoint and each longer than kSerialRange, so this many hold every
+// part of a mesh of up to four million faces; past that, a worker finding the stack full
+// sorts the part itself.
+constexpr int kPendingRanges = 1024;
+
+struct FaceRange {
+    int lo, hi;
+};
+
+struct SharedSort {
+    KeyedFace* a;
+    std::mutex lock;
+    FaceRange pending[kPendingRanges]; // under lock
+    int stacked = 0;                   // under lock
+    // Ranges on the stack or being sorted; no range can appear once it reaches 0, as only
+    // a worker holding one puts more.
+    std::atomic<int> outstanding{0};
+    std::atomic<int> waiting{0}; // ranges on the stack, read by idle workers without the lock
+};
+
+bool putRange(SharedSort& s, int lo, int hi) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.stacked == kPendingRanges) return false;
+    s.outstanding.fetch_add(1, std::memory_order_relaxed);
+    s.pending[s.stacked++] = FaceRange{lo, hi};
+    s.waiting.store(s.stacked, std::memory_order_relaxed);
+    return true;
+}
+
+bool takeRange(SharedSort& s, FaceRange& range) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.stacked == 0) return false;
+    range = s.pending[--s.stacked];
+    s.waiting.store(s.stacked, std::memory_order_relaxed);
+    return true;
+}
+
+void sortSharedRange(SharedSort& s, int lo, int hi) {
+    KeyedFace* a = s.a;
+    while (hi - lo >= kSerialRange) {
+        int i, j;
+        partitionRange(a, lo, hi, i, j);
+        // The larger part goes to the stack for an idle worker; the smaller is kept.
+        int keepLo = lo, keepHi = j, giveLo = i, giveHi = hi;
+        if (j - lo >= hi - i) {
+            keepLo = i;
+            keepHi = hi;
+            giveLo = lo;
+            giveHi = j;
+        }
+        if (giveHi - giveLo < kSerialRange || !putRange(s, giveLo, giveHi))
+            quicksort(a, giveLo, giveHi);
+        lo = keepLo;
+        hi = keepHi;
+    }
+    quicksort(a, lo, hi);
+}
+
+void sortWorker(void* context, int) {
+    SharedSort& s = *static_cast<SharedSort*>(context);
+    for (;;) {
+        FaceRange range;
+        if (s.waiting.load(std::memory_order_relaxed) > 0 && takeRange(s, range)) {
+            sortSharedRange(s, range.lo, range.hi);
+            s.outstanding.fetch_sub(1, std::memory_order_release);
+            continue;
+        }
+        if (s.outstanding.load(std::memory_order_acquire) == 0) return;
+        // The first steps of a large mesh are one worker's: the others wait for a part.
+        std::this_thread::yield();
+    }
+}
+
+// a[0..hi] sorted as quicksort(a, 0, hi) sorts it, on the pool for a mesh of many faces.
+void sortKeyed(KeyedFace* a, int hi) {
+    const size_t faces = static_cast<size_t>(hi) + 1;
+    if (chunksFor(faces) <= 1) {
+        quicksort(a, 0, hi);
+        return;
+    }
+    int workers = rowBandWorkers();
+    const int most = static_cast<int>(faces / kSerialRange);
+    if (workers > most) workers = most;
+    if (workers > kMostWorkers) workers = kMostWorkers;
+    SharedSort s;
+    s.a = a;
+    s.pending[0] = FaceRange{0, hi};
+    s.stacked = 1;
+    s.outstanding.store(1, std::memory_order_relaxed);
+    s.waiting.store(1, std::memory_order_relaxed);
+    runRowBands(workers, &sortWorker, &s);
 }
 
 // The quicksort's work on keys that already rise (no NaN): its scans stop on the run of keys
@@ -154,11 +261,16 @@ void settleSorted(KeyedFace* a, const int32_t* ties, int lo, int hi) {
     }
 }
 
-// Sorts by insertion, giving up once more than budget moves would be needed. With no two
-// keys equal there is only one sorted order, the quicksort's as much as any.
-bool insertionSort(KeyedFace* a, size_t faces, size_t budget) {
+// Sorts by insertion, giving up once more than movesPerFace moves a face would be needed in
+// all, or, checked as it goes, once the moves made are past twice that share of the faces
+// seen (and a little): a mesh turning more than a little has faces out of place all over and
+// would use up the whole budget before giving up. With no two keys equal there is only one
+// sorted order, the quicksort's as much as any.
+bool insertionSort(KeyedFace* a, size_t faces, size_t movesPerFace) {
+    const size_t budget = movesPerFace * faces, slack = movesPerFace * (faces / 8);
     size_t moves = 0;
     for (size_t k = 1; k < faces; ++k) {
+        if ((k & 255) == 0 && moves > 2 * movesPerFace * k + slack) return false;
         const KeyedFace item = a[k];
         size_t at = k;
         while (at > 0 && a[at - 1].key > item.key) {
@@ -169,6 +281,26 @@ bool insertionSort(KeyedFace* a, size_t faces, size_t budget) {
         a[at] = item;
     }
     return true;
+}
+
+struct KeyPass {
+    Mesh* mesh;
+    KeyedFace* a;
+};
+
+// The keys gathered again in the last order, a chunk of them.
+void gatherKeysChunk(void* context, int, size_t first, size_t end) {
+    const KeyPass& pass = *static_cast<const KeyPass*>(context);
+    const Mesh& mesh = *pass.mesh;
+    for (size_t k = first; k < end; ++k) {
+        const int32_t face = mesh.faceOrder[k];
+        pass.a[k] = KeyedFace{mesh.faceDepth[static_cast<size_t>(face)], face};
+    }
+}
+
+void scatterChunk(void* context, int, size_t first, size_t end) {
+    const KeyPass& pass = *static_cast<const KeyPass*>(context);
+    for (size_t k = first; k < end; ++k) pass.mesh->faceOrder[k] = pass.a[k].face;
 }
 
 } // namespace
@@ -204,9 +336,7 @@ void orderFaces(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
         tieCount += scanned[c].ties;
     }
     const int hi = static_cast<int>(faces) - 1;
-    if (!finite) {
-        quicksort(a, 0, hi);
-    } else if (rising) {
+    if (rising && finite) {
         if (tieCount == 0) return; // rising strictly: the order stays
         // ties[k]: how many of the keys up to k equal the one before them; each chunk counted
         // from its own first.
@@ -219,14 +349,20 @@ void orderFaces(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
             for (size_t k = first; k < end; ++k) ties[k] += before;
         }
         settleSorted(a, ties, 0, hi);
+    } else if (!finite || tieCount > 0) {
+        // A NaN, or two equal keys side by side already: insertion could not give the
+        // quicksort's order.
+        sortKeyed(a, hi);
     } else {
         // A few faces out of place: insertion is quick, and exact unless two keys are equal.
-        bool exact = insertionSort(a, faces, 8 * faces);
+        bool exact = insertionSort(a, faces, 8);
         for (size_t k = 1; exact && k < faces; ++k) exact = a[k - 1].key != a[k].key;
         if (!exact) {
-            a = gather(mesh, scratch, faces);
-            quicksort(a, 0, hi);
+            KeyPass again{&mesh, a};
+            runChunks(faces, chunks, &gatherKeysChunk, &again);
+            sortKeyed(a, hi);
         }
     }
-    scatter(mesh, a, faces);
+    KeyPass out{&mesh, a};
+    runChunks(faces, chunks, &scatterChunk, &out);
 }

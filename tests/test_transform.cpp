@@ -788,6 +788,84 @@ TEST(FaceSort, LargeMeshOrderingIsTheQuicksortsOrderOnEveryWorkerCount) {
     setRowBandWorkers(workersBefore);
 }
 
+// A mesh of a hundred thousand faces whose keys defeat the insertion attempt is sorted by the
+// workers together, each taking parts of the partition steps: the order must be exactly the
+// serial quicksort's, on any number of workers, for the keys that make its scans stop early or
+// run to the bounds (runs of equal keys, NaN, signed zeros) and for starting orders far from
+// sorted (reversed, shuffled).
+TEST(FaceSort, LargeSharedSortIsTheQuicksortsOrderForEveryKind) {
+    FaceOrderScratch scratch;
+    const int workersBefore = rowBandWorkers();
+    uint32_t seed = 4242;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const int n = 100003; // the last face is 100002 below
+    // The order the frame before left: face by face, shuffled, the first 1200 faces reversed
+    // (insertion needs 1200 * 1199 / 2 moves, within its budget of 8 a face, but all of them
+    // in the first faces it looks at), or neighbours swapped in every ten faces.
+    enum Start { kInOrder, kShuffled, kFrontReversed, kPairsSwapped };
+    struct Case {
+        const char* name;
+        float (*key)(int face, uint32_t random); // random: 0 .. 2^24 - 1
+        Start start;
+    };
+    const Case cases[] = {
+        {"four values", [](int, uint32_t r) { return -static_cast<float>(r % 4); }, kInOrder},
+        {"four values, shuffled", [](int, uint32_t r) { return -static_cast<float>(r % 4); },
+         kShuffled},
+        {"few values and NaN",
+         [](int f, uint32_t r) {
+             return f % 97 == 5 ? std::numeric_limits<float>::quiet_NaN()
+                                : -static_cast<float>(r % 6);
+         },
+         kInOrder},
+        {"signed zeros",
+         [](int, uint32_t r) { return r % 3 == 0 ? -0.0f : (r % 3 == 1 ? 0.0f : 1.0f); }, kInOrder},
+        {"reversed", [](int f, uint32_t) { return -static_cast<float>(f); }, kInOrder},
+        {"reversed runs of three", [](int f, uint32_t) { return -static_cast<float>(f / 3); },
+         kInOrder},
+        {"random", [](int, uint32_t r) { return -static_cast<float>(r); }, kShuffled},
+        {"all equal", [](int, uint32_t) { return -7.0f; }, kShuffled},
+        // All keys distinct and rising with the faces, so that insertion is exact: given up
+        // on early, and carried through.
+        {"distinct, front reversed", [](int f, uint32_t) { return static_cast<float>(f); },
+         kFrontReversed},
+        {"distinct, pairs swapped", [](int f, uint32_t) { return static_cast<float>(f); },
+         kPairsSwapped},
+        // The first and the last face NaN: the scans run to the bounds of the range.
+        {"NaN at both ends",
+         [](int f, uint32_t r) {
+             return f == 0 || f == 100002 ? std::numeric_limits<float>::quiet_NaN()
+                                          : -static_cast<float>(r % 1000);
+         },
+         kInOrder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> keys(static_cast<size_t>(n));
+        for (int f = 0; f < n; ++f) keys[static_cast<size_t>(f)] = c.key(f, next(1u << 24));
+        Mesh start = keyedMesh(keys);
+        std::vector<int32_t>& order = start.faceOrder;
+        if (c.start == kShuffled)
+            for (int k = n - 1; k > 0; --k)
+                std::swap(order[static_cast<size_t>(k)], order[next(static_cast<uint32_t>(k) + 1)]);
+        if (c.start == kFrontReversed) std::reverse(order.begin(), order.begin() + 1200);
+        if (c.start == kPairsSwapped)
+            for (size_t k = 0; k + 1 < order.size(); k += 10) std::swap(order[k], order[k + 1]);
+        Mesh expected = start;
+        sortFaces(expected, 0, n - 1);
+        for (int workers : {1, 2, 3, 7, 16}) {
+            setRowBandWorkers(workers);
+            Mesh fast = start;
+            orderFaces(fast, scratch, static_cast<size_t>(n));
+            ASSERT_EQ(fast.faceOrder, expected.faceOrder) << workers << " workers";
+        }
+    }
+    setRowBandWorkers(workersBefore);
+}
+
 TEST(FaceSort, NonFiniteKeysTerminate) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
