@@ -455,8 +455,7 @@ int frameBandsOf(const RenderContext& rc) {
     return bands < 1 ? 1 : bands;
 }
 
-// How many row-band workers draw this pass: never more than the frame has bands. An
-// export's polygons and the exact form's face records come from the first worker's walk.
+// How many row-band workers draw this pass: never more than the frame has bands.
 int workersForPass(const RenderContext& rc) {
     const int workers = rowBandWorkers();
     const int frameBands = frameBandsOf(rc);
