@@ -73,13 +73,19 @@ std::vector<uint32_t> draw(Mesh& mesh, const Camera& camera, int mode, double no
     return std::vector<uint32_t>(rc.frameBuffer, rc.frameBuffer + rc.pixelCount);
 }
 
-TEST(RenderMesh, FramesAfterChangesEqualFirstFrames) {
+// A 320 x 240 frame under a white light and a grey ambient.
+RenderContext& setUpLitScreen() {
     RenderContext& rc = rastertest::setUpScreen(320, 240, 60.0f);
     createTextureCache(testTextures);
     for (int k = 0; k < 3; ++k) {
         rc.lightColour[k] = 255;
         rc.ambientColour[k] = 60;
     }
+    return rc;
+}
+
+TEST(RenderMesh, FramesAfterChangesEqualFirstFrames) {
+    RenderContext& rc = setUpLitScreen();
     const std::string path = writeSphere(testutil::makeTempDir());
     // What changes between the frames: the mesh turns (its faces change order and facing),
     // the light moves, or the camera moves and the faces change order.
@@ -125,12 +131,7 @@ TEST(RenderMesh, FramesAfterChangesEqualFirstFrames) {
 // be taken for new ones: a mesh whose count is about to start again is drawn, turned, as a
 // fresh one is.
 TEST(RenderMesh, ShadesOfAnEarlierEpochAreNotTakenWhenTheCountStartsAgain) {
-    RenderContext& rc = rastertest::setUpScreen(320, 240, 60.0f);
-    createTextureCache(testTextures);
-    for (int k = 0; k < 3; ++k) {
-        rc.lightColour[k] = 255;
-        rc.ambientColour[k] = 60;
-    }
+    RenderContext& rc = setUpLitScreen();
     rc.lightDirection[0] = 0.0f;
     rc.lightDirection[1] = 0.99f;
     rc.lightDirection[2] = 0.0f;

@@ -622,6 +622,16 @@ TEST_F(TransformTest, EmptyMeshesTransformAndPrepare) {
     EXPECT_FLOAT_EQ(pointsOnly.viewVertices[5], -60.0f);
 }
 
+// The same series of numbers below range for a seed, on every run (a linear congruential
+// generator).
+struct TestRandom {
+    uint32_t seed;
+    uint32_t operator()(uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    }
+};
+
 TEST(FaceSort, HandTracedOrders) {
     struct Case {
         const char* name;
@@ -699,11 +709,7 @@ TEST(FaceSort, SortsNearlySortedPersistentOrdersFrameAfterFrame) {
 // the meshes of a frame share one: what a larger or smaller mesh left in it must not matter.
 TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
     FaceOrderScratch scratch;
-    uint32_t seed = 2024;
-    auto next = [&seed](uint32_t range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % range;
-    };
+    TestRandom next{2024u};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int round = 0; round < 400; ++round) {
         const int n = 1 + static_cast<int>(next(300));
@@ -742,11 +748,7 @@ TEST(FaceSort, FrameOrderingIsTheQuicksortsOrder) {
 TEST(FaceSort, LargeMeshOrderingIsTheQuicksortsOrderOnEveryWorkerCount) {
     FaceOrderScratch scratch;
     const int workersBefore = rowBandWorkers();
-    uint32_t seed = 77;
-    auto next = [&seed](uint32_t range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % range;
-    };
+    TestRandom next{77u};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int round = 0; round < 12; ++round) {
         // Past the size below which one thread does the scan, and not a multiple of a chunk.
@@ -796,11 +798,7 @@ TEST(FaceSort, LargeMeshOrderingIsTheQuicksortsOrderOnEveryWorkerCount) {
 TEST(FaceSort, LargeSharedSortIsTheQuicksortsOrderForEveryKind) {
     FaceOrderScratch scratch;
     const int workersBefore = rowBandWorkers();
-    uint32_t seed = 4242;
-    auto next = [&seed](uint32_t range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % range;
-    };
+    TestRandom next{4242u};
     const int n = 100003; // the last face is 100002 below
     // The order the frame before left: face by face, shuffled, the first 1200 faces reversed
     // (insertion needs 1200 * 1199 / 2 moves, within its budget of 8 a face, but all of them
