@@ -13,6 +13,7 @@
 #include "anim/transform.h"
 #include "assets/texture_cache.h"
 #include "raster/clip_shaded.h"
+#include "raster/clip_stage.h"
 #include "raster/face_colour_pass.h"
 #include "raster/face_record.h"
 #include "raster/flat_renderer.h"
@@ -188,15 +189,19 @@ template <class Draw> struct BandPass {
     std::atomic<int> nextBand;
 };
 
-// The bands of the lines a face (or its shadow) may reach, all its corners inside the frustum
-// and projected. Its fan triangles then take these very corners (the clip stage passes such a
-// face over and hands on the pass's projection), and each triangle draws the lines after the
-// row of its top corner to the row of its bottom one, a corner at y having row
-// trunc(y + 0.5): so the face draws no line outside trunc(top + 0.5) + 1 to
-// trunc(bottom + 0.5). A face reaching outside the frustum, or with corners no row can hold,
-// may reach every band; one turned away, none.
+// The bands of the lines a face (or its shadow) may reach. With all its corners inside the
+// frustum, its fan triangles take these very corners (the clip stage passes such a face over
+// and hands on the pass's projection), and each triangle draws the lines after the row of its
+// top corner to the row of its bottom one, a corner at y having row trunc(y + 0.5): so the
+// face draws no line outside trunc(top + 0.5) + 1 to trunc(bottom + 0.5). A face (not a
+// shadow: view is null for those) whose corners all lie between the near and far planes but
+// not all inside the sides is cut by the side planes alone, and every corner of what is left
+// lies between two of its corners, in front of the camera, so projects between their rows:
+// the same bound, with two lines either side for the clipped corners' own rounding. Any other
+// face, or one with corners no row can hold, may reach every band; one turned away, none.
 void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
-                  const ProjectedVertices& projected, bool facing, int16_t& first, int16_t& last) {
+                  const ProjectedVertices& projected, const float* view, bool facing,
+                  int16_t& first, int16_t& last) {
     const int lastLine = rc.screenHeight - 1;
     first = 1;
     last = 0;
@@ -204,15 +209,31 @@ void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
     first = 0;
     last = static_cast<int16_t>(lastLine >> kRowBandShift);
     if (!projected.inside || f.cornerCount < 3) return;
+    bool allInside = true;
+    for (int c = 0; c < f.cornerCount; ++c)
+        allInside = allInside && projected.inside[f.vertexIndex[c]];
+    if (!allInside && !view) return;
+    const float w2 = static_cast<float>(rc.screenWidth >> 1);
+    const float h2 = static_cast<float>(rc.screenHeight >> 1);
     float top = 0.0f, bottom = 0.0f;
     for (int c = 0; c < f.cornerCount; ++c) {
-        if (!projected.inside[f.vertexIndex[c]]) return;
-        const float y = projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1];
+        float y;
+        if (allInside) {
+            y = projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1];
+        } else {
+            const float* p = view + 3 * static_cast<size_t>(f.vertexIndex[c]);
+            if (!(planeDistance<ClipPlane::Near>(rc.frustumPlanes[0], p[0], p[1], p[2]) >= 0 &&
+                  planeDistance<ClipPlane::Far>(rc.frustumPlanes[1], p[0], p[1], p[2]) >= 0))
+                return;
+            float x;
+            projectPoint(w2, h2, rc.projectionScale, p[0], p[1], p[2], x, y);
+        }
         if (c == 0 || y < top) top = y;
         if (c == 0 || y > bottom) bottom = y;
     }
     if (!(top > -1.0e6f && bottom < 1.0e6f)) return;
-    int from = truncToInt(top + 0.5f) + 1, to = truncToInt(bottom + 0.5f);
+    const int margin = allInside ? 0 : 2;
+    int from = truncToInt(top + 0.5f) + 1 - margin, to = truncToInt(bottom + 0.5f) + margin;
     if (from < 0) from = 0;
     if (to > lastLine) to = lastLine;
     if (to < from) {
@@ -413,8 +434,10 @@ void prepareSlotChunk(SlotPass& pass, int chunk) {
         FaceBands& r = pass.rc->faceBands[static_cast<size_t>(k)];
         r.facing = facing;
         r.shadowFacing = shadowFacing;
-        bandsReached(rc, f, *pass.projected, facing, r.first, r.last);
-        bandsReached(rc, f, pass.shadow->projected, shadowFacing, r.shadowFirst, r.shadowLast);
+        bandsReached(rc, f, *pass.projected, pass.mesh->viewVertices.data(), facing, r.first,
+                     r.last);
+        bandsReached(rc, f, pass.shadow->projected, nullptr, shadowFacing, r.shadowFirst,
+                     r.shadowLast);
     }
     makeBandRuns(*pass.rc, chunk, pass.bands, first, end);
 }
