@@ -75,18 +75,18 @@ const uint32_t* cornersAhead(const Mesh& mesh, int k) {
                               : mesh.faces[static_cast<size_t>(index)].vertexIndex;
 }
 
+// The face record that slot k will be filled from, where its face has changed.
+inline void prefetchChangedRecord(const Mesh& mesh, int k) {
+    const int32_t index = mesh.faceOrder[static_cast<size_t>(k)];
+    if (mesh.drawFaces[static_cast<size_t>(k)].face == index) return;
+    const char* record = reinterpret_cast<const char*>(&mesh.faces[static_cast<size_t>(index)]);
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + sizeof(MeshFace) - 1);
+}
+
 void prefetchFaces(const RenderContext& rc, const Mesh& mesh, int k, int faceCount,
                    const ProjectedVertices& projected, const uint32_t* frameBuffer) {
-    if (k + kPrefetchRecord < faceCount) {
-        const int ahead = k + kPrefetchRecord;
-        const int32_t index = mesh.faceOrder[static_cast<size_t>(ahead)];
-        if (mesh.drawFaces[static_cast<size_t>(ahead)].face != index) {
-            const char* record =
-                reinterpret_cast<const char*>(&mesh.faces[static_cast<size_t>(index)]);
-            __builtin_prefetch(record);
-            __builtin_prefetch(record + sizeof(MeshFace) - 1);
-        }
-    }
+    if (k + kPrefetchRecord < faceCount) prefetchChangedRecord(mesh, k + kPrefetchRecord);
     if (!projected.inside) return;
     if (k + kPrefetchCorners < faceCount) {
         const uint32_t* corners = cornersAhead(mesh, k + kPrefetchCorners);
@@ -424,6 +424,8 @@ void prepareSlotChunk(SlotPass& pass, int chunk) {
     chunkRange(static_cast<size_t>(pass.faceCount), chunk, pass.chunks, chunkFirst, chunkEnd);
     const int first = static_cast<int>(chunkFirst), end = static_cast<int>(chunkEnd);
     for (int k = first; k < end; ++k) {
+        // The record of a changed slot far ahead, as the single walk fetches it.
+        if (k + kPrefetchRecord < end) prefetchChangedRecord(*pass.mesh, k + kPrefetchRecord);
         MeshDrawFace& f = drawFaceAt(*pass.mesh, k);
         // Only reads of the main state: its light, facing flags and frame size.
         const RenderContext& rc = *pass.rc;
