@@ -27,12 +27,15 @@ KeyedFace* keyedScratch(FaceOrderScratch& scratch, size_t faces) {
     return scratch.keyed.data();
 }
 
+// The face at drawing position k of the last order, with its depth.
+inline KeyedFace keyAt(const Mesh& mesh, size_t k) {
+    const int32_t face = mesh.faceOrder[k];
+    return KeyedFace{mesh.faceDepth[static_cast<size_t>(face)], face};
+}
+
 KeyedFace* gather(Mesh& mesh, FaceOrderScratch& scratch, size_t faces) {
     KeyedFace* a = keyedScratch(scratch, faces);
-    for (size_t k = 0; k < faces; ++k) {
-        const int32_t face = mesh.faceOrder[k];
-        a[k] = KeyedFace{mesh.faceDepth[static_cast<size_t>(face)], face};
-    }
+    for (size_t k = 0; k < faces; ++k) a[k] = keyAt(mesh, k);
     return a;
 }
 
@@ -51,10 +54,6 @@ struct ScanPass {
     ChunkKeys* chunks;
 };
 
-float keyBefore(const Mesh& mesh, size_t k) {
-    return mesh.faceDepth[static_cast<size_t>(mesh.faceOrder[k - 1])];
-}
-
 // Gathers a chunk's keys and scans them; ties[k] is left with the equal neighbours from
 // the chunk's first up to k, to which the counts of the chunks before are added where needed.
 void gatherChunk(void* context, int chunk, size_t first, size_t end) {
@@ -64,11 +63,10 @@ void gatherChunk(void* context, int chunk, size_t first, size_t end) {
     int32_t* tiesUpTo = pass.ties;
     bool finite = true, rising = true;
     int32_t ties = 0;
-    float before = first > 0 ? keyBefore(mesh, first) : 0.0f;
+    float before = first > 0 ? keyAt(mesh, first - 1).key : 0.0f;
     for (size_t k = first; k < end; ++k) {
-        const int32_t face = mesh.faceOrder[k];
-        const float key = mesh.faceDepth[static_cast<size_t>(face)];
-        a[k] = KeyedFace{key, face};
+        a[k] = keyAt(mesh, k);
+        const float key = a[k].key;
         finite = finite && key == key;
         if (k > 0) {
             rising = rising && before <= key;
@@ -291,11 +289,7 @@ struct KeyPass {
 // The keys gathered again in the last order, a chunk of them.
 void gatherKeysChunk(void* context, int, size_t first, size_t end) {
     const KeyPass& pass = *static_cast<const KeyPass*>(context);
-    const Mesh& mesh = *pass.mesh;
-    for (size_t k = first; k < end; ++k) {
-        const int32_t face = mesh.faceOrder[k];
-        pass.a[k] = KeyedFace{mesh.faceDepth[static_cast<size_t>(face)], face};
-    }
+    for (size_t k = first; k < end; ++k) pass.a[k] = keyAt(*pass.mesh, k);
 }
 
 void scatterChunk(void* context, int, size_t first, size_t end) {

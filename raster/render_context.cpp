@@ -102,9 +102,9 @@ void setShadowFill(RenderContext& rc, uint32_t shadowColour) {
 }
 
 void prepareBandStates(RenderContext& rc, int bands) {
-    if (rc.bandStates.size() < static_cast<size_t>(bands)) {
-        rc.bandStates.resize(static_cast<size_t>(bands));
-        rc.bandWriters.resize(static_cast<size_t>(bands));
+    if (rc.bandPass.bandStates.size() < static_cast<size_t>(bands)) {
+        rc.bandPass.bandStates.resize(static_cast<size_t>(bands));
+        rc.bandPass.bandWriters.resize(static_cast<size_t>(bands));
     }
     // The state's own storage is set aside while it is copied, so that each worker's copy
     // takes its settings and pointers and none of its buffers.
@@ -114,28 +114,19 @@ void prepareBandStates(RenderContext& rc, int bands) {
     std::vector<uint8_t> shadowInside = std::move(rc.shadowVertexInside);
     std::vector<float> shadowScreen = std::move(rc.shadowVertexScreen);
     FaceOrderScratch faceOrder = std::move(rc.faceOrder);
-    std::vector<RenderContext> states = std::move(rc.bandStates);
-    std::vector<SvgWriter> writers = std::move(rc.bandWriters);
-    std::vector<FaceBands> faceBands = std::move(rc.faceBands);
-    std::vector<int32_t> bandRuns = std::move(rc.bandRuns);
-    std::vector<int32_t> bandRunStarts = std::move(rc.bandRunStarts);
-    std::vector<int32_t> bandOrder = std::move(rc.bandOrder);
-    std::vector<int32_t> bandWork = std::move(rc.bandWork);
-    std::vector<std::string> exportParts = std::move(rc.exportParts);
-    std::vector<std::vector<FaceRecord>> recordParts = std::move(rc.recordParts);
+    BandPassStorage bandPass = std::move(rc.bandPass);
     std::vector<FaceRecord> records = std::move(rc.records.records);
     for (int b = 0; b < bands; ++b) {
-        RenderContext& state = states[static_cast<size_t>(b)];
-        SvgWriter& writer = writers[static_cast<size_t>(b)];
+        RenderContext& state = bandPass.bandStates[static_cast<size_t>(b)];
+        SvgWriter& writer = bandPass.bandWriters[static_cast<size_t>(b)];
         state = rc;
         writer.exportState = 0;
         writer.frontFaces = rc.writer->frontFaces;
         writer.twoSided = rc.writer->twoSided;
-        // The first worker writes the export: it walks every face in drawing order, as the
-        // single walk does, and no other worker touches the writer.
-        state.writer = b == 0 ? rc.writer : &writer;
-        state.rowBand = b;
-        state.rowBands = bands;
+        // No worker touches the frame's writer or its face records: an export is written, and
+        // the records collected, in parts the workers are given.
+        state.writer = &writer;
+        state.records.collecting = 0;
     }
     rc.shadowMarks = std::move(marks);
     rc.vertexInside = std::move(inside);
@@ -143,14 +134,6 @@ void prepareBandStates(RenderContext& rc, int bands) {
     rc.shadowVertexInside = std::move(shadowInside);
     rc.shadowVertexScreen = std::move(shadowScreen);
     rc.faceOrder = std::move(faceOrder);
-    rc.bandStates = std::move(states);
-    rc.bandWriters = std::move(writers);
-    rc.faceBands = std::move(faceBands);
-    rc.bandRuns = std::move(bandRuns);
-    rc.bandRunStarts = std::move(bandRunStarts);
-    rc.bandOrder = std::move(bandOrder);
-    rc.bandWork = std::move(bandWork);
-    rc.exportParts = std::move(exportParts);
-    rc.recordParts = std::move(recordParts);
+    rc.bandPass = std::move(bandPass);
     rc.records.records = std::move(records);
 }

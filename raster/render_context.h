@@ -32,6 +32,36 @@ struct FaceBands {
     bool facing, shadowFacing;
 };
 
+struct RenderContext;
+
+// The storage of the passes drawn in row bands, in the render state that draws them: each
+// array grows with the largest mesh or the most workers yet, and is kept for the next pass.
+struct BandPassStorage {
+    // The states of the row-band workers, and their writers, exporting nothing but the parts
+    // of an export they are given. Made at the first frame drawn on more than one worker.
+    std::vector<RenderContext> bandStates;
+    std::vector<SvgWriter> bandWriters;
+    // The bands each face of the pass reaches, by drawing position; grows with the largest
+    // mesh drawn in bands.
+    std::vector<FaceBands> faceBands;
+    // The drawing positions each band's walk takes, made by the pass's slot chunks: chunk c of
+    // the faces [first, end) keeps, from kBandRunsPerFace * first on, the run of its faces that
+    // reach every band of the frame, then one run per band of those that reach it, each in
+    // drawing order. bandRunStarts holds, for chunk c, bands + 2 offsets into bandRuns, the
+    // runs lying between consecutive ones; -1 first when the chunk's runs had no room, so that
+    // every band's walk takes the whole chunk. Grows with the largest mesh drawn in bands.
+    std::vector<int32_t> bandRuns;
+    std::vector<int32_t> bandRunStarts;
+    // The frame's bands in the order the workers take them, and the faces each one walks.
+    std::vector<int32_t> bandOrder;
+    std::vector<int32_t> bandWork;
+    // The parts of a painter export written on the workers, one a slot chunk, put in the file
+    // in order after the pass; each keeps its storage for the next export.
+    std::vector<std::string> exportParts;
+    // The same for the exact form's face records, put after the frame's own.
+    std::vector<std::vector<FaceRecord>> recordParts;
+};
+
 struct RenderContext {
     // The export the renderers of the SVG modes write to and whose facing flags every facing
     // test follows; set by the owner of the export before anything is drawn.
@@ -105,29 +135,8 @@ struct RenderContext {
     // The face ordering's scratch, shared by the meshes of a frame and grown to the largest.
     FaceOrderScratch faceOrder;
 
-    // The states of the row-band workers and the writers, exporting nothing, of all but the
-    // first, which writes the export. Made at the first frame drawn on more than one worker.
-    std::vector<RenderContext> bandStates;
-    std::vector<SvgWriter> bandWriters;
-    // The bands each face of the pass reaches, by drawing position; grows with the largest
-    // mesh drawn in bands.
-    std::vector<FaceBands> faceBands;
-    // The drawing positions each band's walk takes, made by the pass's slot chunks: chunk c of
-    // the faces [first, end) keeps, from kBandRunsPerFace * first on, the run of its faces that
-    // reach every band of the frame, then one run per band of those that reach it, each in
-    // drawing order. bandRunStarts holds, for chunk c, bands + 2 offsets into bandRuns, the
-    // runs lying between consecutive ones; -1 first when the chunk's runs had no room, so that
-    // every band's walk takes the whole chunk. Grows with the largest mesh drawn in bands.
-    std::vector<int32_t> bandRuns;
-    std::vector<int32_t> bandRunStarts;
-    // The frame's bands in the order the workers take them, and the faces each one walks.
-    std::vector<int32_t> bandOrder;
-    std::vector<int32_t> bandWork;
-    // The parts of a painter export written on the workers, one a slot chunk, put in the file
-    // in order after the pass; each keeps its storage for the next export.
-    std::vector<std::string> exportParts;
-    // The same for the exact form's face records, put after the frame's own.
-    std::vector<std::vector<FaceRecord>> recordParts;
+    // What a pass drawn in row bands keeps from one pass to the next.
+    BandPassStorage bandPass;
 };
 
 // Room for the runs of a chunk: this many positions per face of it. A face that reaches fewer
@@ -146,9 +155,9 @@ void allocateFrameBuffer(RenderContext& rc, FrameTarget& target, int width, int 
 void allocateDepthBuffer(RenderContext& rc, FrameTarget& target);
 
 // Makes the states of row-band workers 0 .. bands - 1 copies of this state for the pass under
-// way, each drawing its own bands and sharing its buffers; the first writes the export with
-// this state's writer, the others have writers of their own with its facing flags that export
-// nothing. Allocates only when there are more workers than ever before.
+// way, sharing its buffers, each with a writer of its own with its facing flags that exports
+// nothing and collecting no face records. Allocates only when there are more workers than
+// ever before.
 void prepareBandStates(RenderContext& rc, int bands);
 
 void clearFrame(uint32_t* pixels, int r, int g, int b, int start, int end);

@@ -258,11 +258,11 @@ inline bool ownsAnyBand(const RenderContext& rc, int16_t first, int16_t last) {
 // started, so they only read them.
 template <class Draw> void drawBand(void* context, int worker) {
     BandPass<Draw>& pass = *static_cast<BandPass<Draw>*>(context);
-    RenderContext& rc = pass.rc->bandStates[static_cast<size_t>(worker)];
+    RenderContext& rc = pass.rc->bandPass.bandStates[static_cast<size_t>(worker)];
     const Mesh& mesh = *pass.mesh;
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
-    const FaceBands* reach = pass.rc->faceBands.data();
+    const FaceBands* reach = pass.rc->bandPass.faceBands.data();
     // writes: the walk writes the export (or collects the exact form's face records). It takes
     // every face that faces the camera, each written or recorded wherever it lies, and draws no
     // line: the band walks draw them all.
@@ -298,8 +298,8 @@ template <class Draw> void drawBand(void* context, int worker) {
     SvgWriter& writer = *rc.writer;
     for (int part = pass.nextPart.fetch_add(1, std::memory_order_relaxed); part < pass.parts;
          part = pass.nextPart.fetch_add(1, std::memory_order_relaxed)) {
-        std::string& text = pass.rc->exportParts[static_cast<size_t>(part)];
-        std::vector<FaceRecord>& records = pass.rc->recordParts[static_cast<size_t>(part)];
+        std::string& text = pass.rc->bandPass.exportParts[static_cast<size_t>(part)];
+        std::vector<FaceRecord>& records = pass.rc->bandPass.recordParts[static_cast<size_t>(part)];
         if (pass.collecting) {
             records.clear();
             std::swap(rc.records.records, records);
@@ -330,8 +330,8 @@ template <class Draw> void drawBand(void* context, int worker) {
     // Chunk by chunk, the run of faces reaching every band merged by position with the band's
     // own.
     const int bands = pass.bands;
-    const int32_t* runs = pass.rc->bandRuns.data();
-    const int32_t* order = pass.rc->bandOrder.data();
+    const int32_t* runs = pass.rc->bandPass.bandRuns.data();
+    const int32_t* order = pass.rc->bandPass.bandOrder.data();
     const auto visitDrawing = [&](int k) { visit(k, false); };
     for (int next = pass.nextBand.fetch_add(1, std::memory_order_relaxed); next < bands;
          next = pass.nextBand.fetch_add(1, std::memory_order_relaxed)) {
@@ -339,7 +339,7 @@ template <class Draw> void drawBand(void* context, int worker) {
         rc.rowBand = band;
         for (int c = 0; c < pass.chunks; ++c) {
             const int32_t* starts =
-                pass.rc->bandRunStarts.data() + static_cast<size_t>(c) * (bands + 2);
+                pass.rc->bandPass.bandRunStarts.data() + static_cast<size_t>(c) * (bands + 2);
             if (starts[0] < 0) {
                 size_t first, end;
                 chunkRange(static_cast<size_t>(pass.faceCount), c, pass.chunks, first, end);
@@ -380,8 +380,8 @@ struct SlotPass {
 // every one of the frame's bands, then each band's, in drawing order, or the mark that they
 // had no room.
 void makeBandRuns(RenderContext& rc, int chunk, int bands, int first, int end) {
-    int32_t* starts = rc.bandRunStarts.data() + static_cast<size_t>(chunk) * (bands + 2);
-    const FaceBands* reach = rc.faceBands.data();
+    int32_t* starts = rc.bandPass.bandRunStarts.data() + static_cast<size_t>(chunk) * (bands + 2);
+    const FaceBands* reach = rc.bandPass.faceBands.data();
     // With as many owners as bands, each band is its own owner.
     const auto reached = [bands](const FaceBands& r, auto&& each) {
         return bandWorkersOf(bands, r.facing ? r.first : 1, r.facing ? r.last : 0,
@@ -413,7 +413,7 @@ void makeBandRuns(RenderContext& rc, int chunk, int bands, int first, int end) {
     }
     // The cursors starts[1] (the shared run) and starts[b + 2] (band b's) stand at their
     // runs' beginnings; the fill moves each to its run's end, where the next run begins.
-    int32_t* runs = rc.bandRuns.data();
+    int32_t* runs = rc.bandPass.bandRuns.data();
     for (int k = first; k < end; ++k)
         if (!reached(reach[k], [&](int w) { runs[starts[w + 2]++] = k; })) runs[starts[1]++] = k;
 }
@@ -433,7 +433,7 @@ void prepareSlotChunk(SlotPass& pass, int chunk) {
         const bool shadowFacing =
             pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected);
         if (pass.lightsCorners && facing) cornerShadesOf(*pass.rc, *pass.mesh, f, pass.epoch);
-        FaceBands& r = pass.rc->faceBands[static_cast<size_t>(k)];
+        FaceBands& r = pass.rc->bandPass.faceBands[static_cast<size_t>(k)];
         r.facing = facing;
         r.shadowFacing = shadowFacing;
         bandsReached(rc, f, *pass.projected, pass.mesh->viewVertices.data(), facing, r.first,
@@ -457,18 +457,19 @@ void prepareSlots(void* context, int) {
 // often crowds into a few bands). The faces that every band walks, those of the runs reaching
 // all bands and of the chunks whose runs had no room, count alike for each and are left out.
 void orderBandsByWork(RenderContext& rc, int bands, int chunks) {
-    if (rc.bandOrder.size() < static_cast<size_t>(bands)) {
-        rc.bandOrder.resize(static_cast<size_t>(bands));
-        rc.bandWork.resize(static_cast<size_t>(bands));
+    if (rc.bandPass.bandOrder.size() < static_cast<size_t>(bands)) {
+        rc.bandPass.bandOrder.resize(static_cast<size_t>(bands));
+        rc.bandPass.bandWork.resize(static_cast<size_t>(bands));
     }
-    int32_t* work = rc.bandWork.data();
+    int32_t* work = rc.bandPass.bandWork.data();
     for (int b = 0; b < bands; ++b) work[b] = 0;
     for (int c = 0; c < chunks; ++c) {
-        const int32_t* starts = rc.bandRunStarts.data() + static_cast<size_t>(c) * (bands + 2);
+        const int32_t* starts =
+            rc.bandPass.bandRunStarts.data() + static_cast<size_t>(c) * (bands + 2);
         if (starts[0] < 0) continue;
         for (int b = 0; b < bands; ++b) work[b] += starts[b + 2] - starts[b + 1];
     }
-    int32_t* order = rc.bandOrder.data();
+    int32_t* order = rc.bandPass.bandOrder.data();
     for (int b = 0; b < bands; ++b) order[b] = b;
     // Which worker draws a band changes nothing drawn on it, so ties may fall either way.
     std::sort(order, order + bands, [work](int32_t a, int32_t b) { return work[a] > work[b]; });
@@ -519,13 +520,14 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         // its drawing position alone, so the workers take a share of the positions each. Then
         // the workers draw.
         const int bands = frameBandsOf(rc);
-        if (rc.faceBands.size() < static_cast<size_t>(faceCount))
-            rc.faceBands.resize(static_cast<size_t>(faceCount));
+        if (rc.bandPass.faceBands.size() < static_cast<size_t>(faceCount))
+            rc.bandPass.faceBands.resize(static_cast<size_t>(faceCount));
         const size_t runRoom = static_cast<size_t>(faceCount) * kBandRunsPerFace;
-        if (rc.bandRuns.size() < runRoom) rc.bandRuns.resize(runRoom);
+        if (rc.bandPass.bandRuns.size() < runRoom) rc.bandPass.bandRuns.resize(runRoom);
         const int chunks = workers * kSlotChunksPerWorker;
         const size_t startsRoom = static_cast<size_t>(chunks) * (static_cast<size_t>(bands) + 2);
-        if (rc.bandRunStarts.size() < startsRoom) rc.bandRunStarts.resize(startsRoom);
+        if (rc.bandPass.bandRunStarts.size() < startsRoom)
+            rc.bandPass.bandRunStarts.resize(startsRoom);
         SlotPass slots{&rc,   &mesh,  &projected,    &shadow, castsShadow, faceCount,
                        bands, chunks, lightsCorners, epoch,   {0}};
         runRowBands(workers, &prepareSlots, &slots);
@@ -536,16 +538,9 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         // order once all are made. The bands are drawn writing and collecting nothing.
         const bool collecting = rc.records.collecting != 0;
         const bool inParts = collecting || rc.writer->exportState != 0;
-        if (inParts) {
-            if (rc.exportParts.size() < static_cast<size_t>(chunks)) {
-                rc.exportParts.resize(static_cast<size_t>(chunks));
-                rc.recordParts.resize(static_cast<size_t>(chunks));
-            }
-            for (int w = 0; w < workers; ++w) {
-                RenderContext& state = rc.bandStates[static_cast<size_t>(w)];
-                state.writer = &rc.bandWriters[static_cast<size_t>(w)];
-                state.records.collecting = 0;
-            }
+        if (inParts && rc.bandPass.exportParts.size() < static_cast<size_t>(chunks)) {
+            rc.bandPass.exportParts.resize(static_cast<size_t>(chunks));
+            rc.bandPass.recordParts.resize(static_cast<size_t>(chunks));
         }
         BandPass<std::remove_reference_t<Draw>> pass{&rc,
                                                      &mesh,
@@ -567,10 +562,11 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         for (int part = 0; inParts && part < chunks; ++part) {
             const size_t p = static_cast<size_t>(part);
             if (collecting) {
-                const std::vector<FaceRecord>& records = rc.recordParts[p];
+                const std::vector<FaceRecord>& records = rc.bandPass.recordParts[p];
                 rc.records.records.insert(rc.records.records.end(), records.begin(), records.end());
             } else {
-                writeSvgText(*rc.writer, rc.exportParts[p].data(), rc.exportParts[p].size());
+                writeSvgText(*rc.writer, rc.bandPass.exportParts[p].data(),
+                             rc.bandPass.exportParts[p].size());
             }
         }
         return;
