@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "api/api_world.h"
-#include "platform/window.h"
 #include "qmvector/qmvector.h"
 
 extern "C" {
@@ -17,9 +16,9 @@ int qmvRenderFrame(QmvWorld* world, uint32_t* pixels, int width, int height, int
                         w.height);
     if (stride < width) return failWith(w, "stride %d is less than the width %d", stride, width);
     prepareFrame(w);
-    ViewerState& s = w.viewer;
+    WorldView& s = w.view;
     s.facingForEveryMesh = w.facingAll;
-    drawFrame(s, clockMs());
+    drawFrame(s, 0.0);
     const uint32_t* from = s.render.frameBuffer;
     for (int y = 0; y < height; ++y) {
         uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);

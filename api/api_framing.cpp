@@ -6,11 +6,12 @@
 #include "api/api_world.h"
 #include "assets/mesh_loader.h"
 #include "assets/world.h"
+#include "core/framing.h"
+#include "core/limits.h"
+#include "core/names.h"
 #include "math/vecmath.h"
+#include "platform/file_io.h"
 #include "qmvector/qmvector.h"
-#include "render/render_framing.h"
-#include "render/render_names.h"
-#include "render/render_options.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
         return failWith(w, "field of view %g is outside %g to %g degrees", fov, kMinFovDegrees,
                         kMaxFovDegrees);
     // The scene's field of view is the tangent form of the f line; 0 keeps qmvector-render's.
-    const RenderOptions defaults;
+    const SceneLook defaults;
     const float view = fov == 0 ? defaults.fov : fovFromDegrees(fov);
     if (!(yaw >= -1e6f && yaw <= 1e6f)) return failWith(w, "yaw %g is not a usable angle", yaw);
 
@@ -62,7 +63,7 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
     // The world anew, every model read at that scale.
     const std::vector<std::string> models = w.models;
     resetToRenderDefaults(w);
-    World& world = w.viewer.world;
+    World& world = w.view.world;
     setWorldFieldOfView(world, view);
     const std::vector<std::string> names = plainModelNames(models);
     HeldMessages held;
@@ -99,7 +100,7 @@ int qmvPlaceCamera(QmvWorld* world, float x, float y, float z, float yaw, float 
     for (float v : values)
         if (!(v >= -1e30f && v <= 1e30f))
             return failWith(*world, "the camera's values must be finite");
-    if (!setWorldCamera(world->viewer.world, yaw, pitch, x, y, z))
+    if (!setWorldCamera(world->view.world, yaw, pitch, x, y, z))
         return failWith(*world, "the camera cannot be placed there");
     world->frameReady = 0;
     return 1;

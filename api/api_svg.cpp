@@ -9,12 +9,12 @@
 #include <string>
 
 #include "api/api_world.h"
+#include "core/drawing.h"
+#include "core/framing.h"
+#include "core/output_checks.h"
+#include "core/output_files.h"
+#include "core/svg_layers.h"
 #include "qmvector/qmvector.h"
-#include "render/render_drawing.h"
-#include "render/render_options.h"
-#include "render/render_output_checks.h"
-#include "render/render_output_files.h"
-#include "render/render_svg_layers.h"
 #include "svg/svg_writer.h"
 
 extern "C" {
@@ -43,9 +43,9 @@ int qmvWriteSvg(QmvWorld* world, const char* path, int form) {
     if (fd < 0) return failWith(w, "%s: %s", path, std::strerror(errno));
     std::string bytes, reason;
     // Back faces culled, as qmvector-render's default --cull back, in the filled form.
-    w.viewer.facingForEveryMesh = w.facingAll;
+    w.view.facingForEveryMesh = w.facingAll;
     const DrawingForm drawing{false, false, false, form == QMV_SVG_EXACT};
-    const int drawn = drawExportIntoMemory(w.viewer, fd, drawing, nullptr, bytes, reason);
+    const int drawn = drawExportIntoMemory(w.view, fd, drawing, 0.0, nullptr, bytes, reason);
     close(fd);
     if (!drawn) return failWith(w, "%s: %s", path, reason.c_str());
 
@@ -53,7 +53,7 @@ int qmvWriteSvg(QmvWorld* world, const char* path, int form) {
     if (form == QMV_SVG_EXACT) {
         layered.swap(bytes); // the exact form is in its order already
     } else {
-        const RenderOptions defaults;
+        const SceneLook defaults;
         // A row of models keeps qmvector-render's shadow colour; a scene its own.
         const uint32_t* shadow = w.models.empty() ? nullptr : &defaults.shadow;
         if (!putShadowsFirst(bytes, w.width, w.height, nullptr, layered, shadow))

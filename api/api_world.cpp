@@ -8,13 +8,13 @@
 
 #include "assets/assimp_reader.h"
 #include "assets/world.h"
+#include "core/framing.h"
+#include "core/limits.h"
+#include "core/names.h"
+#include "core/output_checks.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
 #include "qmvector/qmvector.h"
-#include "render/render_framing.h"
-#include "render/render_names.h"
-#include "render/render_options.h"
-#include "render/render_output_checks.h"
 
 int failWith(QmvWorld& world, const char* format, ...) {
     char text[1024];
@@ -48,8 +48,8 @@ std::string releaseMessages(HeldMessages& held) {
 
 void resetToRenderDefaults(QmvWorld& w) {
     // qmvector-render's scene: the light from above left in front, white, a grey ambient.
-    setRenderScene(w.viewer.world, RenderOptions{});
-    w.viewer.facingForEveryMesh = 0;
+    setRenderScene(w.view.world, SceneLook{});
+    w.view.facingForEveryMesh = 0;
     w.facingAll = 0;
     w.frameReady = 0;
 }
@@ -57,7 +57,7 @@ void resetToRenderDefaults(QmvWorld& w) {
 void prepareFrame(QmvWorld& w) {
     // Once prepared, a frame of the same world is drawn without allocating anything.
     if (w.frameReady) return;
-    ViewerState& s = w.viewer;
+    WorldView& s = w.view;
     if (s.render.screenWidth != w.width || s.render.screenHeight != w.height ||
         !s.render.frameBuffer)
         allocateFrameBuffer(s.render, s.frame, w.width, w.height);
@@ -91,9 +91,9 @@ extern "C" {
 QmvWorld* qmvCreateWorld(void) {
     QmvWorld* w = new (std::nothrow) QmvWorld();
     if (!w) return nullptr;
-    ViewerState& s = w->viewer;
+    WorldView& s = w->view;
     s.render.writer = &s.writer;
-    resetViewerState(s);
+    resetWorldView(s);
     createTextureCache(s.world.textures);
     initSvgWriter(s.writer, "qmvector.txt");
     resetToRenderDefaults(*w);
@@ -141,11 +141,11 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
     if (world->models.empty()) resetToRenderDefaults(*world);
     HeldMessages held;
     holdMessages(held);
-    const int loaded = addWorldMesh(world->viewer.world, path, 1.0f);
+    const int loaded = addWorldMesh(world->view.world, path, 1.0f);
     const std::string said = releaseMessages(held);
     if (!loaded)
         return failWith(*world, "%s", said.empty() ? "the model cannot be read" : said.c_str());
-    World& w = world->viewer.world;
+    World& w = world->view.world;
     if (w.meshes[w.meshCount - 1].faces.empty()) {
         // A file of points and lines only would give an empty drawing without a word.
         dropLastWorldMesh(w);
@@ -172,11 +172,11 @@ int qmvLoadScene(QmvWorld* world, const char* folder, const char* sceneFile) {
     resetToRenderDefaults(*world);
     HeldMessages held;
     holdMessages(held);
-    const int loaded = loadWorldScene(world->viewer.world, dir.c_str(), sceneFile);
+    const int loaded = loadWorldScene(world->view.world, dir.c_str(), sceneFile);
     const std::string said = releaseMessages(held);
     if (!loaded)
         return failWith(*world, "%s", said.empty() ? "the scene cannot be used" : said.c_str());
-    World& w = world->viewer.world;
+    World& w = world->view.world;
     for (int i = 0; i < w.meshCount; ++i)
         if (!w.meshLoaded[i])
             return failWith(*world, "%s",
@@ -188,7 +188,7 @@ int qmvSetRenderMode(QmvWorld* world, int mode) {
     if (!world) return 0;
     if (mode < 1 || mode > 10) return failWith(*world, "render mode %d is not 1 to 10", mode);
     world->mode = mode;
-    World& w = world->viewer.world;
+    World& w = world->view.world;
     for (int i = 0; i < w.meshCount; ++i) setWorldMeshMode(w, i, mode);
     return 1;
 }

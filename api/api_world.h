@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/viewer.h"
-#include "render/render_output_checks.h"
-#include "render/render_output_files.h"
+#include "core/frame.h"
+#include "core/output_checks.h"
+#include "core/output_files.h"
 
 struct QmvWorld {
-    ViewerState viewer;              // the world, the frame target, the render state and the export
+    WorldView view;                  // the world, the frame target, the render state and the export
     std::string error;               // the last failure's words
     std::vector<std::string> models; // the paths qmvLoadModel added, in row order
     int width = 800;                 // the frame asked for

@@ -21,14 +21,14 @@ bool held(int key) {
 // The current mesh, or every mesh record with F held.
 template <class Action> void onTargets(ViewerState& s, bool all, Action action) {
     if (all) {
-        for (int i = 0; i < s.world.meshCount; ++i) action(s.world.meshes[i], i);
+        for (int i = 0; i < s.view.world.meshCount; ++i) action(s.view.world.meshes[i], i);
     } else {
-        action(s.world.meshes[s.currentMesh], s.currentMesh);
+        action(s.view.world.meshes[s.currentMesh], s.currentMesh);
     }
 }
 
 void selectNextMesh(ViewerState& s) {
-    s.currentMesh = s.currentMesh >= s.world.meshCount - 1 ? 0 : s.currentMesh + 1;
+    s.currentMesh = s.currentMesh >= s.view.world.meshCount - 1 ? 0 : s.currentMesh + 1;
     s.status.showMeshLine = 1;
     s.keyTimer = 0;
 }
@@ -37,9 +37,9 @@ void cameraKey(ViewerState& s, int key, int axis, float moveFactor, float yaw, f
                bool shift) {
     if (!held(key)) return;
     if (shift)
-        rotateCamera(s.world.camera, yaw, pitch, 0);
+        rotateCamera(s.view.world.camera, yaw, pitch, 0);
     else
-        moveCamera(s.world.camera, axis, moveFactor * s.moveStep);
+        moveCamera(s.view.world.camera, axis, moveFactor * s.moveStep);
     s.keyTimer = 0;
 }
 
@@ -63,8 +63,8 @@ void shadowPlaneKey(ViewerState& s, int key, float sign, bool all, bool shift) {
 
 void startExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
     int candidates = 0;
-    for (int i = 0; i < s.world.meshCount; ++i) {
-        const int mode = s.world.meshes[i].renderMode;
+    for (int i = 0; i < s.view.world.meshCount; ++i) {
+        const int mode = s.view.world.meshes[i].renderMode;
         if (modeWritesSvgShadow(mode)) ++candidates;
     }
     if (candidates == 0) {
@@ -82,13 +82,14 @@ void startExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
 // The exact form: only what the frame shows, of meshes in any mode; it needs one visible mesh.
 void startExactExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
     int visible = 0;
-    for (int i = 0; i < s.world.meshCount; ++i) visible += s.world.meshes[i].visible != 0;
+    for (int i = 0; i < s.view.world.meshCount; ++i) visible += s.view.world.meshes[i].visible != 0;
     if (visible > 0) {
         s.status.showExportLine = openExport(s, tab, ctrl, shift);
         s.status.showExportWarning = 0;
         if (s.status.showExportLine)
-            beginExactExport(s.exact, s.writer, s.render.records, s.render.screenWidth,
-                             s.render.screenHeight, s.world.backgroundRgb);
+            beginExactExport(s.view.exact, s.view.writer, s.view.render.records,
+                             s.view.render.screenWidth, s.view.render.screenHeight,
+                             s.view.world.backgroundRgb);
     }
     s.keyTimer = 0;
     s.statusTimer = 0;
@@ -97,23 +98,7 @@ void startExactExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
 } // namespace
 
 int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe) {
-    // The file takes the first free number from exportNumber on; the next export starts
-    // after the number used, or after the one a failure was met at.
-    int number = s.exportNumber;
-    s.writer.exportState =
-        static_cast<uint8_t>(openNextExportFile(s.writer, s.writer.sceneName.c_str(), number));
-    s.exportNumber = number < INT32_MAX ? number + 1 : number;
-    if (s.writer.exportState == 0) return 0;
-    startExportDocument(s, backFacesOnly, bothFacings, wireframe);
-    return 1;
-}
-
-void startExportDocument(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe) {
-    s.writer.exportState = 1;
-    if (backFacesOnly) s.writer.frontFaces = 0;
-    if (bothFacings) s.writer.twoSided = 1;
-    if (wireframe) s.writer.exportState += 2;
-    writeSvgHeader(s.writer, s.render.screenWidth, s.render.screenHeight);
+    return openNextExport(s.view, s.exportNumber, backFacesOnly, bothFacings, wireframe);
 }
 
 void applyCommands(ViewerState& s) {
@@ -150,7 +135,7 @@ void applyCommands(ViewerState& s) {
     cameraKey(s, 'A', 0, 2.5f, -step, 0, shift);
     cameraKey(s, 'D', 0, -2.5f, step, 0, shift);
     if (held('Y')) {
-        moveCamera(s.world.camera, 1, (shift ? 1.5f : -1.5f) * step);
+        moveCamera(s.view.world.camera, 1, (shift ? 1.5f : -1.5f) * step);
         s.keyTimer = 0;
     }
 
@@ -163,7 +148,7 @@ void applyCommands(ViewerState& s) {
             const int dx = x - s.prevMouseX;
             const int dy = s.prevMouseY - y;
             if (!shift) {
-                rotateCamera(s.world.camera, dx * step * 0.5f, dy * step * 0.5f, 0);
+                rotateCamera(s.view.world.camera, dx * step * 0.5f, dy * step * 0.5f, 0);
             } else {
                 s.rotationAxis = tab ? 0 : (caps ? 2 : 1);
                 onTargets(s, all, [&](Mesh& m, int) {
@@ -185,7 +170,7 @@ void applyCommands(ViewerState& s) {
     if (held('H') && s.keyTimer > 0.5f) {
         onTargets(s, all, [&](Mesh& m, int i) {
             // A record whose load failed has nothing to show and stays hidden.
-            m.visible = (m.visible == 0 && s.world.meshLoaded[i]) ? 1 : 0;
+            m.visible = (m.visible == 0 && s.view.world.meshLoaded[i]) ? 1 : 0;
         });
         s.keyTimer = 0;
     }
@@ -199,7 +184,7 @@ void applyCommands(ViewerState& s) {
 
     if (held('R')) {
         onTargets(s, all, [&](Mesh& m, int i) {
-            const SceneObject& o = s.world.scene.objects[i];
+            const SceneObject& o = s.view.world.scene.objects[i];
             setMeshPosition(m, o.position[0], o.position[1], -o.position[2]);
             setMeshRotationDegrees(m, o.rotation[0], o.rotation[1], o.rotation[2]);
         });
@@ -212,7 +197,7 @@ void applyCommands(ViewerState& s) {
             s.animFpsSetting = 12.0f;
         else if (s.animFpsSetting < 60.0f)
             s.animFpsSetting += 0.1f;
-        setAnimFps(s.world.meshes[s.currentMesh], s.animFpsSetting);
+        setAnimFps(s.view.world.meshes[s.currentMesh], s.animFpsSetting);
         s.status.showAnimFpsLine = 1;
         s.keyTimer = 0;
     }
@@ -221,7 +206,7 @@ void applyCommands(ViewerState& s) {
             s.animFpsSetting = 0;
         else if (s.animFpsSetting > 0.1f)
             s.animFpsSetting -= 0.1f;
-        setAnimFps(s.world.meshes[s.currentMesh], s.animFpsSetting);
+        setAnimFps(s.view.world.meshes[s.currentMesh], s.animFpsSetting);
         s.status.showAnimFpsLine = 1;
         s.keyTimer = 0;
     }
@@ -229,7 +214,7 @@ void applyCommands(ViewerState& s) {
     if (held(kVkF1)) s.status.helpRequested = 1;
 
     if (held('T') && s.keyTimer > 0.2f) {
-        const int n = getFaceCount(s.world.meshes[s.currentMesh]);
+        const int n = getFaceCount(s.view.world.meshes[s.currentMesh]);
         if (shift)
             s.currentFace = s.currentFace > 0 ? s.currentFace - 1 : n;
         else

@@ -9,5 +9,3 @@ void applyCommands(ViewerState& s);
 // export: the first free number, the choices of the keys held with v (TAB: back faces only,
 // CTRL: both facings, SHIFT: the wireframe form) and the document header. 1 when open.
 int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe);
-// The document of an export whose file the writer holds open: those choices and the header.
-void startExportDocument(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe);

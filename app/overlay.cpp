@@ -84,7 +84,7 @@ void formatExportMessage(ViewerState& s, const char* sceneName, int number) {
     exportFileName(name, sizeof name, sceneName, number);
     for (char* c = name; *c; ++c)
         if (*c == '\\') *c = '/';
-    if (const char* failure = exportFailure(s.writer))
+    if (const char* failure = exportFailure(s.view.writer))
         formatStatus(s, "WARNING: %s not written: %s", name, failure);
     else
         formatStatus(s, "exporting %s to file.", name);
@@ -108,7 +108,7 @@ const char* renderModeName(int mode) {
 }
 
 void drawCentred(const ViewerState& s, int y, uint32_t colour, uint32_t* frame) {
-    drawText(s.render, s.statusText, 0, y, kMaxLineChars, colour, kAlignCentre, frame);
+    drawText(s.view.render, s.statusText, 0, y, kMaxLineChars, colour, kAlignCentre, frame);
 }
 
 // A key command's line: drawn on the next row, and ended only after it has been drawn, so
@@ -122,9 +122,9 @@ void keyLine(ViewerState& s, int32_t& flag, int& y, uint32_t* frame) {
 } // namespace
 
 void drawOverlay(ViewerState& s, uint32_t* frame) {
-    RenderContext& rc = s.render;
+    RenderContext& rc = s.view.render;
     StatusFlags& f = s.status;
-    const Mesh& mesh = s.world.meshes[s.currentMesh];
+    const Mesh& mesh = s.view.world.meshes[s.currentMesh];
 
     if (s.startupOverlay) {
         // Centred across, a quarter of the free height from the top.
@@ -176,8 +176,8 @@ void drawOverlay(ViewerState& s, uint32_t* frame) {
         keyLine(s, f.showZLine, y, frame);
     }
     if (rc.hiddenMeshBits != 0) {
-        const int reported =
-            s.world.meshCount < kReportedHiddenMeshes ? s.world.meshCount : kReportedHiddenMeshes;
+        const int reported = s.view.world.meshCount < kReportedHiddenMeshes ? s.view.world.meshCount
+                                                                            : kReportedHiddenMeshes;
         for (int j = 0; j < reported; ++j) {
             if (((rc.hiddenMeshBits >> (4 * j)) & 0xFu) == 0) continue;
             formatStatus(s, "not drawing mesh[%d]", j);
@@ -188,7 +188,7 @@ void drawOverlay(ViewerState& s, uint32_t* frame) {
     }
     // The export message and warning share the next row.
     if (f.showExportLine) {
-        formatExportMessage(s, s.writer.sceneName.c_str(), s.exportNumber - 1);
+        formatExportMessage(s, s.view.writer.sceneName.c_str(), s.exportNumber - 1);
         drawCentred(s, y, kTextColour, frame);
         if (s.statusTimer > kStatusSeconds) f.showExportLine = 0;
     }

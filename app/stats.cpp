@@ -6,9 +6,9 @@
 #include "app/viewer.h"
 
 void printMeshStats(const ViewerState& state) {
-    for (int i = 0; i < state.world.meshCount; ++i) {
-        const Mesh& m = state.world.meshes[i];
-        if (!state.world.meshLoaded[i]) {
+    for (int i = 0; i < state.view.world.meshCount; ++i) {
+        const Mesh& m = state.view.world.meshes[i];
+        if (!state.view.world.meshLoaded[i]) {
             std::printf("mesh[%d] not loaded\n", i);
             continue;
         }

@@ -47,7 +47,7 @@ void readConfig(IoHook readLine, Config& config) {
 }
 
 void completeExportOnQuit(void* state) {
-    finishExport(static_cast<ViewerState*>(state)->writer);
+    finishExport(static_cast<ViewerState*>(state)->view.writer);
 }
 
 void printStatsOf(void* state) {
@@ -56,38 +56,15 @@ void printStatsOf(void* state) {
 
 } // namespace
 
-void prepareWorldRender(ViewerState& state) {
-    RenderContext& rc = state.render;
-    setupLighting(rc, state.frame, state.world.scene);
-    setProjection(rc, 10.0f, 3350.0f, state.world.scene.fov);
-    updateLightDirectionView(rc, state.world.camera.cameraMatrix);
-}
-
-void startWorldRender(ViewerState& state, int width, int height, const char* sceneName) {
-    RenderContext& rc = state.render;
-    rc.writer = &state.writer;
-    allocateFrameBuffer(rc, state.frame, width, height);
-    prepareWorldRender(state);
-    initSvgWriter(state.writer, sceneName);
-}
-
-void drawFrame(ViewerState& state, double now) {
-    RenderContext& rc = state.render;
-    clearBuffers(rc, state.world.backgroundRgb[0], state.world.backgroundRgb[1],
-                 state.world.backgroundRgb[2], -100000.0f);
-    updateLightDirectionView(rc, state.world.camera.cameraMatrix);
-    drawMeshes(state, now);
-}
-
 void runFrame(ViewerState& state) {
     const double now = clockMs();
     measureFrameTime(state, now);
     applyCommands(state);
-    drawFrame(state, now);
-    drawOverlay(state, state.render.frameBuffer);
-    presentFrame(state.render.frameBuffer);
+    drawFrame(state.view, now);
+    drawOverlay(state, state.view.render.frameBuffer);
+    presentFrame(state.view.render.frameBuffer);
     // An export lives within its frame: the document ends once the frame is shown.
-    finishExport(state.writer);
+    finishExport(state.view.writer);
 }
 
 int readFirstLine(const char* name, std::string& line, OpenProblem& problem) {
@@ -104,11 +81,6 @@ int readFirstLine(const char* name, std::string& line, OpenProblem& problem) {
 
 IoHook selectIoHook(int kind) {
     return kind == 1 ? readFirstLine : nullptr;
-}
-
-void toBackslashes(char* text) {
-    for (; *text; ++text)
-        if (*text == '/') *text = '\\';
 }
 
 namespace {
@@ -176,9 +148,7 @@ void parseConfig(const std::string& line, Config& config) {
 
 void resetViewerState(ViewerState& state) {
     state.sceneFileName.clear();
-    state.world.meshCount = 0;
-    state.world.meshesNumbered = 0;
-    for (int i = 0; i < kMaxMeshes; ++i) state.world.meshLoaded[i] = 0;
+    resetWorldView(state.view);
     state.windowSeconds = 0;
     state.previousWindowSeconds = 0;
     state.windowFrames = 1;
@@ -198,7 +168,6 @@ void resetViewerState(ViewerState& state) {
     state.status = StatusFlags{};
     state.startupOverlay = 0;
     state.statusText[0] = '\0';
-    state.facingForEveryMesh = 0;
 }
 
 void measureFrameTime(ViewerState& state, double now) {
@@ -223,8 +192,8 @@ void measureFrameTime(ViewerState& state, double now) {
 }
 
 int startViewer(ViewerState& state) {
-    RenderContext& rc = state.render;
-    rc.writer = &state.writer;
+    RenderContext& rc = state.view.render;
+    rc.writer = &state.view.writer;
 
     state.lastClock = clockMs();
     resetViewerState(state);
@@ -238,18 +207,18 @@ int startViewer(ViewerState& state) {
     readConfig(readLine, config);
     state.sceneFileName = config.sceneName;
 
-    allocateFrameBuffer(rc, state.frame, config.width, config.height);
+    allocateFrameBuffer(rc, state.view.frame, config.width, config.height);
 
     toBackslashes(state.sceneFileName.data());
-    createTextureCache(state.world.textures);
+    createTextureCache(state.view.world.textures);
     // The scene file and its meshes lie in the working directory, the folder of config.txt.
-    if (!loadWorldScene(state.world, state.workingDir.c_str(), state.sceneFileName.c_str()))
+    if (!loadWorldScene(state.view.world, state.workingDir.c_str(), state.sceneFileName.c_str()))
         return 0;
-    prepareWorldRender(state);
-    initSvgWriter(state.writer, state.sceneFileName.c_str());
+    prepareWorldRender(state.view);
+    initSvgWriter(state.view.writer, state.sceneFileName.c_str());
 
-    clearFrame(rc.frameBuffer, state.world.backgroundRgb[0], state.world.backgroundRgb[1],
-               state.world.backgroundRgb[2], 0, rc.pixelCount);
+    clearFrame(rc.frameBuffer, state.view.world.backgroundRgb[0], state.view.world.backgroundRgb[1],
+               state.view.world.backgroundRgb[2], 0, rc.pixelCount);
 
     Image mask;
     loadResourceImageInto(state.logo, kResLogo);

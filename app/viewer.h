@@ -9,11 +9,9 @@
 #include "assets/scene.h"
 #include "assets/texture_cache.h"
 #include "assets/world.h"
+#include "core/frame.h"
 #include "math/camera.h"
 #include "platform/file_io.h"
-#include "raster/render_context.h"
-#include "svg/exact_export.h"
-#include "svg/svg_writer.h"
 
 // Status flags raised by the key commands and lowered by the overlay.
 struct StatusFlags {
@@ -35,7 +33,6 @@ struct StatusFlags {
 struct ViewerState {
     std::string sceneFileName;
     std::string workingDir;
-    World world; // the scene, its meshes, the camera and the textures
     Image logo;
     double lastClock;
     float windowSeconds;
@@ -57,14 +54,7 @@ struct ViewerState {
     StatusFlags status;
     int32_t startupOverlay;
     char statusText[64];
-    // 0 in the viewer: a facing choice made at export time holds for the first visible mesh
-    // only. qmvector-render sets 1, so its --cull holds for every model of the frame.
-    int32_t facingForEveryMesh;
-
-    FrameTarget frame;
-    RenderContext render;
-    SvgWriter writer;
-    ExactExport exact; // the exact export's frame and working storage
+    WorldView view; // the world and what its frames are drawn with
 };
 
 // The largest frame side accepted from config.txt, so that the pixel count and both
@@ -76,25 +66,14 @@ int runViewer(ViewerState& state);
 // The start-up of runViewer, from the clock to the font: 1 when the frame loop can begin,
 // 0 when start-up failed.
 int startViewer(ViewerState& state);
-// The render state for the world as it stands: the depth buffer, the light and ambient colours
-// and the direction towards the light in view space, the projection of its field of view.
-void prepareWorldRender(ViewerState& state);
-// Readies state to draw its world, built or loaded beforehand, into a frame of width x height
-// (sides the caller has checked): the frame target, the render state and the export writer,
-// whose files are named after sceneName. No window, no config.txt.
-void startWorldRender(ViewerState& state, int width, int height, const char* sceneName);
 // One pass of the frame loop: time, commands, drawing, overlay, presentation, export end.
 void runFrame(ViewerState& state);
-// The drawing steps of a frame: both buffers cleared, the light turned into view space,
-// then every visible mesh (drawMeshes); now is the frame's clock reading in milliseconds.
-void drawFrame(ViewerState& state, double now);
 
 // Reads the first line of a file, without its line end (LF, CR LF or CR), whatever its
 // length. Returns 1 when read, 0 when the file cannot be used; problem then says why.
 using IoHook = int (*)(const char* name, std::string& line, OpenProblem& problem);
 IoHook selectIoHook(int kind);
 int readFirstLine(const char* name, std::string& line, OpenProblem& problem);
-void toBackslashes(char* text);
 
 // What the first line of config.txt gives.
 struct Config {
@@ -108,9 +87,6 @@ struct Config {
 void parseConfig(const std::string& line, Config& config);
 // Sets the loop state to its initial values.
 void resetViewerState(ViewerState& state);
-// Every visible mesh of the frame, in record order, with its SVG groups around it (frame
-// step 6); now is the frame's clock reading in milliseconds.
-void drawMeshes(ViewerState& state, double now);
 // The first work of every frame: the frame rate over the current and previous measuring
 // window, and the two interface timers.
 void measureFrameTime(ViewerState& state, double now);

@@ -17,13 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "app/commands.h"
-#include "app/viewer.h"
 #include "assets/mesh_loader.h"
 #include "bench/bench_scenes.h"
 #include "bench/llvmpipe.h"
+#include "core/frame.h"
 #include "platform/file_io.h"
-#include "platform/script_layer.h"
 #include "platform/worker_pool.h"
 #include "raster/render_context.h"
 #include "raster/row_bands.h"
@@ -38,7 +36,7 @@ std::string sizeName(int sizeIndex) {
            std::to_string(kFrameSizes[sizeIndex].height);
 }
 
-double triangleCount(const ViewerState& state) {
+double triangleCount(const WorldView& state) {
     double triangles = 0;
     for (int i = 0; i < state.world.meshCount; ++i)
         for (const MeshFace& f : state.world.meshes[i].faces)
@@ -46,7 +44,7 @@ double triangleCount(const ViewerState& state) {
     return triangles;
 }
 
-void setMode(ViewerState& state, int mode) {
+void setMode(WorldView& state, int mode) {
     for (int i = 0; i < state.world.meshCount; ++i) state.world.meshes[i].renderMode = mode;
 }
 
@@ -73,7 +71,7 @@ bool startOrSkip(benchmark::State& st, int scene, int sizeIndex) {
 void frameBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, int workers) {
     if (!startOrSkip(st, scene, sizeIndex)) return;
     setRowBandWorkers(workers);
-    ViewerState& viewer = currentViewer();
+    WorldView& viewer = currentViewer();
     setMode(viewer, mode);
     drawFrame(viewer, advanceScene());
     const PoolTimes before = poolTimes();
@@ -98,7 +96,7 @@ void frameBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, in
 
 void llvmpipeBenchmark(benchmark::State& st, int scene, int sizeIndex, int style) {
     if (!startOrSkip(st, scene, sizeIndex)) return;
-    ViewerState& viewer = currentViewer();
+    WorldView& viewer = currentViewer();
     drawLlvmpipeFrame(scene, viewer, style, advanceScene());
     for (auto _ : st) drawLlvmpipeFrame(scene, viewer, style, advanceScene());
     sceneCounters(st, llvmpipePixels(), llvmpipePixelCount());
@@ -113,14 +111,15 @@ void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, i
                      int workers) {
     if (!startOrSkip(st, scene, sizeIndex)) return;
     setRowBandWorkers(workers);
-    ViewerState& viewer = currentViewer();
+    WorldView& viewer = currentViewer();
     setMode(viewer, mode);
     for (auto _ : st) {
-        viewer.exportNumber = 0;
-        viewer.keyTimer = 1.0f;
-        scriptPressKey(key);
-        applyCommands(viewer);
-        scriptReleaseKey(key);
+        int number = 0;
+        openNextExport(viewer, number, false, false, false);
+        if (key == 'E')
+            beginExactExport(viewer.exact, viewer.writer, viewer.render.records,
+                             viewer.render.screenWidth, viewer.render.screenHeight,
+                             viewer.world.backgroundRgb);
         drawFrame(viewer, advanceScene());
         finishExport(viewer.writer);
         st.PauseTiming();
@@ -136,18 +135,19 @@ void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, i
 // iteration is freed outside the timing.
 void loadBenchmark(benchmark::State& st, const char* name, int triangles) {
     if (!startOrSkip(st, kSceneTwoTori, 0)) return;
-    ViewerState& viewer = currentViewer();
+    WorldView& viewer = currentViewer();
     SceneObject object{};
     object.scale = 1.0f;
     static Mesh mesh;
+    const std::string workingDir = makeWorkingDir();
     int32_t loadCount = 0; // numbers these meshes only, not the scene's
     const int saved = silenceStdout();
     for (auto _ : st) {
         st.PauseTiming();
         mesh = Mesh{};
         st.ResumeTiming();
-        benchmark::DoNotOptimize(loadMesh(mesh, viewer.world.textures, viewer.workingDir.c_str(),
-                                          name, object, 0xFF000000u, loadCount));
+        benchmark::DoNotOptimize(loadMesh(mesh, viewer.world.textures, workingDir.c_str(), name,
+                                          object, 0xFF000000u, loadCount));
     }
     restoreStdout(saved);
     st.counters["triangles"] = triangles;
@@ -161,7 +161,7 @@ const char* const kClearNames[] = {"viewer", "memset", "fill", "llvmpipe"};
 // std::fill with the same values.
 void clearBenchmark(benchmark::State& st, int sizeIndex, int kind) {
     if (!startOrSkip(st, kSceneTwoTori, sizeIndex)) return;
-    ViewerState& viewer = currentViewer();
+    WorldView& viewer = currentViewer();
     RenderContext& rc = viewer.render;
     const int n = rc.pixelCount;
     const size_t bytes = static_cast<size_t>(n) * sizeof(uint32_t);
@@ -278,7 +278,7 @@ double peakResidentBytes() {
 int measurePeakMemory(int copies) {
     const int scene = copies == 16 ? kSceneTorus70kX16 : kSceneTorus70k;
     if ((copies != 1 && copies != 16) || !useScene(scene, 0)) return 0;
-    ViewerState& viewer = currentViewer();
+    WorldView& viewer = currentViewer();
     for (int workers : {machineCores(), 1}) {
         setRowBandWorkers(workers);
         for (int mode = 1; mode <= 10; ++mode) {

@@ -14,9 +14,8 @@
 #include <utility>
 
 #include "anim/transform.h"
-#include "app/viewer.h"
 #include "assets/mesh_loader.h"
-#include "platform/script_layer.h"
+#include "core/frame.h"
 #include "raster/render_context.h"
 #include "svg/svg_writer.h"
 #include "tests/ms3d_builder.h"
@@ -32,7 +31,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // One started scene: what the viewer's start-up left in its records for one frame size.
 struct SceneSlot {
-    std::unique_ptr<ViewerState> state;
+    std::unique_ptr<WorldView> state;
     double clock = 1000.0;
     bool failed = false; // its start-up was tried and failed
 };
@@ -174,22 +173,15 @@ bool writeFiles(const std::string& dir) {
     return ok;
 }
 
-// The viewer's start-up for one scene and frame size, as config.txt names them; its records
-// then move into the slot, leaving the viewer's own fresh for the next start-up.
+// The start-up of one scene at one frame size, into the slot's own view.
 bool startScene(int scene, int sizeIndex) {
     const FrameSize size = kFrameSizes[sizeIndex];
-    const std::string config = std::string(kScenes[scene].file) + " " + std::to_string(size.width) +
-                               " " + std::to_string(size.height);
-    if (!writeText(store.dir + "/config.txt", config)) return false;
-    Script script;
-    std::string error;
-    if (!parseScript("bench", "frames 1000000\n", script, error)) return false;
-    installScript(script);
     const int saved = silenceStdout();
     SceneSlot& slot = store.slots[scene][sizeIndex];
-    slot.state.reset(new ViewerState());
-    ViewerState& viewer = *slot.state;
-    const int started = startViewer(viewer);
+    slot.state.reset(new WorldView());
+    WorldView& viewer = *slot.state;
+    const int started =
+        startWorldScene(viewer, store.dir.c_str(), kScenes[scene].file, size.width, size.height);
     restoreStdout(saved);
     if (!started) return false;
     for (int i = 0; i < viewer.world.meshCount; ++i)
@@ -253,14 +245,14 @@ int useScene(int scene, int sizeIndex) {
     return 1;
 }
 
-ViewerState& currentViewer() {
+WorldView& currentViewer() {
     return *store.slots[store.currentScene][store.currentSize].state;
 }
 
 double advanceScene() {
     if (store.currentScene < 0) return 0;
     SceneSlot& slot = store.slots[store.currentScene][store.currentSize];
-    ViewerState& viewer = *slot.state;
+    WorldView& viewer = *slot.state;
     if (kScenes[store.currentScene].spins)
         for (int i = 0; i < viewer.world.meshCount; ++i)
             rotateMeshDegrees(viewer.world.meshes[i], 0, 0.5f);
@@ -270,7 +262,7 @@ double advanceScene() {
 
 double frameCoverage(const uint32_t* pixels, size_t count) {
     if (!pixels || count == 0) return 0;
-    const ViewerState& viewer = currentViewer();
+    const WorldView& viewer = currentViewer();
     const uint32_t background =
         static_cast<uint32_t>(viewer.world.backgroundRgb[0] << 16 |
                               viewer.world.backgroundRgb[1] << 8 | viewer.world.backgroundRgb[2]);

@@ -3,13 +3,11 @@
 // size; the benchmarks switch between them without loading anything again.
 #pragma once
 
-struct ViewerState;
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-struct ViewerState;
+struct WorldView;
 
 enum BenchScene {
     kSceneTwoTori,        // two textured tori of 50 000 triangles each, side by side, one view
@@ -48,7 +46,7 @@ int prepareScenes();
 // unloaded.
 int useScene(int scene, int sizeIndex);
 // The viewer state of the scene in use.
-ViewerState& currentViewer();
+WorldView& currentViewer();
 // What happens to the current scene between two frames: its clock moves on by a frame of
 // the scripted layer (20 ms; the animation follows it), and in the turning scene the tori
 // spin half a degree about their own axes, so the face order changes every frame while the

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/viewer.h"
+#include "core/frame.h"
 
 enum LlvmpipeStyle {
     kLlvmpipeTextured,    // unlit, nearest texel: beside mode 1
@@ -30,9 +30,9 @@ const char* llvmpipeRenderer();
 // (glFinish): each visible mesh goes through transformMesh for its view matrix and pose, an
 // animated one is skinned on the CPU as a fixed-function program would, then drawn. The
 // scene number keys the geometry and textures uploaded on its first frame.
-void drawLlvmpipeFrame(int scene, ViewerState& state, int style, double now);
+void drawLlvmpipeFrame(int scene, WorldView& state, int style, double now);
 // Clears colour and depth, finished.
-void clearLlvmpipeFrame(ViewerState& state);
+void clearLlvmpipeFrame(WorldView& state);
 // The last frame: 0xFFRRGGBB pixels, row 0 at the top, as many as the frame size holds.
 const uint32_t* llvmpipePixels();
 size_t llvmpipePixelCount();

@@ -14,9 +14,9 @@ const char* llvmpipeRenderer() {
     return "";
 }
 
-void drawLlvmpipeFrame(int, ViewerState&, int, double) {}
+void drawLlvmpipeFrame(int, WorldView&, int, double) {}
 
-void clearLlvmpipeFrame(ViewerState&) {}
+void clearLlvmpipeFrame(WorldView&) {}
 
 const uint32_t* llvmpipePixels() {
     return nullptr;

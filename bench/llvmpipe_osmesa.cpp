@@ -225,7 +225,7 @@ void matchFrameSize(const RenderContext& rc) {
     glViewport(0, 0, gl.width, gl.height);
 }
 
-void setClearColour(const ViewerState& state) {
+void setClearColour(const WorldView& state) {
     glClearColor(static_cast<float>(state.world.backgroundRgb[0]) / 255.0f,
                  static_cast<float>(state.world.backgroundRgb[1]) / 255.0f,
                  static_cast<float>(state.world.backgroundRgb[2]) / 255.0f, 1.0f);
@@ -339,7 +339,7 @@ const char* llvmpipeRenderer() {
     return name ? reinterpret_cast<const char*>(name) : "";
 }
 
-void drawLlvmpipeFrame(int scene, ViewerState& state, int style, double now) {
+void drawLlvmpipeFrame(int scene, WorldView& state, int style, double now) {
     if (!gl.context) return;
     RenderContext& rc = state.render;
     matchFrameSize(rc);
@@ -378,7 +378,7 @@ void drawLlvmpipeFrame(int scene, ViewerState& state, int style, double now) {
     glFinish();
 }
 
-void clearLlvmpipeFrame(ViewerState& state) {
+void clearLlvmpipeFrame(WorldView& state) {
     if (!gl.context) return;
     matchFrameSize(state.render);
     setClearColour(state);

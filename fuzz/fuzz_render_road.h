@@ -17,11 +17,11 @@
 
 #include "anim/lighting.h"
 #include "anim/transform.h"
-#include "app/viewer.h"
 #include "assets/mesh.h"
 #include "assets/mesh_loader.h"
 #include "assets/scene.h"
 #include "assets/texture_cache.h"
+#include "core/frame.h"
 #include "fuzz_scratch.h"
 #include "math/camera.h"
 #include "raster/render_context.h"
@@ -33,7 +33,7 @@ namespace fuzzroad {
 
 // The target's own viewer state (render state, export, frame and textures), made once for the
 // process; the frame loop's drawing step draws with what it holds.
-inline ViewerState gState;
+inline WorldView gState;
 inline RenderContext& gContext = gState.render;
 inline SvgWriter& gWriter = gState.writer;
 inline FrameTarget& gFrame = gState.frame;
@@ -109,7 +109,7 @@ inline void renderEveryMode(const std::string& path) {
     object.shadowPlaneOffset = -5.0f;
     int32_t loadCount = 0;
     // The frame loop's drawing step over a loop state of the target's own, with one record.
-    ViewerState& state = gState;
+    WorldView& state = gState;
     state.world.meshes[0] = Mesh{};
     state.world.meshCount = 1;
     state.world.camera = gCamera;

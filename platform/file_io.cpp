@@ -23,6 +23,11 @@ std::string hostPath(const char* path) {
     return host;
 }
 
+void toBackslashes(char* text) {
+    for (; *text; ++text)
+        if (*text == '/') *text = '\\';
+}
+
 FILE* openFile(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
     return std::fopen(hostPath(path).c_str(), mode);

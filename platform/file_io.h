@@ -11,6 +11,8 @@ struct stat;
 std::string hostPath(const char* path);
 // The same into out, which keeps its storage.
 void hostPathInto(const char* path, std::string& out);
+// The viewer's form of a host path, in place: every `/` becomes `\`.
+void toBackslashes(char* text);
 // fopen on the host form of path.
 FILE* openFile(const char* path, const char* mode);
 

@@ -23,27 +23,26 @@
 
 #include "anim/skeleton.h"
 #include "anim/transform.h"
-#include "app/commands.h"
-#include "app/viewer.h"
 #include "assets/assimp_reader.h"
 #include "assets/mesh_loader.h"
 #include "assets/ms3d_reader.h"
 #include "assets/obj_reader.h"
 #include "assets/png_writer.h"
 #include "assets/world.h"
+#include "core/drawing.h"
+#include "core/frame.h"
+#include "core/framing.h"
+#include "core/names.h"
+#include "core/output_checks.h"
+#include "core/output_files.h"
+#include "core/picture.h"
+#include "core/svg_layers.h"
 #include "math/vecmath.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
 #include "platform/window.h"
 #include "raster/render_context.h"
-#include "render/render_drawing.h"
-#include "render/render_framing.h"
-#include "render/render_names.h"
-#include "render/render_output_checks.h"
-#include "render/render_output_files.h"
-#include "render/render_picture.h"
 #include "render/render_progress.h"
-#include "render/render_svg_layers.h"
 #include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 
@@ -63,7 +62,7 @@ struct Run {
     FILE* held = nullptr;
     Progress progress;
     // The viewer core's state for the run: the world of the models, its frame and export.
-    std::unique_ptr<ViewerState> viewer;
+    std::unique_ptr<WorldView> viewer;
     OutputRun outputFiles; // the hidden names made, the folders swept, where "-" goes
     InputFiles inputs;     // every file the run has read, which no output may replace
 };
@@ -276,10 +275,16 @@ int readModelBox(Run& run, int i, float yawDegrees, Box& box) {
 // every model scaled so that the row is kRowSize across, each standing at the origin until
 // the framing places it. 0 when a model cannot be loaded (every one is tried, each told).
 int buildWorld(Run& run, const RenderOptions& o, float scale) {
-    ViewerState& s = *run.viewer;
-    resetViewerState(s);
+    WorldView& s = *run.viewer;
+    resetWorldView(s);
     World& w = s.world;
-    setRenderScene(w, o);
+    SceneLook look;
+    look.fov = o.fov;
+    for (int k = 0; k < 3; ++k) look.light[k] = o.light[k];
+    look.ambient = o.ambient;
+    look.background = o.background;
+    look.shadow = o.shadow;
+    setRenderScene(w, look);
     int all = 1;
     for (size_t i = 0; i < o.models.size(); ++i) {
         const int index = w.meshCount;
@@ -297,18 +302,18 @@ int buildWorld(Run& run, const RenderOptions& o, float scale) {
 
 // The export of frame k, written into the file in memory: 1 with bytes set to the document.
 int drawIntoMemory(Run& run, const RenderOptions& o, std::string& bytes, std::string& reason) {
-    ViewerState& viewer = *run.viewer;
+    WorldView& viewer = *run.viewer;
     if (o.output.empty()) {
         drawFrame(viewer, clockMs());
         return 1;
     }
     const DrawingForm form{o.cull == kCullFront, o.cull == kCullNone, o.wireframe, !o.painter};
-    return drawExportIntoMemory(viewer, run.drawing, form, run.held, bytes, reason);
+    return drawExportIntoMemory(viewer, run.drawing, form, clockMs(), run.held, bytes, reason);
 }
 
 // Turns, places and frames the loaded models; the facing and the render mode for every one.
 void setUpScene(Run& run, const RenderOptions& o) {
-    ViewerState& s = *run.viewer;
+    WorldView& s = *run.viewer;
     const FramingSettings settings{s.render.screenWidth,
                                    s.render.screenHeight,
                                    o.mode,
@@ -332,7 +337,7 @@ void setUpScene(Run& run, const RenderOptions& o) {
 // path and reason set when a file cannot be written.
 int exportFrameFiles(Run& run, const RenderOptions& o, int k, std::string& path,
                      std::string& reason) {
-    ViewerState& viewer = *run.viewer;
+    WorldView& viewer = *run.viewer;
     for (int i = 0; i < viewer.world.meshCount; ++i)
         viewer.world.meshes[i].animFrame =
             static_cast<float>(exportFrame(k, o.every, viewer.world.meshes[i].totalFrames));
@@ -388,7 +393,7 @@ int exportFrameFiles(Run& run, const RenderOptions& o, int k, std::string& path,
 // same frame every time, and an animation shorter than the series starts over.
 void sayHowTheSeriesRuns(const Run& run, const RenderOptions& o) {
     if (o.frames <= 1) return;
-    const ViewerState& viewer = *run.viewer;
+    const WorldView& viewer = *run.viewer;
     for (int i = 0; i < viewer.world.meshCount; ++i) {
         const Mesh& m = viewer.world.meshes[i];
         const char* model = o.models[i].c_str();
@@ -459,7 +464,7 @@ int renderRun(Run& run, const RenderOptions& o) {
     verbose(run, "scale %g (the files' row is %g across)", scale, extent);
 
     silenceStandardOutput(run, o.verbose);
-    run.viewer.reset(new ViewerState());
+    run.viewer.reset(new WorldView());
     if (!buildWorld(run, o, scale)) return fail(run, 1, nullptr, "");
     if (!outputsSpareTheInputs(run)) return fail(run, 2, nullptr, "");
     setUpScene(run, o);

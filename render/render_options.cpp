@@ -347,15 +347,6 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
     return 1;
 }
 
-float fovFromDegrees(float degrees) {
-    return 90.0f * std::tan(degrees * 0.5f * 0.017453292f);
-}
-
-bool hasExtension(const std::string& name, const char* extension) {
-    const size_t n = std::strlen(extension);
-    return name.size() >= n && nameContains(name.substr(name.size() - n), extension);
-}
-
 bool modeHasSvg(int mode) {
     return mode >= 2 && mode <= 9;
 }

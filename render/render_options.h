@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// Which faces are left out: the viewer's usual back-face cull, none (CTRL at the v key) or
-// the front faces (TAB at the v key, which keeps the back faces only).
-enum CullChoice { kCullBack, kCullNone, kCullFront };
+#include "core/framing.h"
+#include "core/limits.h"
+#include "core/names.h"
 
 enum RenderAction { kActionRender, kActionHelp, kActionVersion };
 
@@ -44,21 +44,6 @@ struct RenderOptions {
     bool progress = true; // a batch's own runs leave the progress line to the batch
 };
 
-// Bounds of what the options accept.
-constexpr int kMinWidth = 320;
-constexpr int kMinHeight = 240;
-constexpr int kMaxSide = 8192;
-constexpr float kMaxPitch = 89.0f;
-constexpr int kMaxFrameCount = 10000;
-constexpr int kMaxEvery = 1000000;
-constexpr float kMinFovDegrees = 10.0f;
-constexpr float kMaxFovDegrees = 120.0f;
-constexpr float kMinZoom = 0.1f;
-constexpr float kMaxZoom = 10.0f;
-
-// The f value of a horizontal field of view in degrees: 90 tan (degrees / 2).
-float fovFromDegrees(float degrees);
-
 // Reads the command line; 0 with error set to what is wrong (one line, without the usage).
 int parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
 
@@ -77,9 +62,6 @@ bool writesSvg(const RenderOptions& o);
 // less its extension (when it ends in extension, any case) followed by a four-digit number and
 // the extension: "house.svg", 2 of 3 gives "house0002.svg".
 std::string frameFileName(const std::string& name, const char* extension, int index, int count);
-
-// Whether name ends in extension (".obj"), letters compared without regard to case.
-bool hasExtension(const std::string& name, const char* extension);
 
 // The SVG written when no -o is given: the first model's name, its extension replaced by
 // .svg, in the working folder.

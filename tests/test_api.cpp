@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "allocation_count.h"
+#include "core/output_checks.h"
 #include "picture.h"
 #include "platform/report.h"
 #include "qmvector/qmvector.h"
-#include "render/render_output_checks.h"
 #include "test_util.h"
 
 namespace {

@@ -20,13 +20,13 @@ namespace {
 // the key timer well past every gate, and the script layer running `script`.
 void start(int meshes, int faces, const std::string& script = "frames 1000\n") {
     resetViewerState(testViewer);
-    testViewer.world.meshCount = meshes;
+    testViewer.view.world.meshCount = meshes;
     for (int i = 0; i < kMaxMeshes; ++i) {
-        Mesh& m = testViewer.world.meshes[i];
+        Mesh& m = testViewer.view.world.meshes[i];
         m.faceCount = static_cast<uint32_t>(faces);
         m.rotation[0] = m.rotation[1] = m.rotation[2] = 0;
         m.visible = 1;
-        testViewer.world.meshLoaded[i] = 1;
+        testViewer.view.world.meshLoaded[i] = 1;
         m.renderMode = 1;
     }
     testViewer.fps = 50.0f;
@@ -59,13 +59,13 @@ TEST(CommandState, ModeKeysRaiseTheModeLineUnlessF) {
     start(2, 4);
     testViewer.currentMesh = 1;
     tap(kVkPeriod);
-    EXPECT_EQ(testViewer.world.meshes[1].renderMode, 2);
-    EXPECT_EQ(testViewer.world.meshes[0].renderMode, 1);
+    EXPECT_EQ(testViewer.view.world.meshes[1].renderMode, 2);
+    EXPECT_EQ(testViewer.view.world.meshes[0].renderMode, 1);
     EXPECT_EQ(testViewer.status.showModeLine, 1);
     testViewer.status.showModeLine = 0;
     tap(kVkComma);
     tap(kVkComma); // 2 to 1, then 1 wraps to 10
-    EXPECT_EQ(testViewer.world.meshes[1].renderMode, 10);
+    EXPECT_EQ(testViewer.view.world.meshes[1].renderMode, 10);
     EXPECT_EQ(testViewer.status.showModeLine, 1);
 
     testViewer.status.showModeLine = 0;
@@ -74,8 +74,8 @@ TEST(CommandState, ModeKeysRaiseTheModeLineUnlessF) {
     tap(kVkComma);
     tap(kVkComma);
     scriptReleaseKey('F');
-    EXPECT_EQ(testViewer.world.meshes[0].renderMode, 10);
-    EXPECT_EQ(testViewer.world.meshes[1].renderMode, 9);
+    EXPECT_EQ(testViewer.view.world.meshes[0].renderMode, 10);
+    EXPECT_EQ(testViewer.view.world.meshes[1].renderMode, 9);
     EXPECT_EQ(testViewer.status.showModeLine, 0);
 }
 
@@ -108,7 +108,7 @@ TEST(CommandState, AnimationRateLimits) {
     EXPECT_NEAR(testViewer.animFpsSetting, 60.05f, 1e-4f); // once more, past 60
     tap(kVkRightBracket);
     EXPECT_NEAR(testViewer.animFpsSetting, 60.05f, 1e-4f); // then it stops
-    EXPECT_EQ(testViewer.world.meshes[0].animFps, testViewer.animFpsSetting);
+    EXPECT_EQ(testViewer.view.world.meshes[0].animFps, testViewer.animFpsSetting);
     tap(kVkRightBracket, true);
     EXPECT_EQ(testViewer.animFpsSetting, 12.0f);
     tap(kVkLeftBracket, true);
@@ -117,9 +117,9 @@ TEST(CommandState, AnimationRateLimits) {
     tap(kVkLeftBracket);
     EXPECT_EQ(testViewer.animFpsSetting, 0.1f);
     // Only the current mesh takes the rate.
-    testViewer.world.meshes[1].animFps = 12.0f;
+    testViewer.view.world.meshes[1].animFps = 12.0f;
     tap(kVkRightBracket, true);
-    EXPECT_EQ(testViewer.world.meshes[1].animFps, 12.0f);
+    EXPECT_EQ(testViewer.view.world.meshes[1].animFps, 12.0f);
     EXPECT_EQ(testViewer.status.showAnimFpsLine, 1);
 }
 
@@ -132,9 +132,9 @@ TEST(CommandState, ShiftCapsLockDragTurnsTheMeshAboutZ) {
     frame();
     // dx = 10 at moveStep 30 / 50 = 0.6: 10 * 0.6 * 0.5 = 3 degrees about z.
     EXPECT_EQ(testViewer.rotationAxis, 2);
-    EXPECT_FLOAT_EQ(getMeshRotationDegrees(testViewer.world.meshes[0], 2), 3.0f);
-    EXPECT_EQ(testViewer.world.meshes[0].rotation[1], 0.0f);
-    EXPECT_EQ(testViewer.world.meshes[1].rotation[2], 0.0f);
+    EXPECT_FLOAT_EQ(getMeshRotationDegrees(testViewer.view.world.meshes[0], 2), 3.0f);
+    EXPECT_EQ(testViewer.view.world.meshes[0].rotation[1], 0.0f);
+    EXPECT_EQ(testViewer.view.world.meshes[1].rotation[2], 0.0f);
     EXPECT_EQ(testViewer.status.showRotationLine, 1);
     EXPECT_EQ(testViewer.statusTimer, 5.0f);
     EXPECT_EQ(testViewer.lastMouseX, 110);
@@ -144,34 +144,34 @@ TEST(CommandState, ShiftCapsLockDragTurnsTheMeshAboutZ) {
 
 TEST(CommandState, FMovesEveryMeshWithoutStatusLinesAndHKeepsFailedRecordsHidden) {
     start(3, 4);
-    testViewer.world.meshLoaded[2] = 0;
-    testViewer.world.meshes[2].visible = 0;
+    testViewer.view.world.meshLoaded[2] = 0;
+    testViewer.view.world.meshes[2].visible = 0;
     scriptPressKey('F');
     scriptPressKey(kVkControl);
     tap(kVkLeft);
     // CTRL: a tenth of 30 / 50.
     for (int i = 0; i < 3; ++i)
-        EXPECT_FLOAT_EQ(getMeshPosition(testViewer.world.meshes[i], 0), -0.06f);
+        EXPECT_FLOAT_EQ(getMeshPosition(testViewer.view.world.meshes[i], 0), -0.06f);
     EXPECT_EQ(testViewer.status.showXLine, 0);
     tap('H');
-    EXPECT_EQ(testViewer.world.meshes[0].visible, 0);
-    EXPECT_EQ(testViewer.world.meshes[2].visible, 0);
+    EXPECT_EQ(testViewer.view.world.meshes[0].visible, 0);
+    EXPECT_EQ(testViewer.view.world.meshes[2].visible, 0);
     tap('H');
-    EXPECT_EQ(testViewer.world.meshes[0].visible, 1);
-    EXPECT_EQ(testViewer.world.meshes[2].visible, 0);
+    EXPECT_EQ(testViewer.view.world.meshes[0].visible, 1);
+    EXPECT_EQ(testViewer.view.world.meshes[2].visible, 0);
     scriptReleaseKey('F');
     scriptReleaseKey(kVkControl);
 }
 
 TEST(CommandState, ResetAndExportWarningWithoutMeshes) {
     start(1, 4);
-    testViewer.world.scene.objects[0].position[2] = 5;
-    testViewer.world.scene.objects[0].rotation[1] = 90;
-    moveMesh(testViewer.world.meshes[0], 0, 7);
+    testViewer.view.world.scene.objects[0].position[2] = 5;
+    testViewer.view.world.scene.objects[0].rotation[1] = 90;
+    moveMesh(testViewer.view.world.meshes[0], 0, 7);
     tap('R');
-    EXPECT_EQ(getMeshPosition(testViewer.world.meshes[0], 0), 0.0f);
-    EXPECT_EQ(getMeshPosition(testViewer.world.meshes[0], 2), -5.0f);
-    EXPECT_EQ(testViewer.world.meshes[0].rotation[1], 90 * 0.017453292f);
+    EXPECT_EQ(getMeshPosition(testViewer.view.world.meshes[0], 0), 0.0f);
+    EXPECT_EQ(getMeshPosition(testViewer.view.world.meshes[0], 2), -5.0f);
+    EXPECT_EQ(testViewer.view.world.meshes[0].rotation[1], 90 * 0.017453292f);
     EXPECT_EQ(testViewer.status.showZLine, 1);
 
     start(0, 0);
@@ -187,7 +187,7 @@ TEST(CommandState, ResetAndExportWarningWithoutMeshes) {
 // the message, which would name the number just spent, goes.
 TEST(CommandState, AFailedExportEndsTheExportMessage) {
     start(1, 4);
-    testViewer.world.meshes[0].renderMode = 7;
+    testViewer.view.world.meshes[0].renderMode = 7;
     const std::string dir = testutil::makeTempDir();
     testWriter.sceneName = dir + "/scene.txt";
     tap('V');

@@ -37,8 +37,9 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
     for (int workers : {1, 3})
         for (int mode = 1; mode <= 10; ++mode) {
             setRowBandWorkers(workers);
-            for (int i = 0; i < s->world.meshCount; ++i) s->world.meshes[i].renderMode = mode;
-            drawFrame(*s, 5000.0 + 20.0 * mode);
+            for (int i = 0; i < s->view.world.meshCount; ++i)
+                s->view.world.meshes[i].renderMode = mode;
+            drawFrame(s->view, 5000.0 + 20.0 * mode);
         }
     setRowBandWorkers(folder.workersBefore);
 
@@ -51,8 +52,8 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
     constexpr double kBudget = 112 + 80 + 4 + 4;
     constexpr double kScratchBudget = 8 + 4;
     double faces = 0, bytes = 0, largest = 0;
-    for (int i = 0; i < s->world.meshCount; ++i) {
-        const Mesh& m = s->world.meshes[i];
+    for (int i = 0; i < s->view.world.meshCount; ++i) {
+        const Mesh& m = s->view.world.meshes[i];
         ASSERT_GT(m.faceCount, 0u) << "mesh " << i;
         EXPECT_EQ(m.drawFaces.size(), m.faceCount) << "mesh " << i << ": one slot a face";
         EXPECT_TRUE(m.worldNormals.empty()) << "mesh " << i;
@@ -61,7 +62,7 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
         bytes += perFaceArrayBytes(m);
     }
     EXPECT_LE(bytes / faces, kBudget);
-    const FaceOrderScratch& scratch = s->render.faceOrder;
+    const FaceOrderScratch& scratch = s->view.render.faceOrder;
     EXPECT_LE(bytesOf(scratch.keyed) + bytesOf(scratch.ties), kScratchBudget * largest);
 
     // A vertex, by hand: flags 1 (and 3 of padding before the floats), position 12, bone,
@@ -69,8 +70,8 @@ TEST(FaceMemory, EveryModeKeepsTheRecordsOfAFaceWithinItsBudget) {
     // influences (count 4, four bones 16, four weights 16: 36) are kept only where the mesh
     // has joints to follow.
     EXPECT_LE(sizeof(MeshVertex), 28u);
-    for (int i = 0; i < s->world.meshCount; ++i) {
-        const Mesh& m = s->world.meshes[i];
+    for (int i = 0; i < s->view.world.meshCount; ++i) {
+        const Mesh& m = s->view.world.meshes[i];
         EXPECT_EQ(m.influences.size(), m.jointCount == 0 ? 0u : m.vertices.size()) << "mesh " << i;
     }
 }

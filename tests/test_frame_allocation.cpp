@@ -91,11 +91,11 @@ TEST(FrameAllocation, NoneAfterTheFirstFrames) {
     ASSERT_EQ(parseScript("frames.txt", "frames 1000000\n", script, error), 1) << error;
     installScript(script);
     ASSERT_EQ(startViewer(testViewer), 1);
-    ASSERT_EQ(testViewer.world.meshCount, 5);
+    ASSERT_EQ(testViewer.view.world.meshCount, 5);
     int withJoints = 0;
-    for (int i = 0; i < testViewer.world.meshCount; ++i) {
-        ASSERT_EQ(testViewer.world.meshLoaded[i], 1) << i;
-        if (testViewer.world.meshes[i].jointCount > 0) ++withJoints;
+    for (int i = 0; i < testViewer.view.world.meshCount; ++i) {
+        ASSERT_EQ(testViewer.view.world.meshLoaded[i], 1) << i;
+        if (testViewer.view.world.meshes[i].jointCount > 0) ++withJoints;
     }
     ASSERT_EQ(withJoints, 1); // the robot arm: posed and skinned every frame
 
@@ -110,8 +110,8 @@ TEST(FrameAllocation, NoneAfterTheFirstFrames) {
     };
     for (const FrameCase& row : rows) {
         const int exportsBefore = exportsWritten();
-        for (int i = 0; i < testViewer.world.meshCount; ++i)
-            testViewer.world.meshes[i].renderMode = row.mode;
+        for (int i = 0; i < testViewer.view.world.meshCount; ++i)
+            testViewer.view.world.meshes[i].renderMode = row.mode;
         runFrames(row, kWarmUpFrames);
         ASSERT_EQ(startCountingAllocations(), 1);
         runFrames(row, kCountedFrames);

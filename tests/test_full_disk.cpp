@@ -139,7 +139,7 @@ TEST(FullDisk, TheWritersFailureBecomesTheOverlaysWarning) {
     ScreenGuard::use(640, 480);
     resetViewerState(testViewer);
     testViewer.logo = Image{};
-    testViewer.world.meshCount = 0;
+    testViewer.view.world.meshCount = 0;
     testContext.hiddenMeshBits = 0;
     testWriter.sceneName = "scene.txt";
     testViewer.exportNumber = 1;

@@ -41,10 +41,10 @@ class OverlayTest : public ::testing::Test {
         useScreen(640, 480);
         resetViewerState(testViewer);
         testViewer.logo = Image{};
-        testViewer.world.meshCount = 1;
-        testViewer.world.meshes[0].fileName = "box.obj";
-        for (float& p : testViewer.world.meshes[0].position) p = 0;
-        for (float& r : testViewer.world.meshes[0].rotation) r = 0;
+        testViewer.view.world.meshCount = 1;
+        testViewer.view.world.meshes[0].fileName = "box.obj";
+        for (float& p : testViewer.view.world.meshes[0].position) p = 0;
+        for (float& r : testViewer.view.world.meshes[0].rotation) r = 0;
         testWriter.sceneName = "scene.txt";
         testContext.hiddenMeshBits = 0;
     }
@@ -122,13 +122,15 @@ TEST_F(OverlayTest, StatusLinesInTheirOrderRowsAndFormats) {
     using F = StatusFlags;
     testViewer.currentFace = 7;
     testViewer.exportNumber = 4; // the number the next export gets: the last one was 3
-    testViewer.world.meshes[0].position[0] = 12.5f;
-    testViewer.world.meshes[0].position[1] = -3.25f;
-    testViewer.world.meshes[0].position[2] = -100.0f; // stored negated: the scene file's z is 100
-    testViewer.world.meshes[0].rotation[1] = 0.5f;    // radians: 0.5 * 57.29578 = 28.64789 degrees
+    testViewer.view.world.meshes[0].position[0] = 12.5f;
+    testViewer.view.world.meshes[0].position[1] = -3.25f;
+    testViewer.view.world.meshes[0].position[2] =
+        -100.0f; // stored negated: the scene file's z is 100
+    testViewer.view.world.meshes[0].rotation[1] =
+        0.5f; // radians: 0.5 * 57.29578 = 28.64789 degrees
     testViewer.rotationAxis = 1;
-    testViewer.world.meshCount = 4;
-    testViewer.world.meshes[0].renderMode = 7;
+    testViewer.view.world.meshCount = 4;
+    testViewer.view.world.meshes[0].renderMode = 7;
     const Case cases[] = {
         // The mode line follows the mesh line: which mesh, then what it is drawn as now.
         {"mode line between the mesh and face lines",
@@ -210,7 +212,7 @@ TEST_F(OverlayTest, ExportNamesAndHiddenMeshesBeyondEight) {
 
     // Sixteen meshes, every bit set: only the eight groups a 32-bit word holds are reported.
     testViewer.status = StatusFlags{};
-    testViewer.world.meshCount = 16;
+    testViewer.view.world.meshCount = 16;
     testContext.hiddenMeshBits = 0xFFFFFFFFu;
     std::vector<Line> lines;
     for (int j = 0; j < 8; ++j)
@@ -303,7 +305,7 @@ TEST_F(OverlayTest, HelpScreenBelowTheHintThenAtTheTop) {
 
 TEST_F(OverlayTest, LongMeshNameIsCutToTheStatusText) {
     // The line is formatted into the 64-character status text: 63 characters and its end.
-    testViewer.world.meshes[0].fileName = std::string(200, 'n') + ".obj";
+    testViewer.view.world.meshes[0].fileName = std::string(200, 'n') + ".obj";
     testViewer.status.showMeshLine = 1;
     const std::string line = "current mesh : 0, " + std::string(200, 'n');
     EXPECT_TRUE(overlay() == expected({{line.substr(0, 63), 14}}));

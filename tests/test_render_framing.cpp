@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "anim/lighting.h"
-#include "render/render_framing.h"
-#include "render/render_job.h"
-#include "render/render_options.h"
-#include "render/render_svg_layers.h"
+#include "core/framing.h"
+#include "core/svg_layers.h"
 #include "math/camera.h"
 #include "math/vecmath.h"
 #include "raster/render_context.h"
+#include "render/render_job.h"
+#include "render/render_options.h"
 
 namespace {
 

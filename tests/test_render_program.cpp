@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "render/render_svg_layers.h"
+#include "core/svg_layers.h"
 #include "exact_fixtures.h"
 #include "ms3d_builder.h"
 #include "picture.h"

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/output_checks.h"
+#include "core/output_files.h"
 #include "platform/file_io.h"
-#include "render/render_output_checks.h"
-#include "render/render_output_files.h"
 #include "test_util.h"
 
 namespace {

@@ -292,11 +292,11 @@ TEST(RowBandFrames, EveryModeInThisProcessIsTheSameOnEveryCount) {
         std::vector<std::vector<uint32_t>> frames;
         std::unique_ptr<ViewerState> s(new ViewerState());
         if (startViewer(*s) != 1) return frames;
-        for (int i = 0; i < s->world.meshCount; ++i) s->world.meshes[i].renderMode = mode;
+        for (int i = 0; i < s->view.world.meshCount; ++i) s->view.world.meshes[i].renderMode = mode;
         for (int k = 0; k < kFrames; ++k) {
-            drawFrame(*s, kClock);
-            frames.emplace_back(s->render.frameBuffer,
-                                s->render.frameBuffer + s->render.pixelCount);
+            drawFrame(s->view, kClock);
+            frames.emplace_back(s->view.render.frameBuffer,
+                                s->view.render.frameBuffer + s->view.render.pixelCount);
         }
         return frames;
     };
@@ -365,9 +365,10 @@ std::vector<uint32_t> bitsOf(const float* values, size_t count) {
 
 FrameBits frameBitsOf(const ViewerState& s) {
     FrameBits f;
-    f.pixels.assign(s.render.frameBuffer, s.render.frameBuffer + s.render.pixelCount);
-    for (int i = 0; i < s.world.meshCount; ++i) {
-        const Mesh& mesh = s.world.meshes[i];
+    f.pixels.assign(s.view.render.frameBuffer,
+                    s.view.render.frameBuffer + s.view.render.pixelCount);
+    for (int i = 0; i < s.view.world.meshCount; ++i) {
+        const Mesh& mesh = s.view.world.meshes[i];
         f.meshBits.push_back(bitsOf(mesh.viewVertices.data(), mesh.viewVertices.size()));
         f.meshBits.emplace_back(mesh.faceOrder.begin(), mesh.faceOrder.end());
         f.meshBits.push_back(bitsOf(mesh.boundsMin, 3));
@@ -402,25 +403,26 @@ TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
         setRowBandWorkers(threads);
         std::vector<FrameBits> frames;
         std::unique_ptr<ViewerState> s(new ViewerState());
-        if (startViewer(*s) != 1 || s->world.meshCount != 2) return frames;
-        for (int i = 0; i < s->world.meshCount; ++i) s->world.meshes[i].renderMode = mode;
+        if (startViewer(*s) != 1 || s->view.world.meshCount != 2) return frames;
+        for (int i = 0; i < s->view.world.meshCount; ++i) s->view.world.meshes[i].renderMode = mode;
         for (int k = 0; k < kFrames; ++k) {
-            drawFrame(*s, 5000.0 + 250.0 * k);
+            drawFrame(s->view, 5000.0 + 250.0 * k);
             frames.push_back(frameBitsOf(*s));
         }
         // Then, in the modes that write one, a frame with the painter export open (its
         // polygons of many thousand faces are written in parts on the workers), and in two of
         // them one with the exact form's (its face records collected in parts).
         const auto exportFrame = [&](bool exact) {
-            initSvgWriter(s->writer, (dir + "/big.txt").c_str());
+            initSvgWriter(s->view.writer, (dir + "/big.txt").c_str());
             s->exportNumber = 0;
             if (openExport(*s, false, false, false) != 1) return false;
             if (exact)
-                beginExactExport(s->exact, s->writer, s->render.records, s->render.screenWidth,
-                                 s->render.screenHeight, s->world.backgroundRgb);
-            drawFrame(*s, 5000.0 + 250.0 * static_cast<double>(frames.size()));
-            const std::string path = hostPath(exportPath(s->writer).c_str());
-            finishExport(s->writer);
+                beginExactExport(s->view.exact, s->view.writer, s->view.render.records,
+                                 s->view.render.screenWidth, s->view.render.screenHeight,
+                                 s->view.world.backgroundRgb);
+            drawFrame(s->view, 5000.0 + 250.0 * static_cast<double>(frames.size()));
+            const std::string path = hostPath(exportPath(s->view.writer).c_str());
+            finishExport(s->view.writer);
             frames.push_back(frameBitsOf(*s));
             frames.back().svg = testutil::readFile(path);
             std::remove(path.c_str());
@@ -473,20 +475,21 @@ TEST(RowBandFrames, DemoExactExportIsTheSameOnEveryCount) {
         std::string svg;
         std::unique_ptr<ViewerState> s(new ViewerState());
         if (startViewer(*s) != 1) return svg;
-        initSvgWriter(s->writer, (dir + "/exact.txt").c_str());
-        for (int i = 0; i < s->world.meshCount; ++i) {
-            s->world.meshes[i].renderMode = mode;
-            s->world.meshes[i].rotation[1] += 0.4f * static_cast<float>(i);
+        initSvgWriter(s->view.writer, (dir + "/exact.txt").c_str());
+        for (int i = 0; i < s->view.world.meshCount; ++i) {
+            s->view.world.meshes[i].renderMode = mode;
+            s->view.world.meshes[i].rotation[1] += 0.4f * static_cast<float>(i);
         }
         // The first frame sorts the faces from their loading order; the second is exported.
-        drawFrame(*s, kClock);
+        drawFrame(s->view, kClock);
         s->exportNumber = 0;
         if (openExport(*s, false, false, false) != 1) return svg;
-        beginExactExport(s->exact, s->writer, s->render.records, s->render.screenWidth,
-                         s->render.screenHeight, s->world.backgroundRgb);
-        drawFrame(*s, kClock);
-        const std::string path = hostPath(exportPath(s->writer).c_str());
-        finishExport(s->writer);
+        beginExactExport(s->view.exact, s->view.writer, s->view.render.records,
+                         s->view.render.screenWidth, s->view.render.screenHeight,
+                         s->view.world.backgroundRgb);
+        drawFrame(s->view, kClock);
+        const std::string path = hostPath(exportPath(s->view.writer).c_str());
+        finishExport(s->view.writer);
         svg = testutil::readFile(path);
         std::remove(path.c_str());
         return svg;

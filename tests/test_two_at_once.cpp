@@ -49,13 +49,15 @@ FrameBytes drawOnce(ViewerState& s, const Look& look) {
         s.exportNumber = 0;
         if (openExport(s, false, false, false) != 1) return out;
         if (look.exact)
-            beginExactExport(s.exact, s.writer, s.render.records, s.render.screenWidth,
-                             s.render.screenHeight, s.world.backgroundRgb);
+            beginExactExport(s.view.exact, s.view.writer, s.view.render.records,
+                             s.view.render.screenWidth, s.view.render.screenHeight,
+                             s.view.world.backgroundRgb);
     }
-    drawFrame(s, kClock);
-    const std::string path = hostPath(exportPath(s.writer).c_str());
-    finishExport(s.writer);
-    out.pixels.assign(s.render.frameBuffer, s.render.frameBuffer + s.render.pixelCount);
+    drawFrame(s.view, kClock);
+    const std::string path = hostPath(exportPath(s.view.writer).c_str());
+    finishExport(s.view.writer);
+    out.pixels.assign(s.view.render.frameBuffer,
+                      s.view.render.frameBuffer + s.view.render.pixelCount);
     if (look.exports) {
         out.svg = testutil::readFile(path);
         std::remove(path.c_str());
@@ -68,10 +70,10 @@ FrameBytes drawOnce(ViewerState& s, const Look& look) {
 std::unique_ptr<ViewerState> startState(const std::string& folder, const Look& look) {
     std::unique_ptr<ViewerState> s(new ViewerState());
     if (startViewer(*s) != 1) return nullptr;
-    initSvgWriter(s->writer, (folder + "/demo.txt").c_str());
-    for (int i = 0; i < s->world.meshCount; ++i) {
-        s->world.meshes[i].renderMode = look.mode;
-        s->world.meshes[i].rotation[1] += look.turnDegrees * 0.017453292f;
+    initSvgWriter(s->view.writer, (folder + "/demo.txt").c_str());
+    for (int i = 0; i < s->view.world.meshCount; ++i) {
+        s->view.world.meshes[i].renderMode = look.mode;
+        s->view.world.meshes[i].rotation[1] += look.turnDegrees * 0.017453292f;
     }
     return s;
 }

@@ -40,7 +40,7 @@ class InFolder {
     char previous[4096];
 };
 
-std::vector<uint32_t> drawn(ViewerState& s) {
+std::vector<uint32_t> drawn(WorldView& s) {
     drawFrame(s, kClock);
     return std::vector<uint32_t>(s.render.frameBuffer, s.render.frameBuffer + s.render.pixelCount);
 }
@@ -55,15 +55,15 @@ std::vector<uint32_t> viewerFrame() {
     installScript(script);
     std::unique_ptr<ViewerState> s(new ViewerState());
     EXPECT_EQ(startViewer(*s), 1);
-    std::vector<uint32_t> frame = drawn(*s);
+    std::vector<uint32_t> frame = drawn(s->view);
     setQuitHook(nullptr, nullptr);
     setStatsHook(nullptr, nullptr);
     return frame;
 }
 
-std::unique_ptr<ViewerState> freshState() {
-    std::unique_ptr<ViewerState> s(new ViewerState());
-    resetViewerState(*s);
+std::unique_ptr<WorldView> freshState() {
+    std::unique_ptr<WorldView> s(new WorldView());
+    resetWorldView(*s);
     resetWorld(s->world);
     return s;
 }
@@ -72,7 +72,7 @@ TEST(World, BuiltInCodeDrawsTheDemoScenesFrame) {
     const std::vector<uint32_t> expected = viewerFrame();
     ASSERT_EQ(expected.size(), 800u * 600u);
 
-    std::unique_ptr<ViewerState> s = freshState();
+    std::unique_ptr<WorldView> s = freshState();
     World& w = s->world;
     {
         // Relative paths, as a command-line tool takes them, from the caller's folder.
@@ -113,7 +113,7 @@ TEST(World, BuiltInCodeDrawsTheDemoScenesFrame) {
 }
 
 TEST(World, BuildingRefusesWhatIsNotThere) {
-    std::unique_ptr<ViewerState> s = freshState();
+    std::unique_ptr<WorldView> s = freshState();
     World& w = s->world;
     EXPECT_EQ(addWorldMesh(w, (kDemo + "/models/none.obj").c_str(), 1.0f), 0);
     EXPECT_EQ(w.meshCount, 0); // a failed model leaves no slot behind
@@ -131,7 +131,7 @@ TEST(World, BuildingRefusesWhatIsNotThere) {
 // A mesh taken back (the library refuses one without faces after reading it) leaves the world
 // as if it had never been added: the next one takes its slot, its scene object and its number.
 TEST(World, ADroppedMeshLeavesNoTrace) {
-    std::unique_ptr<ViewerState> s = freshState();
+    std::unique_ptr<WorldView> s = freshState();
     World& w = s->world;
     ASSERT_EQ(addWorldMesh(w, (kDemo + "/models/crate.obj").c_str(), 1.0f), 1);
     ASSERT_EQ(addWorldMesh(w, (kDemo + "/models/tree.obj").c_str(), 1.0f), 1);
@@ -155,7 +155,7 @@ TEST(World, LoadedFromAFolderElsewhereDrawsAsLoadedFromInside) {
     ASSERT_FALSE(elsewhere.empty());
     InFolder in(elsewhere);
     ASSERT_TRUE(in.ok);
-    std::unique_ptr<ViewerState> s = freshState();
+    std::unique_ptr<WorldView> s = freshState();
     // The folder's name with or without its closing separator.
     ASSERT_EQ(loadWorldScene(s->world, kDemo.c_str(), "demo.txt"), 1);
     ASSERT_EQ(s->world.meshCount, 5);
@@ -181,7 +181,7 @@ bool mapsAreItsOwn(const World& w) {
 }
 
 TEST(World, TwoWorldsShareNothing) {
-    std::unique_ptr<ViewerState> a = freshState(), b = freshState();
+    std::unique_ptr<WorldView> a = freshState(), b = freshState();
     ASSERT_EQ(loadWorldScene(a->world, (kDemo + "/").c_str(), "demo.txt"), 1);
     ASSERT_EQ(loadWorldScene(b->world, (kDemo + "/").c_str(), "demo.txt"), 1);
     // Each numbers its meshes from 0.

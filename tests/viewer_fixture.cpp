@@ -15,17 +15,17 @@
 namespace {
 
 RenderContext& contextWritingTo(ViewerState& state) {
-    state.render.writer = &state.writer;
-    return state.render;
+    state.view.render.writer = &state.view.writer;
+    return state.view.render;
 }
 
 } // namespace
 
 ViewerState testViewer;
 RenderContext& testContext = contextWritingTo(testViewer);
-SvgWriter& testWriter = testViewer.writer;
-FrameTarget& testFrame = testViewer.frame;
-TextureCache& testTextures = testViewer.world.textures;
+SvgWriter& testWriter = testViewer.view.writer;
+FrameTarget& testFrame = testViewer.view.frame;
+TextureCache& testTextures = testViewer.view.world.textures;
 
 SceneFolder::~SceneFolder() {
     if (previous.empty()) return;

@@ -1,13 +1,30 @@
-// render_framing.h: where qmvector-render puts its models and its camera: the models side by side
-// on one ground, the camera at the distance from which all of them and their shadows fit the frame,
-// centred.
+// framing.h: where a row of models and the camera go: the models side by side on one ground,
+// the camera at the distance from which all of them and their shadows fit the frame, centred.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 struct Mesh;
-struct RenderOptions;
 struct World;
+
+// Which faces are left out: the viewer's usual back-face cull, none (CTRL at the v key) or
+// the front faces (TAB at the v key, which keeps the back faces only).
+enum CullChoice { kCullBack, kCullNone, kCullFront };
+
+// How a row of models is lit and coloured, qmvector-render's defaults unless set.
+struct SceneLook {
+    // The scene's field of view as its f line takes it: the half-width tangent is fov / 90,
+    // so 40 is a horizontal angle of about 48 degrees (2 atan (40 / 90)).
+    float fov = 40.0f;
+    float light[3] = {-1.0f, 4.0f, 1.5f}; // where the light comes from, Z towards the viewer
+    float ambient = 0.3f;                 // grey level 0 to 1 that faces turned from it keep
+    uint32_t background = 0xffffff;
+    uint32_t shadow = 0x7a7a86;
+};
+
+// The f value of a horizontal field of view in degrees: 90 tan (degrees / 2).
+float fovFromDegrees(float degrees);
 
 // An axis-aligned box: a model's extent after its turn, in the model's own axes.
 struct Box {
@@ -112,7 +129,7 @@ struct FramingSettings {
 // (world axes, z as the framing counts it: the camera stands at z = -eye[2]).
 void frameModels(World& world, const FramingSettings& settings, float eye[3]);
 
-// The world emptied to the scene of a run with these options: the light from where they say
-// (its Z towards the viewer), white, their ambient grey, background and shadow colours and
+// The world emptied to the scene of a row of models with this look: the light from where it
+// says (its Z towards the viewer), white, its ambient grey, background and shadow colours and
 // field of view; no meshes, the camera at the origin.
-void setRenderScene(World& world, const RenderOptions& options);
+void setRenderScene(World& world, const SceneLook& look);

@@ -1,6 +1,6 @@
-// render_svg_layers.cpp: reorders an exported SVG so that painting it in document order gives what
+// svg_layers.cpp: reorders an exported SVG so that painting it in document order gives what
 // the depth buffer gives the frame: shadows on the ground first, the models over them.
-#include "render/render_svg_layers.h"
+#include "core/svg_layers.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-// render_svg_layers.h: the order of qmvector-render's SVG: every model's shadow lies on the ground,
+// svg_layers.h: the order of qmvector-render's SVG: every model's shadow lies on the ground,
 // below every model, so the shadow groups are drawn first.
 #pragma once
 

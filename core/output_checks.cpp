@@ -1,6 +1,6 @@
-// render_output_checks.cpp: the extensions each output may carry, and the files read by the run,
+// output_checks.cpp: the extensions each output may carry, and the files read by the run,
 // known by device and inode, which no output may replace.
-#include "render/render_output_checks.h"
+#include "core/output_checks.h"
 
 #include <sys/stat.h>
 

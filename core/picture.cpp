@@ -1,5 +1,5 @@
-// render_picture.cpp: encodes a frame as an RGBA PNG whose background is transparent.
-#include "render/render_picture.h"
+// picture.cpp: encodes a frame as an RGBA PNG whose background is transparent.
+#include "core/picture.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,6 +1,6 @@
-// render_output_files.cpp: the outputs: links followed, regular files filled unnamed (or under a
+// output_files.cpp: the outputs: links followed, regular files filled unnamed (or under a
 // hidden name of this run's) and linked or renamed into place, streams written straight through.
-#include "render/render_output_files.h"
+#include "core/output_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

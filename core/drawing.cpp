@@ -1,5 +1,5 @@
-// render_drawing.cpp: one export frame drawn into a file of memory and read back.
-#include "render/render_drawing.h"
+// drawing.cpp: one export frame drawn into a file of memory and read back.
+#include "core/drawing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,13 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/commands.h"
 #include "platform/report.h"
-#include "platform/window.h"
 #include "svg/exact_export.h"
 #include "svg/svg_writer.h"
 
-int drawExportIntoMemory(ViewerState& s, int fd, const DrawingForm& form, FILE* report,
+int drawExportIntoMemory(WorldView& s, int fd, const DrawingForm& form, double now, FILE* report,
                          std::string& bytes, std::string& reason) {
     // The writer gets its own copy of the descriptor and closes it.
     if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 ||
@@ -27,7 +25,7 @@ int drawExportIntoMemory(ViewerState& s, int fd, const DrawingForm& form, FILE* 
     if (form.exact)
         beginExactExport(s.exact, s.writer, s.render.records, s.render.screenWidth,
                          s.render.screenHeight, s.world.backgroundRgb);
-    drawFrame(s, clockMs());
+    drawFrame(s, now);
     // The writer's own message would name its numbered file.
     char* text = nullptr;
     size_t size = 0;

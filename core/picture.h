@@ -1,4 +1,4 @@
-// render_picture.h: qmvector-render's PNG with a transparent background, from the frame and
+// picture.h: qmvector-render's PNG with a transparent background, from the frame and
 // its depth buffer.
 #pragma once
 

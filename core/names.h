@@ -1,4 +1,5 @@
-// render_names.h: the names a row of models goes by in the SVG: one plain, unique group id each.
+// names.h: the names a row of models goes by in the SVG (one plain, unique group id each) and
+// the extensions of model files.
 #pragma once
 
 #include <string>
@@ -12,3 +13,6 @@ std::string modelExtension(const std::string& path);
 // byte other than letters, digits, '_' and '-' made '_' ("my_house.obj" for "my house.OBJ"),
 // its extension as the reader knows it, made unique among the models by "-2", "-3", ...
 std::vector<std::string> plainModelNames(const std::vector<std::string>& paths);
+
+// Whether name ends in extension (".obj"), letters compared without regard to case.
+bool hasExtension(const std::string& name, const char* extension);

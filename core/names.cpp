@@ -1,7 +1,9 @@
-// render_names.cpp: plain, unique mesh names for a row of models, the SVG's group ids.
-#include "render/render_names.h"
+// names.cpp: plain, unique mesh names for a row of models, the SVG's group ids.
+#include "core/names.h"
 
-#include "render/render_options.h"
+#include <cstring>
+
+#include "platform/file_io.h"
 
 namespace {
 
@@ -49,4 +51,9 @@ std::vector<std::string> plainModelNames(const std::vector<std::string>& paths) 
         names.push_back(plain + modelExtension(model));
     }
     return names;
+}
+
+bool hasExtension(const std::string& name, const char* extension) {
+    const size_t n = std::strlen(extension);
+    return name.size() >= n && nameContains(name.substr(name.size() - n), extension);
 }

@@ -1,4 +1,4 @@
-// render_output_checks.h: what qmvector-render refuses to write: an output named for another
+// output_checks.h: what qmvector-render refuses to write: an output named for another
 // format than the one written, and any file the run has read.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/render_output_files.h"
+#include "core/output_files.h"
 
 // Whether the output name's extension fits the format written there (".svg" or ".png"): a
 // name without an extension, or with one that names no picture, drawing or model format,

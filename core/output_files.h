@@ -1,4 +1,4 @@
-// render_output_files.h: the files the user asked for: a regular file written whole under no
+// output_files.h: the files the user asked for: a regular file written whole under no
 // name (or a hidden one of this run's) and put in place only once every file of the run is
 // whole; a device, a FIFO or standard output written straight through at that moment.
 #pragma once

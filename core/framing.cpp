@@ -1,6 +1,6 @@
-// render_framing.cpp: the row of models on one ground and the camera distance at which the row and
+// framing.cpp: the row of models on one ground and the camera distance at which the row and
 // its shadows fill the frame, centred, as the renderer's own projection draws them.
-#include "render/render_framing.h"
+#include "core/framing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,6 @@
 #include "assets/world.h"
 #include "math/camera.h"
 #include "math/vecmath.h"
-#include "render/render_options.h"
 
 Box emptyBox() {
     return Box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
@@ -370,7 +369,11 @@ void frameModels(World& world, const FramingSettings& o, float eye[3]) {
     initCamera(world.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
 }
 
-void setRenderScene(World& world, const RenderOptions& o) {
+float fovFromDegrees(float degrees) {
+    return 90.0f * std::tan(degrees * 0.5f * 0.017453292f);
+}
+
+void setRenderScene(World& world, const SceneLook& o) {
     resetWorld(world);
     setWorldFieldOfView(world, o.fov);
     // The light's Z points towards the viewer, world +z: a scene's z is written negated.
