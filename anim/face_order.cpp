@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/worker_pool.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "anim/face_order.h"
 #include "anim/skeleton.h"
 #include "raster/render_context.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "app/commands.h"
 #include "app/overlay.h"

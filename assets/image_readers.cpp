@@ -19,20 +19,10 @@
 
 namespace {
 
-// Largest picture a decoder accepts: a texture is shrunk to at most 4096 x 4096 anyway, and
-// a header that claims more describes a broken or hostile file, not a texture.
-constexpr int64_t kMaxImageSide = 16384;
-constexpr int64_t kMaxImagePixels = int64_t(1) << 25; // 32 Mi pixels, 128 MiB
-
 constexpr int kBmpHeaderBytes = 54; // file header (14) + 40-byte information header
 
 void makeFallbackImage(Image& image) {
     makeSolidImage(image, 64, 64, 128, 128, 128);
-}
-
-bool acceptableSize(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-           width * height <= kMaxImagePixels;
 }
 
 uint32_t readLe16(const unsigned char* p) {
@@ -98,13 +88,6 @@ void decodeBmpRow(const unsigned char* row, int pixelBits, int width, const uint
     }
 }
 
-// Words of a refused picture size.
-std::string sizeRefusal(int64_t width, int64_t height) {
-    return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels: at most " + countText(kMaxImageSide) + " per side and " +
-           countText(kMaxImagePixels) + " pixels are read";
-}
-
 // Decodes the BMP data of file into image; 0 with reason set when the data cannot be used.
 int readBmpFile(Image& image, FILE* file, std::string& reason) {
     const int64_t length = fileLength(file);
@@ -126,8 +109,8 @@ int readBmpFile(Image& image, FILE* file, std::string& reason) {
     const bool topDown = height < 0;
     if (topDown) height = -height;
     const int pixelBits = bmpPixelBits(bitCount);
-    if (!acceptableSize(width, height)) {
-        reason = sizeRefusal(width, height);
+    if (!acceptableImageSize(width, height)) {
+        reason = imageSizeRefusal(width, height);
         return 0;
     }
     if (pixelBits == 0) {
@@ -282,7 +265,7 @@ __attribute__((noinline)) int decodeJpegWith(JpegDecode& d, FILE* file, const ch
     jpeg_create_decompress(&decoder);
     jpeg_stdio_src(&decoder, file);
     jpeg_read_header(&decoder, TRUE);
-    if (!acceptableSize(decoder.image_width, decoder.image_height)) {
+    if (!acceptableImageSize(decoder.image_width, decoder.image_height)) {
         size = RefusedSize{1, decoder.image_width, decoder.image_height};
         jpeg_destroy_decompress(&decoder);
         return 0;
@@ -292,7 +275,7 @@ __attribute__((noinline)) int decodeJpegWith(JpegDecode& d, FILE* file, const ch
     const int width = int(decoder.output_width);
     const int height = int(decoder.output_height);
     const int components = decoder.output_components;
-    if (!acceptableSize(width, height) || components < 1) {
+    if (!acceptableImageSize(width, height) || components < 1) {
         // libjpeg delivers at least one component; only the size can be refused here.
         size = RefusedSize{1, width, height};
         jpeg_destroy_decompress(&decoder);
@@ -542,21 +525,13 @@ int decodeImageBytes(const unsigned char* bytes, size_t size, Image& image, std:
         RefusedSize refused{0, 0, 0};
         ok = decodeJpeg(file, "embedded picture", image, refused);
         if (!ok)
-            reason = refused.refused ? sizeRefusal(refused.width, refused.height)
+            reason = refused.refused ? imageSizeRefusal(refused.width, refused.height)
                                      : "a damaged JPEG picture";
     } else {
         ok = readBmpFile(image, file, reason);
     }
     std::fclose(file);
     return ok;
-}
-
-bool acceptableImageSize(int64_t width, int64_t height) {
-    return acceptableSize(width, height);
-}
-
-std::string imageSizeRefusal(int64_t width, int64_t height) {
-    return sizeRefusal(width, height);
 }
 
 int readBmp(Image& image, const char* path) {
@@ -588,7 +563,7 @@ int readJpeg(Image& image, const char* path) {
     std::fclose(file);
     if (!ok) {
         if (size.refused)
-            reportFile(path, "%s (drawn grey)", sizeRefusal(size.width, size.height).c_str());
+            reportFile(path, "%s (drawn grey)", imageSizeRefusal(size.width, size.height).c_str());
         makeFallbackImage(image);
     }
     return ok;

@@ -21,9 +21,6 @@ int readPngOrTga(Image& image, const char* path, bool png);
 int decodeImageBytes(const unsigned char* bytes, size_t size, Image& image, std::string& reason);
 // Resamples to the square power-of-two side of the texture side table.
 void resampleToSide(Image& image);
-// The size limits every decoder applies, and the words of a refusal.
-bool acceptableImageSize(int64_t width, int64_t height);
-std::string imageSizeRefusal(int64_t width, int64_t height);
 int readJpeg(Image& image, const char* path);
 void makeSolidImage(Image& image, int width, int height, int red, int green, int blue);
 void resampleImage(Image& image, int newWidth, int newHeight);

@@ -5,7 +5,7 @@
 
 #include <png.h>
 
-#include "assets/image_readers.h"
+#include "assets/image.h"
 
 bool hasPngSignature(const unsigned char* bytes, size_t size) {
     return size >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/image_readers.h"
+#include "assets/image.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "platform/file_io.h"
 #include "platform/worker_pool.h"
 #include "raster/render_context.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 #include "svg/svg_writer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "assets/texture_cache.h"
 #include "core/frame.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "anim/skeleton.h"
 #include "anim/transform.h"
 #include "assets/world.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "assets/mesh.h"
 #include "assets/mesh_loader.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "assets/mesh_loader.h"
 #include "assets/scene.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "raster/pixel_light.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 #include "svg/svg_writer.h"
 
 void allocateFrameBuffer(RenderContext& rc, FrameTarget& target, int width, int height) {

@@ -12,7 +12,7 @@
 #include "raster/clip_shadow.h"
 #include "raster/clip_stage.h"
 #include "raster/render_context.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // render_main.cpp: qmvector-render's entry point: the command line read, then one render run.
 #include <cstdio>
 
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 #include "render/render_batch.h"
 #include "render/render_job.h"
 #include "render/render_options.h"

@@ -16,7 +16,7 @@
 
 #include "raster/face_record.h"
 #include "raster/render_context.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 
 namespace {
 

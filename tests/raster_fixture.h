@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "raster/face_inputs.h"
 #include "raster/render_context.h"
 #include "svg/svg_writer.h"

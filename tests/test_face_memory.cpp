@@ -11,7 +11,7 @@
 #include "app/viewer.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 #include "test_util.h"
 #include "tests/viewer_fixture.h"
 

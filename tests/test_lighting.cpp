@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "raster/render_context.h"
 #include "tests/viewer_fixture.h"

@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "raster/clip_textured.h"
 #include "raster/render_context.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 #include "raster/textured_renderer.h"
 #include "raster_fixture.h"
 #include "svg/svg_writer.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "core/framing.h"
 #include "core/svg_layers.h"
 #include "math/camera.h"

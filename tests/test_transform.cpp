@@ -9,10 +9,10 @@
 #include <numeric>
 #include <vector>
 
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "raster/render_context.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 #include "tests/viewer_fixture.h"
 
 namespace {

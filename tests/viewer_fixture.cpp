@@ -9,7 +9,7 @@
 
 #include "platform/script_layer.h"
 #include "platform/window.h"
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 #include "test_util.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // lighting.cpp: the start-up light direction and colours, the depth buffer, the projection
 // scale and the six view-frustum planes of a render state.
-#include "anim/lighting.h"
+#include "raster/lighting.h"
 
 #include <cmath>
 

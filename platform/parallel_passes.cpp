@@ -1,6 +1,6 @@
-// row_bands.cpp: the frame's row bands and the chunks of per-vertex and per-face passes,
+// parallel_passes.cpp: a pass's parts and the chunks of per-vertex and per-face passes,
 // shared out to the process's worker pool.
-#include "raster/row_bands.h"
+#include "platform/parallel_passes.h"
 
 #include "platform/worker_pool.h"
 
