@@ -5,10 +5,10 @@
 
 #include "api/api_world.h"
 #include "assets/scene.h"
-#include "assets/world.h"
 #include "core/framing.h"
 #include "core/limits.h"
 #include "core/names.h"
+#include "core/world.h"
 #include "math/vecmath.h"
 #include "qmvector/qmvector.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "api/api_world.h"
-#include "assets/png_writer.h"
 #include "core/drawing.h"
 #include "core/output_checks.h"
 #include "core/output_files.h"
 #include "core/picture.h"
 #include "core/svg_layers.h"
+#include "platform/png_writer.h"
 #include "qmvector/qmvector.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <new>
 
 #include "assets/assimp_reader.h"
-#include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
-#include "assets/world.h"
+#include "core/mesh_loader.h"
 #include "core/names.h"
+#include "core/world.h"
 #include "platform/file_io.h"
 #include "platform/parallel_passes.h"
 #include "platform/report.h"

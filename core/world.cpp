@@ -1,11 +1,11 @@
 // world.cpp: a world loaded from a scene file in a given folder, or built in code one mesh and
 // one setting at a time.
-#include "assets/world.h"
+#include "core/world.h"
 
 #include <cstdio>
 
 #include "anim/transform.h"
-#include "assets/mesh_loader.h"
+#include "core/mesh_loader.h"
 #include "math/colour.h"
 #include "platform/file_io.h"
 #include "platform/report.h"

@@ -1,7 +1,7 @@
 // mesh_loader.cpp: load dispatch: picks the reader by file name (OBJ, MS3D, or the importer of
 // the other formats), then scales, links the skeleton, weights the vertices, places the mesh
 // and loads five maps per material.
-#include "assets/mesh_loader.h"
+#include "core/mesh_loader.h"
 
 #include <cmath>
 #include <cstdio>
