@@ -131,6 +131,22 @@ int qmvWriteSvg(QmvWorld* world, const char* path, int form) {
     return 1;
 }
 
+const char* qmvSvgText(QmvWorld* world, int form, int flags, size_t* size) {
+    if (!world) return nullptr;
+    QmvWorld& w = *world;
+    if (form != QMV_SVG_EXACT && form != QMV_SVG_PAINTER) {
+        failWith(w, "SVG form %d is neither QMV_SVG_EXACT nor QMV_SVG_PAINTER", form);
+        return nullptr;
+    }
+    std::string reason;
+    if (!svgBytes(w, form, flags, w.svgText, reason)) {
+        failWith(w, "%s", reason.c_str());
+        return nullptr;
+    }
+    if (size) *size = w.svgText.size();
+    return w.svgText.c_str();
+}
+
 QmvOutputs* qmvCreateOutputs(void) {
     return new (std::nothrow) QmvOutputs();
 }

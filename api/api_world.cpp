@@ -352,6 +352,70 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
     return 1;
 }
 
+int qmvAddMesh(QmvWorld* world, const char* name, const float* positions, int vertexCount,
+               const int32_t* faces, int faceCount, int cornersPerFace, const float* normals) {
+    if (!world) return 0;
+    QmvWorld& w = *world;
+    if (w.models.size() >= static_cast<size_t>(QMV_MAX_MODELS))
+        return failWith(w, "the world holds %d models already", QMV_MAX_MODELS);
+    if (!name || !*name) return failWith(w, "no mesh name given");
+    if (!positions || vertexCount < 1) return failWith(w, "%s: no vertices", name);
+    if (!faces || faceCount < 1) return failWith(w, "%s: no faces to draw", name);
+    if (cornersPerFace != 3 && cornersPerFace != 4)
+        return failWith(w, "%s: faces of %d corners: 3 or 4 are drawn", name, cornersPerFace);
+    // An OBJ file's text of the arrays, every float written so that it reads back the same.
+    std::string text;
+    char line[128];
+    for (int v = 0; v < vertexCount; ++v) {
+        const float* p = positions + 3 * static_cast<size_t>(v);
+        for (int c = 0; c < 3; ++c)
+            if (!(p[c] >= -3.0e38f && p[c] <= 3.0e38f))
+                return failWith(w, "%s: vertex %d is not a finite position", name, v);
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", p[0], p[1], p[2]);
+        text += line;
+    }
+    if (normals)
+        for (int v = 0; v < vertexCount; ++v) {
+            const float* n = normals + 3 * static_cast<size_t>(v);
+            for (int c = 0; c < 3; ++c)
+                if (!(n[c] >= -3.0e38f && n[c] <= 3.0e38f))
+                    return failWith(w, "%s: the normal of vertex %d is not finite", name, v);
+            std::snprintf(line, sizeof line, "vn %.9g %.9g %.9g\n", n[0], n[1], n[2]);
+            text += line;
+        }
+    for (int f = 0; f < faceCount; ++f) {
+        text += 'f';
+        for (int c = 0; c < cornersPerFace; ++c) {
+            const int32_t index = faces[static_cast<size_t>(f) * cornersPerFace + c];
+            if (index < 0 || index >= vertexCount)
+                return failWith(w, "%s: face %d names vertex %d of %d", name, f, index,
+                                vertexCount);
+            if (normals)
+                std::snprintf(line, sizeof line, " %d//%d", index + 1, index + 1);
+            else
+                std::snprintf(line, sizeof line, " %d", index + 1);
+            text += line;
+        }
+        text += '\n';
+    }
+    Mesh mesh;
+    HeldMessages held;
+    holdMessages(held, w, false);
+    const int ok = readObjText(mesh, text);
+    const std::string said = releaseMessages(held);
+    if (!ok || mesh.faces.empty()) return failWithMessages(w, said, "the mesh cannot be read");
+    RowModel model;
+    model.path = name;
+    model.objText.swap(text);
+    model.positions.reserve(3 * mesh.vertices.size());
+    for (const MeshVertex& v : mesh.vertices)
+        model.positions.insert(model.positions.end(), v.position, v.position + 3);
+    w.models.push_back(std::move(model));
+    w.framed = 0;
+    settingsChanged(w);
+    return 1;
+}
+
 int qmvLoadScene(QmvWorld* world, const char* folder, const char* sceneFile) {
     if (!world) return 0;
     watchLibraryReads();

@@ -16,6 +16,7 @@
 struct RowModel {
     std::string path;
     std::vector<float> positions; // x, y, z triples
+    std::string objText;          // a mesh of the caller's arrays, as the OBJ text of them
 };
 
 struct QmvWorld {
@@ -45,6 +46,7 @@ struct QmvWorld {
     int drawing = -1;      // the file in memory each export is written into
     OutputRun outputFiles; // the hidden names of the world's SVG files, the folders swept
     std::vector<unsigned char> pngRows; // the PNG encoder's rows, kept for the next picture
+    std::string svgText;                // the drawing qmvSvgText handed out last
 };
 
 struct QmvOutputs {

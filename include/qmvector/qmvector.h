@@ -17,6 +17,7 @@
 #ifndef QMVECTOR_QMVECTOR_H
 #define QMVECTOR_QMVECTOR_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "qmvector/version.h"
@@ -102,6 +103,14 @@ QMV_API int qmvCheckModel(QmvWorld* world, const char* path);
  * in qmvector-render's row: it is read now and drawn once qmvFrameModels places and scales
  * it. Refused: a file no reader takes, that cannot be read, or that holds no faces. */
 QMV_API int qmvLoadModel(QmvWorld* world, const char* path);
+/* Adds a mesh of the caller's arrays beside the others, as qmvLoadModel adds a model: the mesh
+ * an OBJ file of the same numbers gives. positions: vertexCount (x, y, z) floats, y up; faces:
+ * faceCount faces of cornersPerFace (3 or 4) vertex indices from 0, counter-clockwise seen from
+ * the front, as an OBJ file lists them; normals, when not null, one (x, y, z) a vertex, else
+ * each face is drawn flat. name (for example "part.obj") names the mesh's group in the SVG. */
+QMV_API int qmvAddMesh(QmvWorld* world, const char* name, const float* positions, int vertexCount,
+                       const int32_t* faces, int faceCount, int cornersPerFace,
+                       const float* normals);
 /* Replaces the world by a scene file (its meshes, light, colours, camera and field of view),
  * its relative paths taken from folder; folder null or "" for the working directory. */
 QMV_API int qmvLoadScene(QmvWorld* world, const char* folder, const char* sceneFile);
@@ -140,6 +149,11 @@ QMV_API int qmvRenderFrame(QmvWorld* world, uint32_t* pixels, int width, int hei
  * complete. Refused: a path that is not a regular file (a folder, a device), a file the library
  * has read (a model, its MTL file, a texture), a name of another format ("x.png"). */
 QMV_API int qmvWriteSvg(QmvWorld* world, const char* path, int form);
+
+/* The frame as an SVG drawing of the form and flags given, in memory: its text, size bytes long
+ * (when size is not null), owned by the world and good until the next call on it; null on
+ * failure. */
+QMV_API const char* qmvSvgText(QmvWorld* world, int form, int flags, size_t* size);
 
 /* A run of outputs, put in place all together or not at all: each regular file is filled
  * unnamed in its folder (or under a hidden name there) and given its name only by
