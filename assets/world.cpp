@@ -90,7 +90,7 @@ int loadWorldScene(World& world, const char* folder, const char* sceneFileName) 
             object.name.empty() ? object.name : inFolder(folder, object.name.c_str(), workingDir);
         world.meshLoaded[world.meshCount] =
             loadMesh(world.meshes[world.meshCount], world.textures, workingDir.c_str(), name,
-                     object, shadowColour, world.meshesNumbered);
+                     object, shadowColour, world.meshesNumbered, world.load);
         world.meshCount += 1;
     }
     takeBackground(world);
@@ -106,7 +106,7 @@ int addWorldMesh(World& world, const char* path, float scale) {
     // No folder: a relative path, its MTL file and its maps are found from the working
     // directory, and every message names them as the caller wrote them.
     if (!loadMesh(world.meshes[i], world.textures, "", path, object,
-                  sceneColour(world.scene.shadowCol), world.meshesNumbered)) {
+                  sceneColour(world.scene.shadowCol), world.meshesNumbered, world.load)) {
         world.meshes[i] = Mesh{};
         return 0;
     }

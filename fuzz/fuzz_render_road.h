@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "assets/mesh.h"
 #include "assets/mesh_loader.h"
@@ -24,6 +23,7 @@
 #include "core/frame.h"
 #include "fuzz_scratch.h"
 #include "math/camera.h"
+#include "raster/lighting.h"
 #include "raster/render_context.h"
 #include "raster/render_mesh.h"
 #include "raster/render_mode.h"
@@ -116,7 +116,8 @@ inline void renderEveryMode(const std::string& path) {
     Mesh& mesh = state.world.meshes[0];
     // The path is absolute, so the working directory is empty and the MTL file and the maps
     // are looked up beside the model.
-    const int loaded = loadMesh(mesh, gTextures, "", path.c_str(), object, 0xFF4D4D4Du, loadCount);
+    const int loaded = loadMesh(mesh, gTextures, "", path.c_str(), object, 0xFF4D4D4Du, loadCount,
+                                state.world.load);
     if (loaded) {
         fuzz::requireDrawableMesh(mesh);
         RenderContext& rc = gContext;

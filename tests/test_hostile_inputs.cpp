@@ -8,13 +8,158 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
+#include <jpeglib.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/image_readers.h"
+#include "assets/mesh_loader.h"
+#include "assets/texture_cache.h"
 #include "bounded_run.h"
+#include "core/output_checks.h"
+#include "platform/file_io.h"
+#include "platform/report.h"
 #include "platform/standard_descriptors.h"
 #include "test_util.h"
 
 namespace {
+
+// How often text occurs in said.
+size_t occurrences(const std::string& said, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++n;
+    return n;
+}
+
+// One model loaded in a bounded child: whether it loaded, what the load said on the report
+// stream, and how the child ended.
+struct Load {
+    boundedrun::Outcome outcome;
+    bool loaded = false;
+    std::string said;
+};
+
+Load loadBounded(const std::string& path, const LoadOptions& options, unsigned seconds,
+                 size_t megabytes) {
+    const std::string saidPath = testutil::makeTempDir() + "/said.txt";
+    Load l;
+    l.outcome = boundedrun::run(
+        [&] {
+            FILE* said = std::fopen(saidPath.c_str(), "w");
+            if (!said) return 2;
+            setReportStream(said);
+            static TextureCache textures;
+            createTextureCache(textures);
+            static Mesh mesh;
+            SceneObject object{};
+            object.scale = 1.0f;
+            int32_t count = 0;
+            const int ok = loadMesh(mesh, textures, "", path, object, 0xFF000000u, count, options);
+            std::fclose(said);
+            return ok ? 0 : 1;
+        },
+        seconds, megabytes);
+    l.loaded = l.outcome.exited && l.outcome.code == 0;
+    l.said = testutil::readFile(saidPath);
+    return l;
+}
+
+// One triangle's three corners as the bytes of a glTF buffer, in base64: (0,0,0), (1,0,0),
+// (0,1,0) as little-endian floats (1.0f is 00 00 80 3F).
+const char* kTriangleBase64 = "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA";
+
+// A glTF of the nodes given (each a JSON object) whose one mesh is that triangle, its buffer
+// at uri.
+std::string gltfWith(const std::vector<std::string>& nodes, const std::string& uri) {
+    std::string text = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+                       "\"nodes\":[";
+    for (size_t i = 0; i < nodes.size(); ++i) text += (i ? "," : "") + nodes[i];
+    text += "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+            "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,"
+            "\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[1,1,0]}],"
+            "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],"
+            "\"buffers\":[{\"byteLength\":36,\"uri\":\"" +
+            uri + "\"}]}";
+    return text;
+}
+
+std::string embeddedTriangle() {
+    return std::string("data:application/octet-stream;base64,") + kTriangleBase64;
+}
+
+// A progressive JPEG of a gradient, w x h, in libjpeg's simple progression (ten scans).
+std::string progressiveJpeg(int w, int h) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &bytes, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(size_t(w) * 3);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < w; ++x) {
+            row[size_t(x) * 3] = static_cast<unsigned char>(x);
+            row[size_t(x) * 3 + 1] = static_cast<unsigned char>(c.next_scanline);
+            row[size_t(x) * 3 + 2] = static_cast<unsigned char>(x ^ int(c.next_scanline));
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string out(reinterpret_cast<char*>(bytes), size);
+    std::free(bytes);
+    return out;
+}
+
+// The same file with its last scan (and the tables written just before it) repeated until the
+// file holds scans in all: a valid start, then a pass over the picture for each repeat.
+std::string withRepeatedLastScan(const std::string& jpeg, int scans) {
+    // The segments' starts: a marker's length follows it, except in a scan's entropy data,
+    // which runs to the next marker that is not a stuffed byte or a restart.
+    std::vector<std::pair<size_t, unsigned char>> markers;
+    size_t at = 2;
+    while (at + 2 <= jpeg.size()) {
+        const unsigned char m = static_cast<unsigned char>(jpeg[at + 1]);
+        markers.emplace_back(at, m);
+        if (m == 0xD9 || at + 4 > jpeg.size()) break;
+        const size_t length = size_t(static_cast<unsigned char>(jpeg[at + 2])) << 8 |
+                              static_cast<unsigned char>(jpeg[at + 3]);
+        at += 2 + length;
+        if (m != 0xDA) continue;
+        while (at + 1 < jpeg.size()) {
+            const unsigned char next = static_cast<unsigned char>(jpeg[at + 1]);
+            if (static_cast<unsigned char>(jpeg[at]) == 0xFF && next != 0 &&
+                (next < 0xD0 || next > 0xD7))
+                break;
+            ++at;
+        }
+    }
+    size_t eoi = 0, lastScan = 0, scanCount = 0;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        if (markers[i].second == 0xD9) eoi = markers[i].first;
+        if (markers[i].second != 0xDA) continue;
+        ++scanCount;
+        lastScan = i;
+        while (lastScan > 0 && markers[lastScan - 1].second == 0xC4) --lastScan;
+    }
+    const size_t from = markers[lastScan].first;
+    const std::string repeated = jpeg.substr(from, eoi - from);
+    std::string out = jpeg.substr(0, eoi);
+    for (size_t n = scanCount; n < size_t(scans); ++n) out += repeated;
+    return out + jpeg.substr(eoi);
+}
 
 // Whether fd is open on /dev/null.
 bool onDevNull(int fd) {
@@ -57,6 +202,131 @@ TEST(HostileInputs, ScriptRunWithStandardErrorClosedKeepsItsMessagesOutOfTheShot
     ASSERT_GE(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.find("qmvector"), std::string::npos);
+}
+
+TEST(HostileInputs, GltfFilesThatWouldRunWithoutBoundAreStoppedWithOneLine) {
+    const std::string dir = testutil::makeTempDir();
+    // 40 nodes each naming the next twice: 2^40 node instances for an importer that expands
+    // every reference.
+    std::vector<std::string> graph;
+    for (int i = 0; i < 39; ++i)
+        graph.push_back("{\"children\":[" + std::to_string(i + 1) + "," + std::to_string(i + 1) +
+                        "]}");
+    graph.push_back("{\"mesh\":0}");
+    testutil::writeFile(dir + "/graph.gltf", gltfWith(graph, embeddedTriangle()));
+    // 1,100 nodes in a chain, the triangle at the top and at the bottom: the top one is drawn,
+    // the levels past 1,000 are left out and said once.
+    std::vector<std::string> chain;
+    for (int i = 0; i < 1099; ++i)
+        chain.push_back(std::string("{") + (i == 0 ? "\"mesh\":0," : "") + "\"children\":[" +
+                        std::to_string(i + 1) + "]}");
+    chain.push_back("{\"mesh\":0}");
+    testutil::writeFile(dir + "/deep.gltf", gltfWith(chain, embeddedTriangle()));
+    // A buffer that is a FIFO with no writer: opening it to read would wait for ever.
+    ASSERT_EQ(mkfifo((dir + "/fifo.bin").c_str(), 0600), 0);
+    testutil::writeFile(dir + "/fifo.gltf", gltfWith({"{\"mesh\":0}"}, "fifo.bin"));
+    // A device, reached through a link beside the model (the importer takes a buffer's uri in
+    // the model's folder).
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.bin").c_str()), 0);
+    testutil::writeFile(dir + "/device.gltf", gltfWith({"{\"mesh\":0}"}, "zero.bin"));
+
+    LoadOptions tight;
+    tight.importSeconds = 20;
+    tight.importMegabytes = 256;
+    struct Case {
+        const char* what;
+        const char* file;
+        bool loads;
+        const char* line; // the one line the load says (occurring exactly once)
+        double seconds;   // the most the load may take
+    } cases[] = {
+        {"a node graph that doubles at every level", "graph.gltf", false,
+         "the importer needed more than 256 MiB of memory and was stopped", 15},
+        {"nodes deeper than the limit", "deep.gltf", true,
+         "nodes more than 1000 levels deep are left out (not drawn)", 15},
+        {"a buffer that is a FIFO", "fifo.gltf", false, "fifo.bin: not a regular file", 5},
+        {"a buffer that is a device", "device.gltf", false, "zero.bin: not a regular file", 5},
+    };
+    for (const Case& c : cases) {
+        const Load l = loadBounded(dir + "/" + c.file, tight, 40, 2048);
+        EXPECT_TRUE(l.outcome.exited) << c.what << ": signal " << l.outcome.signal;
+        EXPECT_EQ(l.loaded, c.loads) << c.what << "\n" << l.said;
+        EXPECT_EQ(occurrences(l.said, c.line), 1u) << c.what << "\n" << l.said;
+        EXPECT_EQ(occurrences(l.said, "\n"), 1u) << c.what << "\n" << l.said;
+        EXPECT_LT(l.outcome.seconds, c.seconds) << c.what;
+    }
+}
+
+TEST(HostileInputs, EveryFileTheImporterReadsIsARecordedInput) {
+    const std::string model = "/usr/share/assimp/models/glTF2/BoxTextured-glTF/BoxTextured.gltf";
+    if (!std::filesystem::exists(model)) GTEST_SKIP() << "assimp-testmodels is not installed";
+    // The buffer is read by the importer's child: its name reaches the run's inputs all the
+    // same, so no output may replace it.
+    InputFiles inputs;
+    recordInputs(inputs);
+    static TextureCache textures;
+    createTextureCache(textures);
+    static Mesh mesh;
+    SceneObject object{};
+    object.scale = 1.0f;
+    int32_t count = 0;
+    const int ok = loadMesh(mesh, textures, "", model, object, 0xFF000000u, count);
+    stopInputs();
+    ASSERT_EQ(ok, 1);
+    OutputFile buffer;
+    std::string reason, input;
+    ASSERT_EQ(placeOutput(model.substr(0, model.rfind('/')) + "/BoxTextured0.bin", buffer, reason),
+              1);
+    EXPECT_EQ(outputIsInput(inputs, buffer, input), 1);
+    OutputFile gltf;
+    ASSERT_EQ(placeOutput(model, gltf, reason), 1);
+    EXPECT_EQ(outputIsInput(inputs, gltf, input), 1);
+}
+
+TEST(HostileInputs, AProgressiveJpegOfRepeatedScansIsStoppedAtTheScanLimit) {
+    const std::string dir = testutil::makeTempDir();
+    const std::string plain = progressiveJpeg(512, 512);
+    testutil::writeFile(dir + "/plain.jpg", plain);
+    // 300 scans: each a pass over the picture past the ten of a real progression.
+    testutil::writeFile(dir + "/scans.jpg", withRepeatedLastScan(plain, 300));
+    struct Case {
+        const char* file;
+        int decoded;
+        const char* line; // "" for none
+    } cases[] = {
+        {"plain.jpg", 1, ""},
+        {"scans.jpg", 0, "scans.jpg: more than 100 scans in a progressive JPEG file"},
+    };
+    for (const Case& c : cases) {
+        const std::string saidPath = dir + "/said.txt";
+        const std::string path = dir + "/" + c.file;
+        const boundedrun::Outcome o = boundedrun::run(
+            [&] {
+                FILE* said = std::fopen(saidPath.c_str(), "w");
+                setReportStream(said);
+                Image image;
+                const int ok = readJpeg(image, path.c_str());
+                std::fclose(said);
+                return ok == 1 && image.width == 512 ? 1 : 0;
+            },
+            30, 1024);
+        const std::string said = testutil::readFile(saidPath);
+        ASSERT_TRUE(o.exited) << c.file << ": signal " << o.signal;
+        EXPECT_EQ(o.code, c.decoded) << c.file << "\n" << said;
+        EXPECT_EQ(occurrences(said, "\n"), c.line[0] ? 1u : 0u) << c.file << "\n" << said;
+        if (c.line[0]) {
+            EXPECT_EQ(occurrences(said, c.line), 1u) << said;
+        }
+        EXPECT_LT(o.seconds, 10.0) << c.file;
+    }
+    // The same bound for a picture a model embeds.
+    const std::string scans = withRepeatedLastScan(plain, 300);
+    Image image;
+    std::string reason;
+    EXPECT_EQ(decodeImageBytes(reinterpret_cast<const unsigned char*>(scans.data()), scans.size(),
+                               image, reason),
+              0);
+    EXPECT_NE(reason.find("more than 100 scans"), std::string::npos) << reason;
 }
 
 } // namespace
