@@ -20,6 +20,7 @@
 #include "assets/texture_cache.h"
 #include "bounded_run.h"
 #include "core/output_checks.h"
+#include "core/output_files.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
 #include "platform/standard_descriptors.h"
@@ -327,6 +328,130 @@ TEST(HostileInputs, AProgressiveJpegOfRepeatedScansIsStoppedAtTheScanLimit) {
                                image, reason),
               0);
     EXPECT_NE(reason.find("more than 100 scans"), std::string::npos) << reason;
+}
+
+TEST(HostileInputs, ModelsWithNoVertexAFrameCanHoldAreRefusedInOneLine) {
+    const std::string dir = testutil::makeTempDir();
+    // Three corners each, every one unusable, but for the last file: one usable corner is
+    // enough to draw (the others become 0, as before). 1e19 is within the bound, 2e19 past it
+    // (the bound is sqrt(FLT_MAX / 3), about 1.06e19).
+    struct Case {
+        const char* file;
+        const char* corners;
+        bool loads;
+    } cases[] = {
+        {"nan.obj", "v nan nan nan\nv nan 0 0\nv 0 0 nan\n", false},
+        {"inf.obj", "v inf 0 0\nv 0 -inf 0\nv 0 0 inf\n", false},
+        {"huge.obj", "v 3e38 0 0\nv 0 3e38 0\nv 0 0 -3e38\n", false},
+        {"past.obj", "v 2e19 0 0\nv 0 2e19 0\nv 0 0 2e19\n", false},
+        {"within.obj", "v 1e19 0 0\nv 0 1e19 0\nv 0 0 1e19\n", true},
+        {"one.obj", "v nan 0 0\nv 0 inf 0\nv 0 0 1\n", true},
+    };
+    for (const Case& c : cases) {
+        testutil::writeFile(dir + "/" + c.file, std::string(c.corners) + "f 1 2 3\n");
+        const Load l = loadBounded(dir + "/" + c.file, LoadOptions{}, 20, 512);
+        EXPECT_TRUE(l.outcome.exited) << c.file;
+        EXPECT_EQ(l.loaded, c.loads) << c.file << "\n" << l.said;
+        const std::string line = std::string(c.file) + ": no vertex a frame can hold";
+        EXPECT_EQ(occurrences(l.said, line), c.loads ? 0u : 1u) << c.file << "\n" << l.said;
+        EXPECT_EQ(occurrences(l.said, "\n"), c.loads ? 0u : 1u) << c.file << "\n" << l.said;
+    }
+    // qmvector-render ends with status 1 on such a model, and its one line names it.
+    const testutil::RunResult r = testutil::runRender(dir, {dir + "/nan.obj", "-o", "nan.svg"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("nan.obj: no vertex a frame can hold"), std::string::npos) << r.err;
+    EXPECT_FALSE(testutil::fileExists(dir + "/nan.svg"));
+}
+
+TEST(HostileInputs, MapsOutsideTheModelsFolderAreSaidWhenAsked) {
+    const std::string dir = testutil::makeTempDir();
+    std::filesystem::create_directory(dir + "/model");
+    std::filesystem::create_directory(dir + "/model/maps");
+    testutil::writeFile(dir + "/model/box.obj",
+                        "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n"
+                        "usemtl b\nf 1 2 3\nusemtl c\nf 1 2 3\nusemtl d\nf 1 2 3\n");
+    // a climbs out, b is absolute, c climbs and comes back in, d stays in; a's name again in
+    // e is said once.
+    testutil::writeFile(dir + "/model/box.mtl", "newmtl a\nmap_Kd ../up.bmp\n"
+                                                "newmtl b\nmap_Kd /etc/x.bmp\n"
+                                                "newmtl c\nmap_Kd maps/../in.bmp\n"
+                                                "newmtl d\nmap_Kd maps/in.bmp\n"
+                                                "newmtl e\nmap_Kd ../up.bmp\n");
+    for (const bool asked : {false, true}) {
+        LoadOptions options;
+        options.sayMapsOutsideFolder = asked;
+        const Load l = loadBounded(dir + "/model/box.obj", options, 20, 512);
+        EXPECT_TRUE(l.loaded) << l.said;
+        EXPECT_EQ(occurrences(l.said, "names a texture outside its folder: ../up.bmp"),
+                  asked ? 1u : 0u)
+            << l.said;
+        EXPECT_EQ(occurrences(l.said, "names a texture outside its folder: /etc/x.bmp"),
+                  asked ? 1u : 0u)
+            << l.said;
+        EXPECT_EQ(occurrences(l.said, "outside its folder"), asked ? 2u : 0u) << l.said;
+    }
+}
+
+// The process ids below the system's limit, from /proc.
+long processIdLimit() {
+    long limit = 4194304;
+    FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r");
+    if (f) {
+        if (std::fscanf(f, "%ld", &limit) != 1) limit = 4194304;
+        std::fclose(f);
+    }
+    return limit;
+}
+
+long goneProcessId() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(HostileInputs, TheSweepRemovesOnlyExactlyTheHiddenNamesARunMakes) {
+    const std::string dir = testutil::makeTempDir();
+    const std::string gone = std::to_string(goneProcessId());
+    const std::string never = std::to_string(processIdLimit()); // no process can have it
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".out.svg.qmvector-render-" + gone + "-aZ09xY", true},
+        {".notes.qmvector-render-" + gone + "-EEEEEE", true}, // any output's name
+        {".notes.qmvector-render-" + never + "-EEEEEE", false},
+        {".notes.qmvector-render-" + gone + "-EEEEE", false},   // five
+        {".notes.qmvector-render-" + gone + "-EEEEEEE", false}, // seven
+        {".notes.qmvector-render-" + gone + "-EEE_EE", false},
+        {".notes.qmvector-render-" + gone + "-EEEEEE.bak", false},
+        {".notes.qmvector-render-0" + gone + "-EEEEEE", false},
+        {".notes.qmvector-render-" + gone + "-1-EEEEEE", false},
+        {".notes.qmvector-render--EEEEEE", false},
+        {"notes.qmvector-render-" + gone + "-EEEEEE", false},
+        {"..qmvector-render-" + gone + "-EEEEEE", false},
+        {".notes.qmvector-renderer-" + gone + "-EEEEEE", false},
+        {".notes.qmvector-render-" + std::to_string(getpid()) + "-EEEEEE", false}, // alive
+    };
+    if (processIdLimit() <= 999999)
+        cases[2].name = ".notes.qmvector-render-999999-EEEEEE"; // the form a user met
+    for (const Case& c : cases) testutil::writeFile(dir + "/" + c.name, "a user's notes");
+    // A look-alike with a second name, and one of another user's: not provably the run's.
+    const std::string linked = ".a.qmvector-render-" + gone + "-LINKED";
+    testutil::writeFile(dir + "/" + linked, "notes");
+    ASSERT_EQ(link((dir + "/" + linked).c_str(), (dir + "/notes-link").c_str()), 0);
+    const std::string other = ".b.qmvector-render-" + gone + "-OTHERS";
+    testutil::writeFile(dir + "/" + other, "notes");
+    const bool chowned = geteuid() == 0 && chown((dir + "/" + other).c_str(), 65534, 65534) == 0;
+
+    OutputRun run;
+    removeStaleOutputs(run, dir + "/out.svg");
+    for (const Case& c : cases)
+        EXPECT_EQ(!testutil::fileExists(dir + "/" + c.name), c.removed) << c.name;
+    EXPECT_TRUE(testutil::fileExists(dir + "/" + linked));
+    if (chowned) {
+        EXPECT_TRUE(testutil::fileExists(dir + "/" + other));
+    }
 }
 
 } // namespace
