@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/held_files.h"
 
 std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
@@ -112,12 +113,15 @@ std::string linkHidden(OutputRun& run, int fd, const std::string& path, std::str
 
 void keepPath(OutputRun& run, const std::string& path) {
     run.keptPaths.push_back(path);
+    // Also for a signal that ends the run before any of its own ways out.
+    holdFile(path.c_str());
 }
 
 void forgetPath(OutputRun& run, const std::string& path) {
     std::vector<std::string>& kept = run.keptPaths;
     for (size_t i = kept.size(); i-- > 0;) {
         if (kept[i] != path) continue;
+        releaseFile(path.c_str());
         kept.erase(kept.begin() + static_cast<long>(i));
         return;
     }
@@ -125,7 +129,10 @@ void forgetPath(OutputRun& run, const std::string& path) {
 
 void removeKeptPaths(OutputRun& run) {
     std::vector<std::string>& kept = run.keptPaths;
-    for (size_t i = kept.size(); i-- > 0;) unlink(kept[i].c_str());
+    for (size_t i = kept.size(); i-- > 0;) {
+        unlink(kept[i].c_str());
+        releaseFile(kept[i].c_str());
+    }
     kept.clear();
 }
 
@@ -246,7 +253,9 @@ int reserveOutput(OutputRun& run, OutputFile& file, std::string& reason) {
         const bool owned = fchown(fd, file.owner, file.group) == 0 ||
                            fchown(fd, static_cast<uid_t>(-1), file.group) == 0;
         static_cast<void>(owned);
-        fchmod(fd, file.mode);
+        // Without its setuid and setgid bits, as install and cp leave a file they replace:
+        // a new program's content must not inherit the old one's privileges.
+        fchmod(fd, file.mode & ~mode_t(S_ISUID | S_ISGID));
     }
     // A named file is opened again when it is written: a long series holds no descriptor
     // for it meanwhile.

@@ -18,7 +18,8 @@ struct OutputFile {
     std::string given; // the path as the user gave it, for messages
     std::string path;  // the file written: absolute, symbolic links followed
     int kind = kOutputFile;
-    bool exists = false; // a regular file is there, to be replaced keeping its mode and owner
+    bool exists = false; // a regular file is there, to be replaced keeping its owner and mode
+                         // (less setuid and setgid)
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;

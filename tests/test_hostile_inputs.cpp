@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "core/output_checks.h"
 #include "core/output_files.h"
 #include "platform/file_io.h"
+#include "platform/held_files.h"
 #include "platform/report.h"
 #include "platform/standard_descriptors.h"
 #include "test_util.h"
@@ -452,6 +454,81 @@ TEST(HostileInputs, TheSweepRemovesOnlyExactlyTheHiddenNamesARunMakes) {
     if (chowned) {
         EXPECT_TRUE(testutil::fileExists(dir + "/" + other));
     }
+}
+
+TEST(HostileInputs, AReplacedFileLosesItsSetuidAndSetgidBits) {
+    const std::string dir = testutil::makeTempDir();
+    // Each mode of the file replaced, and the mode the new file gets: the permission bits and
+    // the sticky bit as they were, setuid (04000) and setgid (02000) dropped.
+    const mode_t cases[][2] = {
+        {06755, 0755}, {04711, 0711}, {02750, 0750}, {0644, 0644}, {01777, 01777}};
+    for (const auto& c : cases) {
+        const std::string path = dir + "/tool";
+        testutil::writeFile(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), c[0]), 0);
+        OutputRun run;
+        OutputFile out;
+        std::string reason;
+        ASSERT_EQ(placeOutput(path, out, reason), 1) << reason;
+        ASSERT_EQ(reserveOutput(run, out, reason), 1) << reason;
+        ASSERT_EQ(writeOutput(out, "new", reason), 1) << reason;
+        ASSERT_EQ(commitOutput(run, out, reason), 1) << reason;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c[1]) << std::oct << c[0];
+        EXPECT_EQ(testutil::readFile(path), "new");
+    }
+}
+
+// Set in a child by a handler of its own, to show it still runs after the hidden files go.
+void ownHandler(int) {
+    _exit(7);
+}
+
+TEST(HostileInputs, ASignalDuringAWriteRemovesTheHiddenFilesAndKeepsTheOldOnes) {
+    struct Case {
+        int sig;
+        bool ownHandler; // the program had set a handler of its own before the run
+    } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}};
+    for (const Case& c : cases) {
+        const std::string dir = testutil::makeTempDir();
+        testutil::writeFile(dir + "/out.svg", "old");
+        std::string hidden[2];
+        for (int i = 0; i < 2; ++i)
+            hidden[i] = dir + "/.out" + std::to_string(i) + ".svg.qmvector-render-1-abcdef";
+        const boundedrun::Outcome o = boundedrun::run(
+            [&] {
+                if (c.ownHandler) signal(c.sig, ownHandler);
+                OutputRun run;
+                // Two hidden files of a series being filled, as a run makes them when the
+                // folder offers no unnamed file; the signal comes before they are put in place.
+                for (const std::string& h : hidden) {
+                    keepPath(run, h);
+                    testutil::writeFile(h, "new, not yet whole");
+                }
+                kill(getpid(), c.sig);
+                return 0; // not reached: the signal ends the child
+            },
+            10, 256);
+        EXPECT_FALSE(o.exited && o.code == 0) << c.sig;
+        if (c.ownHandler) {
+            EXPECT_TRUE(o.exited && o.code == 7) << c.sig;
+        } else {
+            EXPECT_EQ(o.signal, c.sig);
+        }
+        for (const std::string& h : hidden) EXPECT_FALSE(testutil::fileExists(h)) << h;
+        EXPECT_EQ(testutil::readFile(dir + "/out.svg"), "old");
+    }
+    // A path put in place or removed is no longer held.
+    OutputRun run;
+    const int before = heldFileCount();
+    keepPath(run, "/nonexistent/.a.qmvector-render-1-abcdef");
+    keepPath(run, "/nonexistent/.b.qmvector-render-1-abcdef");
+    EXPECT_EQ(heldFileCount(), before + 2);
+    forgetPath(run, "/nonexistent/.a.qmvector-render-1-abcdef");
+    EXPECT_EQ(heldFileCount(), before + 1);
+    removeKeptPaths(run);
+    EXPECT_EQ(heldFileCount(), before);
 }
 
 } // namespace
