@@ -19,6 +19,7 @@
 #include "assets/image_readers.h"
 #include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
+#include "bmp_builder.h"
 #include "bounded_run.h"
 #include "core/output_checks.h"
 #include "core/output_files.h"
@@ -529,6 +530,59 @@ TEST(HostileInputs, ASignalDuringAWriteRemovesTheHiddenFilesAndKeepsTheOldOnes) 
     EXPECT_EQ(heldFileCount(), before + 1);
     removeKeptPaths(run);
     EXPECT_EQ(heldFileCount(), before);
+}
+
+TEST(HostileInputs, AShotNeverReplacesAFileTheRunRead) {
+    const std::string dir = testutil::makeTempDir();
+    testutil::writeFile(dir + "/config.txt", "scene.txt 320 240\n");
+    testutil::writeFile(dir + "/scene.txt", "g mesh\nm models/box.obj 1 0\n");
+    std::filesystem::create_directory(dir + "/models");
+    testutil::writeFile(dir + "/models/box.obj", "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                                 "vt 0 0\nvt 1 0\nvt 0 1\nusemtl wood\n"
+                                                 "f 1/1 2/2 3/3\n");
+    testutil::writeFile(dir + "/models/box.mtl", "newmtl wood\nmap_Kd wood.bmp\n");
+    testutil::writeFile(dir + "/models/wood.bmp", bmptest::solidBmp(4, 4, 0x336699));
+    ASSERT_EQ(symlink("config.txt", (dir + "/link.png").c_str()), 0);
+    struct Case {
+        const char* shot;
+        const char* read; // the file the message names, "" for a shot that is written
+    } cases[] = {
+        {"scene.txt", "scene.txt"},
+        {"config.txt", "config.txt"},
+        {"models/box.obj", "models/box.obj"},
+        {"models/box.mtl", "box.mtl"},
+        {"models/wood.bmp", "wood.bmp"},
+        {"script.txt", "script.txt"},
+        {"link.png", "config.txt"}, // a link to a file read is that file
+        {"new.png", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string before = testutil::readFile(dir + "/" + c.shot);
+        const boundedrun::Outcome o =
+            boundedrun::runCommand("cd '" + dir + "' && printf 'frames 1\\nshot " + c.shot +
+                                       "\\n' > script.txt && exec '" QMV_SCRIPT_BINARY
+                                       "' script.txt > stdout.txt 2> stderr.txt",
+                                   60, 1024);
+        const std::string err = testutil::readFile(dir + "/stderr.txt");
+        ASSERT_TRUE(o.exited) << c.shot;
+        if (!c.read[0]) {
+            EXPECT_EQ(o.code, 0) << c.shot << "\n" << err;
+            EXPECT_EQ(testutil::readFile(dir + "/" + c.shot).substr(0, 4), "\x89PNG");
+            continue;
+        }
+        // Status 3, as for any shot that cannot be written; one line naming the file read.
+        EXPECT_EQ(o.code, 3) << c.shot << "\n" << err;
+        EXPECT_EQ(occurrences(err, "\n"), 1u) << c.shot << "\n" << err;
+        EXPECT_NE(
+            err.find(std::string("script.txt:2: cannot write the shot file '") + c.shot + "'"),
+            std::string::npos)
+            << err;
+        EXPECT_NE(err.find(c.read), std::string::npos) << c.shot << "\n" << err;
+        EXPECT_NE(err.find("which the run reads"), std::string::npos) << err;
+        if (std::string(c.shot) != "script.txt") {
+            EXPECT_EQ(testutil::readFile(dir + "/" + c.shot), before) << c.shot;
+        }
+    }
 }
 
 } // namespace
