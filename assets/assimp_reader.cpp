@@ -76,15 +76,24 @@ aiQuaternion rotationAt(const aiQuatKey* keys, unsigned n, double time) {
     return out.Normalize();
 }
 
+// Levels of nodes below the root that are read; a hostile file's hierarchy is never walked
+// for ever, and a deeper one is said.
+constexpr int kMaxNodeDepth = 1000;
+
 struct Nodes {
     std::vector<const aiNode*> list;      // depth first, parents before children
+    bool tooDeep = false;                 // nodes past kMaxNodeDepth were left out
     std::vector<int> parent;              // index in list, -1 for the root
     std::vector<const aiNodeAnim*> track; // the animation's channel of each node, or null
     std::map<std::string, int> byName;
 };
 
 void listNodes(const aiNode* node, int parent, Nodes& nodes, int depth) {
-    if (!node || depth > 1000) return; // a hostile file's hierarchy is never walked for ever
+    if (!node) return;
+    if (depth > kMaxNodeDepth) {
+        nodes.tooDeep = true;
+        return;
+    }
     const int index = static_cast<int>(nodes.list.size());
     nodes.list.push_back(node);
     nodes.parent.push_back(parent);
@@ -568,16 +577,25 @@ int importModel(Mesh& mesh, ImportResult& result, const char* path, const char* 
     const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                            aiProcess_GenSmoothNormals | aiProcess_SortByPType |
                            aiProcess_LimitBoneWeights | aiProcess_ValidateDataStructure;
+    // Every file the importer opens goes through the viewer's own checks and is remembered.
+    importer.SetIOHandler(newImportFileSystem(result.files));
     const std::string file = hostPath(path);
     const aiScene* scene = importer.ReadFile(file.c_str(), steps);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-        result.messages.push_back(withoutPath(oneLine(importer.GetErrorString()), file));
+        // A file the model names that is no regular file says more than the importer's
+        // words about the reference it could not follow.
+        result.messages.push_back(result.files.refused.empty()
+                                      ? withoutPath(oneLine(importer.GetErrorString()), file)
+                                      : oneLine(result.files.refused.c_str()));
         return 0;
     }
 
     Reading r;
     r.scene = scene;
     listNodes(scene->mRootNode, -1, r.nodes, 0);
+    if (r.nodes.tooDeep)
+        result.messages.push_back("nodes more than " + std::to_string(kMaxNodeDepth) +
+                                  " levels deep are left out (not drawn)");
     r.nodes.track.assign(r.nodes.list.size(), nullptr);
     globalsAt(r.nodes, 0, r.rest);
     const aiAnimation* animation =

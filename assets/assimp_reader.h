@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "assets/image.h"
+#include "assets/import_files.h"
+#include "assets/load_options.h"
 #include "assets/mesh.h"
 #include "assets/texture_cache.h"
 
@@ -21,15 +23,16 @@ bool isAssimpModelName(const std::string& name);
 struct ImportResult {
     std::vector<std::pair<std::string, Image>> pictures;
     std::vector<std::string> messages;
+    ImportFiles files; // every file the importer read, and the first it refused
 };
 
 // Reads the model at path (the maps it names lie in textureDir) in this process. 1 when read;
 // the record's counts and per-frame arrays are left to the load that hands it on.
 int importModel(Mesh& mesh, ImportResult& result, const char* path, const char* textureDir);
-// Reads the model in a child process with a time limit, so that an importer that crashes or
-// hangs on a damaged file cannot take the program with it; keeps its embedded pictures in
-// the texture cache and says its lines. Returns 1 when read; 0 with the reason said.
-int readAssimp(Mesh& mesh, TextureCache& textures, const char* path, const char* textureDir);
-// The time limit of one import, in seconds (60 unless changed), and whether imports run in a
-// child process at all (on unless changed: the fuzz target reads in its own process).
-void setImportLimits(int seconds, bool isolated);
+// Reads the model in a child process under the time and memory limits of options, so that an
+// importer that crashes, hangs or grows without end on a damaged file cannot take the program
+// with it; keeps its embedded pictures in the texture cache, hands the files it read to the
+// input recorder and says its lines. Returns 1 when read; 0 with the reason said (which
+// limit stopped it, when one did).
+int readAssimp(Mesh& mesh, TextureCache& textures, const char* path, const char* textureDir,
+               const LoadOptions& options);

@@ -181,6 +181,8 @@ struct JpegErrorTrap {
     std::jmp_buf returnPoint;
     const char* path;
     int fatal;
+    int tooManyScans;              // the decode was stopped past kMaxJpegScans
+    char warning[JMSG_LENGTH_MAX]; // libjpeg's first warning, said when the decode ends
 };
 
 JpegErrorTrap& trapOf(j_common_ptr decoder) {
@@ -191,22 +193,48 @@ JpegErrorTrap& trapOf(j_common_ptr decoder) {
 // jump back they hold what the decoder left in them.
 struct JpegDecode {
     JpegErrorTrap trap;
+    jpeg_progress_mgr progress;
     jpeg_decompress_struct decoder;
 };
 
 // libjpeg's own words, as the message of the file: a warning keeps the picture, a fatal
 // error gives the grey stand-in.
+// A warning is held until the decode ends: a file stopped for its scans is told in its one
+// line, not with the warning its repeated scans gave on the way.
+void sayHeldJpegWarning(JpegErrorTrap& trap) {
+    if (trap.warning[0] != '\0') reportFile(trap.path, "%s", trap.warning);
+    trap.warning[0] = '\0';
+}
+
 void reportJpegMessage(j_common_ptr decoder) {
     char text[JMSG_LENGTH_MAX];
     (*decoder->err->format_message)(decoder, text);
-    const JpegErrorTrap& trap = trapOf(decoder);
-    reportFile(trap.path, "%s%s", text, trap.fatal ? " (drawn grey)" : "");
+    JpegErrorTrap& trap = trapOf(decoder);
+    if (!trap.fatal) {
+        if (trap.warning[0] == '\0') std::snprintf(trap.warning, sizeof trap.warning, "%s", text);
+        return;
+    }
+    sayHeldJpegWarning(trap);
+    reportFile(trap.path, "%s (drawn grey)", text);
 }
 
 void returnToJpegReader(j_common_ptr decoder) {
     JpegErrorTrap& trap = trapOf(decoder);
     trap.fatal = 1;
     (*decoder->err->output_message)(decoder);
+    std::longjmp(trap.returnPoint, 1);
+}
+
+// Each scan of a progressive file is a pass over the whole picture: a file of thousands of
+// repeated scans would take minutes to decode. Called by libjpeg as it reads; past the limit
+// the decode stops.
+void watchJpegScans(j_common_ptr decoder) {
+    if (!decoder->is_decompressor) return;
+    const j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(decoder);
+    if (d->input_scan_number <= kMaxJpegScans) return;
+    JpegErrorTrap& trap = trapOf(decoder);
+    trap.tooManyScans = 1;
+    trap.warning[0] = '\0';
     std::longjmp(trap.returnPoint, 1);
 }
 
@@ -243,7 +271,14 @@ struct RefusedSize {
     int refused;
     int64_t width;
     int64_t height;
+    int tooManyScans = 0; // stopped past kMaxJpegScans instead
 };
+
+// The one line of a JPEG decode stopped for its scans.
+std::string tooManyScansText() {
+    return "more than " + std::to_string(kMaxJpegScans) +
+           " scans in a progressive JPEG file: a damaged or hostile file?";
+}
 
 // Decodes an opened file into image with d; 0 when libjpeg rejects it (its message names the
 // file) or when the picture is too large (size says so). No object with a destructor lives
@@ -258,11 +293,17 @@ __attribute__((noinline)) int decodeJpegWith(JpegDecode& d, FILE* file, const ch
     trap.manager.output_message = reportJpegMessage;
     trap.path = path;
     trap.fatal = 0;
+    trap.tooManyScans = 0;
+    trap.warning[0] = '\0';
     if (setjmp(trap.returnPoint)) {
+        size.tooManyScans = trap.tooManyScans;
         jpeg_destroy_decompress(&decoder);
         return 0;
     }
     jpeg_create_decompress(&decoder);
+    d.progress = jpeg_progress_mgr{};
+    d.progress.progress_monitor = watchJpegScans;
+    decoder.progress = &d.progress;
     jpeg_stdio_src(&decoder, file);
     jpeg_read_header(&decoder, TRUE);
     if (!acceptableImageSize(decoder.image_width, decoder.image_height)) {
@@ -296,6 +337,7 @@ __attribute__((noinline)) int decodeJpegWith(JpegDecode& d, FILE* file, const ch
     diagnostic("bmp pad done...\n");
     jpeg_finish_decompress(&decoder);
     jpeg_destroy_decompress(&decoder);
+    sayHeldJpegWarning(trap);
     return 1;
 }
 
@@ -525,8 +567,9 @@ int decodeImageBytes(const unsigned char* bytes, size_t size, Image& image, std:
         RefusedSize refused{0, 0, 0};
         ok = decodeJpeg(file, "embedded picture", image, refused);
         if (!ok)
-            reason = refused.refused ? imageSizeRefusal(refused.width, refused.height)
-                                     : "a damaged JPEG picture";
+            reason = refused.refused        ? imageSizeRefusal(refused.width, refused.height)
+                     : refused.tooManyScans ? tooManyScansText()
+                                            : "a damaged JPEG picture";
     } else {
         ok = readBmpFile(image, file, reason);
     }
@@ -564,6 +607,8 @@ int readJpeg(Image& image, const char* path) {
     if (!ok) {
         if (size.refused)
             reportFile(path, "%s (drawn grey)", imageSizeRefusal(size.width, size.height).c_str());
+        else if (size.tooManyScans)
+            reportFile(path, "%s (drawn grey)", tooManyScansText().c_str());
         makeFallbackImage(image);
     }
     return ok;

@@ -8,6 +8,10 @@
 
 #include "assets/image.h"
 
+// The scans a progressive JPEG decode reads before it stops: each is a pass over the whole
+// picture, and an encoder's progression has about a dozen (libjpeg's simple progression ten).
+constexpr int kMaxJpegScans = 100;
+
 int isImageFile(const char* path);
 // Fills image from the file, resampled to a square power-of-two side, or with the grey
 // 64 x 64 fallback. Never fails.

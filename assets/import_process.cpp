@@ -1,10 +1,12 @@
-// import_process.cpp: runs the importer in a child process with a time limit and hands the
-// mesh, its embedded pictures and its messages back through a pipe, so that a damaged file
-// that crashes or hangs the importer costs one line, never the program.
+// import_process.cpp: runs the importer in a child process under a time and a memory limit and
+// hands the mesh, its embedded pictures, the files it read and its messages back through a
+// pipe, so that a damaged file that crashes, hangs or swells the importer costs one line,
+// never the program.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -22,8 +25,10 @@
 
 namespace {
 
-int gLimitSeconds = 60;
-bool gIsolated = true;
+// The child's exit status when an allocation failed under its memory limit.
+constexpr int kOutOfMemoryStatus = 3;
+// How often the parent looks at the child's memory while it waits, in milliseconds.
+constexpr int kWatchMilliseconds = 50;
 
 // ---- the mesh as bytes -----------------------------------------------------------------
 
@@ -55,6 +60,7 @@ struct Reader {
             ok = false;
             return;
         }
+        if (n == 0) return; // an empty list has no storage to copy into
         std::memcpy(out, p, n);
         p += n;
         left -= n;
@@ -132,6 +138,12 @@ std::string encode(int ok, const Mesh& mesh, const ImportResult& result) {
     w.value(int32_t(ok));
     w.value(uint64_t(result.messages.size()));
     for (const std::string& m : result.messages) w.text(m);
+    w.value(uint64_t(result.files.reads.size()));
+    for (const ImportedFile& f : result.files.reads) {
+        w.text(f.path);
+        w.value(f.device);
+        w.value(f.inode);
+    }
     if (!ok) return w.bytes;
     w.list(mesh.vertices);
     w.list(mesh.faces);
@@ -166,6 +178,14 @@ int decode(const std::string& bytes, int& ok, Mesh& mesh, ImportResult& result) 
     for (uint64_t i = 0; i < messages && r.ok; ++i) {
         result.messages.emplace_back();
         r.text(result.messages.back());
+    }
+    const uint64_t reads = r.count(24);
+    for (uint64_t i = 0; i < reads && r.ok; ++i) {
+        result.files.reads.emplace_back();
+        ImportedFile& f = result.files.reads.back();
+        r.text(f.path);
+        r.value(f.device);
+        r.value(f.inode);
     }
     if (!ok) return r.ok;
     r.list(mesh.vertices);
@@ -210,12 +230,40 @@ int writeAll(int fd, const std::string& bytes) {
     return 1;
 }
 
-[[noreturn]] void runChild(int fd, const char* path, const char* textureDir, pid_t parent) {
+// The process's pages, from /proc (statm field 0 the address space, 1 the resident set), in
+// bytes; 0 when it cannot be read.
+uint64_t statmBytes(const char* file, int field) {
+    FILE* f = std::fopen(file, "r");
+    if (!f) return 0;
+    unsigned long values[2] = {0, 0};
+    const int got = std::fscanf(f, "%lu %lu", &values[0], &values[1]);
+    std::fclose(f);
+    return got == 2 ? uint64_t(values[field]) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+uint64_t megabytes(uint32_t count) {
+    return uint64_t(count) << 20;
+}
+
+// An allocation refused under the child's memory limit: the child ends with the status that
+// tells the parent so (no exception leaves the importer half done).
+[[noreturn]] void outOfMemory() {
+    _exit(kOutOfMemoryStatus);
+}
+
+[[noreturn]] void runChild(int fd, const char* path, const char* textureDir, pid_t parent,
+                           const LoadOptions& options) {
     // A child left behind (its parent killed) or past its time ends by itself.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
     signal(SIGALRM, SIG_DFL);
-    alarm(static_cast<unsigned>(gLimitSeconds) + 1);
+    alarm(static_cast<unsigned>(options.importSeconds) + 1);
+    // Room above what the process already holds (a sanitizer's shadow alone is terabytes of
+    // address space); the parent watches the resident size as well.
+    const uint64_t room = statmBytes("/proc/self/statm", 0) + megabytes(options.importMegabytes);
+    const rlimit limit{rlim_t(room), rlim_t(room)};
+    setrlimit(RLIMIT_AS, &limit);
+    std::set_new_handler(outOfMemory);
     // The importer's own words (its failed assertions among them) are not the program's: the
     // parent says one line for the file.
     const int quiet = open("/dev/null", O_WRONLY);
@@ -238,19 +286,26 @@ double nowSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Reads the child's whole answer until it closes the pipe or the time is up; 0 on time out.
-int readAnswer(int fd, double deadline, std::string& bytes) {
+enum Answer { kAnswered, kOutOfTime, kOutOfMemory };
+
+// Reads the child's whole answer until it closes the pipe, the time is up or the child's
+// resident memory passes memoryCap bytes.
+Answer readAnswer(int fd, pid_t child, double deadline, uint64_t memoryCap, std::string& bytes) {
     char buffer[65536];
+    const std::string statm = "/proc/" + std::to_string(long(child)) + "/statm";
     for (;;) {
         const double left = deadline - nowSeconds();
-        if (left <= 0) return 0;
+        if (left <= 0) return kOutOfTime;
+        if (statmBytes(statm.c_str(), 1) > memoryCap) return kOutOfMemory;
         pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, int(left * 1000) + 1);
+        const int wait =
+            left * 1000 < kWatchMilliseconds ? int(left * 1000) + 1 : kWatchMilliseconds;
+        const int ready = poll(&p, 1, wait);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue; // the deadline is checked again
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 1; // end of the answer (or a broken pipe: the status tells)
+        if (n <= 0) return kAnswered; // the end (or a broken pipe: the status tells)
         bytes.append(buffer, size_t(n));
     }
 }
@@ -279,14 +334,14 @@ int finish(Mesh& mesh, TextureCache& textures, ImportResult& result, const char*
 
 } // namespace
 
-void setImportLimits(int seconds, bool isolated) {
-    gLimitSeconds = seconds > 0 ? seconds : 1;
-    gIsolated = isolated;
-}
-
-int readAssimp(Mesh& mesh, TextureCache& textures, const char* path, const char* textureDir) {
+int readAssimp(Mesh& mesh, TextureCache& textures, const char* path, const char* textureDir,
+               const LoadOptions& given) {
+    LoadOptions options = given;
+    if (options.importSeconds < 1) options.importSeconds = 1;
+    if (options.importMegabytes < 1) options.importMegabytes = 1;
     ImportResult result;
-    if (!gIsolated) {
+    if (!options.importIsolated) {
+        // Read in this process: its files reached the recorder as they were opened.
         const int ok = importModel(mesh, result, path, textureDir);
         return finish(mesh, textures, result, path, ok);
     }
@@ -296,6 +351,9 @@ int readAssimp(Mesh& mesh, TextureCache& textures, const char* path, const char*
         return 0;
     }
     std::fflush(nullptr); // nothing buffered is written twice by the child
+    // The child starts with the parent's pages; what it may add is measured from there.
+    const uint64_t memoryCap =
+        statmBytes("/proc/self/statm", 1) + megabytes(options.importMegabytes);
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
@@ -306,19 +364,28 @@ int readAssimp(Mesh& mesh, TextureCache& textures, const char* path, const char*
     }
     if (child == 0) {
         close(fds[0]);
-        runChild(fds[1], path, textureDir, parent);
+        runChild(fds[1], path, textureDir, parent, options);
     }
     close(fds[1]);
     std::string bytes;
-    const bool inTime = readAnswer(fds[0], nowSeconds() + gLimitSeconds, bytes);
+    const Answer answer =
+        readAnswer(fds[0], child, nowSeconds() + options.importSeconds, memoryCap, bytes);
     close(fds[0]);
-    if (!inTime) kill(child, SIGKILL);
+    if (answer != kAnswered) kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!inTime) {
+    if (answer == kOutOfTime) {
         reportFile(path, "the importer took more than %d seconds and was stopped: a damaged file?",
-                   gLimitSeconds);
+                   options.importSeconds);
+        return 0;
+    }
+    if (answer == kOutOfMemory ||
+        (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus)) {
+        reportFile(path,
+                   "the importer needed more than %u MiB of memory and was stopped: a damaged "
+                   "file?",
+                   unsigned(options.importMegabytes));
         return 0;
     }
     if (WIFSIGNALED(status)) {
@@ -337,5 +404,6 @@ int readAssimp(Mesh& mesh, TextureCache& textures, const char* path, const char*
         reportFile(path, "the importer gave no whole answer for this file");
         return 0;
     }
+    recordImportedFiles(result.files);
     return finish(mesh, textures, result, path, ok);
 }

@@ -150,6 +150,51 @@ void nameUntexturedMaterials(Mesh& mesh) {
     }
 }
 
+// Whether a vertex's position is one a frame can hold.
+bool usablePosition(const float* p) {
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(p[k]) <= kMaxVertexCoordinate)) return false; // also NaN
+    return true;
+}
+
+// Whether a map name, taken in the model's folder, reaches outside it: an absolute path, or
+// one whose ".." parts climb above the folder.
+bool leavesFolder(const std::string& name) {
+    if (isAbsolutePath(name)) return true;
+    int depth = 0;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part == "..") {
+            if (--depth < 0) return true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Says, once for each name, every map of the model whose path leaves its folder.
+void sayMapsOutsideFolder(const Mesh& mesh, const std::string& modelName) {
+    std::vector<const std::string*> said;
+    for (const Material& m : mesh.materials) {
+        const std::string* names[5] = {&m.diffuseMapName, &m.alphaMapName, &m.normalMapName,
+                                       &m.specularMapName, &m.environmentMapName};
+        for (const std::string* name : names) {
+            if (name->empty() || !leavesFolder(*name)) continue;
+            bool before = false;
+            for (const std::string* s : said) before = before || *s == *name;
+            if (before) continue;
+            said.push_back(name);
+            reportFile(modelName.c_str(), "names a texture outside its folder: %s",
+                       quotedText(*name, 200).c_str());
+        }
+    }
+}
+
 void loadMaterialMaps(Mesh& mesh, TextureCache& cache, const char* textureDir) {
     mesh.builtinMaps = &cache.builtin;
     mesh.materialMaps.assign(mesh.materials.size(), MaterialMaps{});
@@ -166,15 +211,33 @@ void loadMaterialMaps(Mesh& mesh, TextureCache& cache, const char* textureDir) {
 
 } // namespace
 
-int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
-                  const char* textureDir) {
+namespace {
+
+int readWithReader(Mesh& mesh, TextureCache& textures, const std::string& name,
+                   const char* textureDir, const LoadOptions& options) {
     // The name picks the reader, whatever the case of its letters.
     if (nameContains(name, ".ms3d")) return readMs3d(mesh, name.c_str());
     if (nameContains(name, ".obj")) return readObj(mesh, name.c_str(), textureDir);
     if (name.empty()) return 0; // an object without a file name is the scene's fault
-    if (isAssimpModelName(name)) return readAssimp(mesh, textures, name.c_str(), textureDir);
+    if (isAssimpModelName(name))
+        return readAssimp(mesh, textures, name.c_str(), textureDir, options);
     reportFile(name.c_str(), "not a mesh file name: no reader takes %s files",
                name.substr(name.rfind('.')).c_str());
+    return 0;
+}
+
+} // namespace
+
+int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
+                  const char* textureDir, const LoadOptions& options) {
+    if (!readWithReader(mesh, textures, name, textureDir, options)) return 0;
+    // A model none of whose vertices can be placed would draw nothing without a word.
+    if (mesh.vertices.empty()) return 1;
+    for (const MeshVertex& v : mesh.vertices)
+        if (usablePosition(v.position)) return 1;
+    reportFile(name.c_str(),
+               "no vertex a frame can hold: every one is not a number, infinite or beyond %g",
+               double(kMaxVertexCoordinate));
     return 0;
 }
 
@@ -183,7 +246,7 @@ namespace {
 // The load of a model read from the file name names, or from objText when it is given.
 int loadFrom(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
              const std::string* objText, const SceneObject& sceneObject, uint32_t shadowColour,
-             int32_t& loadCount) {
+             int32_t& loadCount, const LoadOptions& options) {
     mesh.scale = sceneObject.scale;
     mesh.shadowPlaneOffset = sceneObject.shadowPlaneOffset;
     mesh.shadowColour = shadowColour;
@@ -199,7 +262,7 @@ int loadFrom(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
         pathInFolder(workingDir, slash == std::string::npos ? "" : copy.substr(0, slash + 1));
 
     if (objText ? !readObjText(mesh, *objText)
-                : !readModelFile(mesh, textures, name, textureDir.c_str()))
+                : !readModelFile(mesh, textures, name, textureDir.c_str(), options))
         return 0;
 
     mesh.fileName = slash == std::string::npos ? copy : copy.substr(slash + 1);
@@ -211,6 +274,7 @@ int loadFrom(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
     place(mesh, sceneObject);
     computeBounds(mesh);
     nameUntexturedMaterials(mesh);
+    if (options.sayMapsOutsideFolder) sayMapsOutsideFolder(mesh, name);
     loadMaterialMaps(mesh, textures, textureDir.c_str());
 
     mesh.visible = 1;
@@ -241,13 +305,15 @@ int readObjText(Mesh& mesh, const std::string& text) {
 }
 
 int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
-             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount) {
-    return loadFrom(mesh, textures, workingDir, name, nullptr, sceneObject, shadowColour,
-                    loadCount);
+             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount,
+             const LoadOptions& options) {
+    return loadFrom(mesh, textures, workingDir, name, nullptr, sceneObject, shadowColour, loadCount,
+                    options);
 }
 
 int loadObjTextMesh(Mesh& mesh, TextureCache& textures, const std::string& name,
                     const std::string& objText, const SceneObject& sceneObject,
                     uint32_t shadowColour, int32_t& loadCount) {
-    return loadFrom(mesh, textures, "", name, &objText, sceneObject, shadowColour, loadCount);
+    return loadFrom(mesh, textures, "", name, &objText, sceneObject, shadowColour, loadCount,
+                    LoadOptions{});
 }

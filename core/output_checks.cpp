@@ -29,13 +29,6 @@ const Format kFormats[] = {
     {".mtl", "an MTL material library"}, {".ms3d", "a MilkShape 3D model"},
 };
 
-void remember(void* user, const std::string& hostPath, const struct stat& st) {
-    std::vector<InputFile>& files = static_cast<InputFiles*>(user)->files;
-    for (const InputFile& in : files)
-        if (in.device == st.st_dev && in.inode == st.st_ino) return;
-    files.push_back(InputFile{st.st_dev, st.st_ino, hostPath});
-}
-
 } // namespace
 
 int extensionFits(const std::string& name, const char* written, std::string& named) {
@@ -56,22 +49,7 @@ const char* formatName(const char* written) {
     return written;
 }
 
-void recordInputs(InputFiles& inputs) {
-    setInputRecorder(remember, &inputs);
-}
-
-void stopInputs() {
-    setInputRecorder(nullptr, nullptr);
-}
-
 int outputIsInput(const InputFiles& inputs, const OutputFile& output, std::string& input) {
     if (output.kind == kOutputStandard) return 0;
-    struct stat st;
-    if (stat(output.path.c_str(), &st) != 0) return 0;
-    for (const InputFile& in : inputs.files) {
-        if (in.device != st.st_dev || in.inode != st.st_ino) continue;
-        input = in.path;
-        return 1;
-    }
-    return 0;
+    return pathIsInput(inputs, output.path, input);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/held_files.h"
 
 namespace {
 
@@ -28,19 +29,66 @@ std::string baseOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
+const char kHiddenMark[] = ".qmvector-render-";
+// The unique part of a hidden name: mkstemp's six letters and digits, also when it is made
+// here, so that one pattern names every hidden file a run makes.
+constexpr size_t kUniqueLength = 6;
+const char kUniqueCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
 // The hidden names of this run's files start so, followed by a unique part.
 std::string hiddenPrefix(const std::string& path) {
-    return folderOf(path) + "/." + baseOf(path) + ".qmvector-render-" +
+    return folderOf(path) + "/." + baseOf(path) + kHiddenMark +
            std::to_string(static_cast<long>(getpid())) + "-";
+}
+
+bool isUniqueCharacter(char c) {
+    return c != '\0' && std::strchr(kUniqueCharacters, c) != nullptr;
+}
+
+// The process ids the system gives out are below this; a name with a larger one was never a
+// run's.
+long processIdLimit() {
+    long limit = 4194304; // the kernel's largest
+    FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r");
+    if (f) {
+        long read = 0;
+        if (std::fscanf(f, "%ld", &read) == 1 && read > 0) limit = read;
+        std::fclose(f);
+    }
+    return limit;
+}
+
+// The process id of a name that is exactly ".NAME.qmvector-render-PID-XXXXXX" as a run makes
+// it (NAME not empty, PID in decimal without a leading zero and below limit, XXXXXX six
+// letters or digits); 0 for any other name.
+long hiddenNameProcess(const std::string& name, long limit) {
+    const size_t mark = std::strlen(kHiddenMark);
+    if (name.size() < 2 + mark + 2 + kUniqueLength || name[0] != '.') return 0;
+    const size_t unique = name.size() - kUniqueLength;
+    if (name[unique - 1] != '-') return 0;
+    for (size_t i = unique; i < name.size(); ++i)
+        if (!isUniqueCharacter(name[i])) return 0;
+    // The process id: the digits before the unique part, back to the mark.
+    size_t digits = unique - 1;
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    const size_t count = unique - 1 - digits;
+    if (count == 0 || count > 10 || name[digits] == '0') return 0;
+    if (digits < mark + 2 || name.compare(digits - mark, mark, kHiddenMark) != 0) return 0;
+    const long pid = std::strtol(name.c_str() + digits, nullptr, 10);
+    return pid > 0 && pid < limit ? pid : 0;
 }
 
 // The unnamed file of fd given a hidden name beside path; "" with reason set when none can be.
 std::string linkHidden(OutputRun& run, int fd, const std::string& path, std::string& reason) {
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char unique[32];
-        std::snprintf(unique, sizeof unique, "%u-%08lx", run.serial++,
-                      static_cast<unsigned long>(random()));
+        std::string unique(kUniqueLength, 'a');
+        unsigned long bits = static_cast<unsigned long>(random()) ^ (run.serial++ * 2654435761u);
+        for (char& c : unique) {
+            c = kUniqueCharacters[bits % (sizeof kUniqueCharacters - 1)];
+            bits /= sizeof kUniqueCharacters - 1;
+            if (bits == 0) bits = static_cast<unsigned long>(random());
+        }
         const std::string hidden = hiddenPrefix(path) + unique;
         keepPath(run, hidden);
         if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -56,12 +104,15 @@ std::string linkHidden(OutputRun& run, int fd, const std::string& path, std::str
 
 void keepPath(OutputRun& run, const std::string& path) {
     run.keptPaths.push_back(path);
+    // Also for a signal that ends the run before any of its own ways out.
+    holdFile(path.c_str());
 }
 
 void forgetPath(OutputRun& run, const std::string& path) {
     std::vector<std::string>& kept = run.keptPaths;
     for (size_t i = kept.size(); i-- > 0;) {
         if (kept[i] != path) continue;
+        releaseFile(path.c_str());
         kept.erase(kept.begin() + static_cast<long>(i));
         return;
     }
@@ -69,7 +120,10 @@ void forgetPath(OutputRun& run, const std::string& path) {
 
 void removeKeptPaths(OutputRun& run) {
     std::vector<std::string>& kept = run.keptPaths;
-    for (size_t i = kept.size(); i-- > 0;) unlink(kept[i].c_str());
+    for (size_t i = kept.size(); i-- > 0;) {
+        unlink(kept[i].c_str());
+        releaseFile(kept[i].c_str());
+    }
     kept.clear();
 }
 
@@ -190,7 +244,9 @@ int reserveOutput(OutputRun& run, OutputFile& file, std::string& reason) {
         const bool owned = fchown(fd, file.owner, file.group) == 0 ||
                            fchown(fd, static_cast<uid_t>(-1), file.group) == 0;
         static_cast<void>(owned);
-        fchmod(fd, file.mode);
+        // Without its setuid and setgid bits, as install and cp leave a file they replace:
+        // a new program's content must not inherit the old one's privileges.
+        fchmod(fd, file.mode & ~mode_t(S_ISUID | S_ISGID));
     }
     // A named file is opened again when it is written: a long series holds no descriptor
     // for it meanwhile.
@@ -291,22 +347,20 @@ void removeStaleOutputs(OutputRun& run, const std::string& path) {
     for (const std::string& f : run.sweptFolders)
         if (f == folder) return;
     run.sweptFolders.push_back(folder);
-    const std::string mark = ".qmvector-render-";
+    const long limit = processIdLimit();
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* e = readdir(dir)) {
-        // ".NAME.qmvector-render-PID-XXXXXX", NAME any output's name.
+        // Only what it can prove is a run's own: exactly the name a run makes (NAME any
+        // output's), of a process that is gone, a plain file of this user's with no other name.
         const std::string name = e->d_name;
-        const size_t at = name.rfind(mark);
-        if (name.size() < 2 || name[0] != '.' || at == std::string::npos || at < 2) continue;
-        char* end = nullptr;
-        const long pid = std::strtol(name.c_str() + at + mark.size(), &end, 10);
-        if (pid <= 0 || *end != '-' || pid == static_cast<long>(getpid())) continue;
+        const long pid = hiddenNameProcess(name, limit);
+        if (pid == 0 || pid == static_cast<long>(getpid())) continue;
         if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        // Only a plain file of the user's own: the run that made it is gone.
         struct stat st;
         const std::string stale = folder + "/" + name;
-        if (lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+        if (lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+            st.st_uid == geteuid())
             unlink(stale.c_str());
     }
     closedir(dir);

@@ -20,7 +20,8 @@ struct OutputFile {
     std::string given; // the path as the user gave it, for messages
     std::string path;  // the file written: absolute, symbolic links followed
     int kind = kOutputFile;
-    bool exists = false; // a regular file is there, to be replaced keeping its mode and owner
+    bool exists = false; // a regular file is there, to be replaced keeping its owner and mode
+                         // (less setuid and setgid)
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
@@ -35,7 +36,7 @@ struct OutputFile {
 struct OutputRun {
     std::vector<std::string> keptPaths;
     std::vector<std::string> sweptFolders;
-    unsigned serial = 0;      // the next hidden name's unique part starts with it
+    unsigned serial = 0;      // mixed into the next hidden name's unique part
     int standardOutputFd = 1; // standard output as the run began
 };
 
@@ -55,7 +56,10 @@ int commitOutput(OutputRun& run, OutputFile& file, std::string& reason);
 // Drops what was made for an output that is not committed.
 void discardOutput(OutputRun& run, OutputFile& file);
 // Removes the hidden files of earlier runs in path's folder whose process is gone: what a run
-// killed outright left when the folder offered no unnamed file. Each folder once a run.
+// killed outright left when the folder offered no unnamed file. Only a name that is exactly
+// one a run makes (".NAME.qmvector-render-PID-XXXXXX", PID a process id the system can give,
+// XXXXXX six letters or digits), of a process that is gone, a plain file with one name owned
+// by this user: never a file that merely resembles one. Each folder once a run.
 void removeStaleOutputs(OutputRun& run, const std::string& path);
 // The run's hidden names: kept, forgotten once renamed or removed, removed all at once.
 void keepPath(OutputRun& run, const std::string& path);

@@ -90,7 +90,7 @@ int loadWorldScene(World& world, const char* folder, const char* sceneFileName) 
             object.name.empty() ? object.name : inFolder(folder, object.name.c_str(), workingDir);
         world.meshLoaded[world.meshCount] =
             loadMesh(world.meshes[world.meshCount], world.textures, workingDir.c_str(), name,
-                     object, shadowColour, world.meshesNumbered);
+                     object, shadowColour, world.meshesNumbered, world.load);
         world.meshCount += 1;
     }
     takeBackground(world);
@@ -109,7 +109,7 @@ int addWorldMesh(World& world, const char* path, float scale, const std::string*
     const int loaded = objText ? loadObjTextMesh(world.meshes[i], world.textures, path, *objText,
                                                  object, shadow, world.meshesNumbered)
                                : loadMesh(world.meshes[i], world.textures, "", path, object, shadow,
-                                          world.meshesNumbered);
+                                          world.meshesNumbered, world.load);
     if (!loaded) {
         world.meshes[i] = Mesh{};
         return 0;

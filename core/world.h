@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/load_options.h"
 #include "assets/mesh.h"
 #include "assets/scene.h"
 #include "assets/texture_cache.h"
@@ -19,9 +20,11 @@ struct World {
     Camera camera;
     int32_t backgroundRgb[3]; // the background's bytes, from scene.backCol
     TextureCache textures;    // the maps of the meshes, this world's alone
+    LoadOptions load;         // how its models are loaded: set by whoever builds the world
 };
 
 // Empties the world: a zero scene, no meshes, a fresh texture cache, the camera at the origin.
+// The load options stay as they were set.
 void resetWorld(World& world);
 
 // Reads the scene file sceneFileName, which lies in folder (the folder that holds config.txt;

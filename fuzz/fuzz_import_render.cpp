@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::startTarget("import", "import");
     fuzzroad::startRoad();
     // In this process, so that the fuzzer sees the importer's coverage and its crashes.
-    setImportLimits(10, false);
+    fuzzroad::gState.world.load.importIsolated = false;
+    fuzzroad::gState.world.load.importSeconds = 10;
     return 0;
 }
 

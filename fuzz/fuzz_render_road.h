@@ -116,7 +116,8 @@ inline void renderEveryMode(const std::string& path) {
     Mesh& mesh = state.world.meshes[0];
     // The path is absolute, so the working directory is empty and the MTL file and the maps
     // are looked up beside the model.
-    const int loaded = loadMesh(mesh, gTextures, "", path.c_str(), object, 0xFF4D4D4Du, loadCount);
+    const int loaded = loadMesh(mesh, gTextures, "", path.c_str(), object, 0xFF4D4D4Du, loadCount,
+                                state.world.load);
     if (loaded) {
         fuzz::requireDrawableMesh(mesh);
         RenderContext& rc = gContext;

@@ -74,6 +74,10 @@ void setInputRecorder(void (*record)(void* user, const std::string& hostPath,
     inputRecorderUser = user;
 }
 
+void recordInputFile(const std::string& hostPath, const struct stat& st) {
+    if (inputRecorder) inputRecorder(inputRecorderUser, hostPath, st);
+}
+
 FILE* openInputFile(const char* path, OpenProblem& problem) {
     problem = OpenProblem{};
     if (!path) {

@@ -36,6 +36,9 @@ FILE* openInputFile(const char* path, OpenProblem& problem);
 void setInputRecorder(void (*record)(void* user, const std::string& hostPath,
                                      const struct stat& st),
                       void* user);
+// Hands a file read by other means (the importer's child process) to the recorder, when one
+// is set.
+void recordInputFile(const std::string& hostPath, const struct stat& st);
 
 // For a path whose file does not exist, the name of an entry of its folder that differs from
 // its last part only in the case of letters (a texture named on Windows), to be told as

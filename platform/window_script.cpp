@@ -11,6 +11,7 @@
 
 #include "platform/file_io.h"
 #include "platform/help.h"
+#include "platform/input_files.h"
 #include "platform/input_state.h"
 #include "platform/png_writer.h"
 #include "platform/report.h"
@@ -42,6 +43,9 @@ struct ScriptWindow {
 };
 
 ScriptWindow window;
+// Every file the run has read (the script, config.txt, the scene, the models, their MTL
+// files and textures): no shot may replace one.
+InputFiles runInputs;
 
 // A word of the script as a message quotes it, between single quotes.
 std::string quote(const std::string& word) {
@@ -69,6 +73,11 @@ void dropCutShot(const std::string& path, const struct stat& written) {
 // Writes the frame presented last (black before the first) as 24-bit RGB, row 0 at the top;
 // 0 with reason set when the file cannot be written.
 int writeShot(const std::string& path, std::string& reason) {
+    std::string input;
+    if (pathIsInput(runInputs, hostPath(path.c_str()), input)) {
+        reason = "it is " + input + ", which the run reads";
+        return 0;
+    }
     if (!encodeFramePng(window.lastFrame, window.width, window.height, window.shotRows,
                         window.shotBytes, reason))
         return 0;
@@ -454,12 +463,18 @@ int platformStart(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", usage);
         return 2;
     }
+    // From the script on, every file the run reads is one no shot may write over.
+    recordInputs(runInputs);
     Script script;
     std::string error;
     if (!loadScriptFile(argv[first], script, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    struct stat st;
+    const std::string scriptPath = hostPath(argv[first]);
+    if (scriptPath != "-" && stat(scriptPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        recordInputFile(scriptPath, st);
     installScript(script);
     return -1;
 }

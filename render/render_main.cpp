@@ -1,12 +1,16 @@
 // render_main.cpp: qmvector-render's entry point: the command line read, then one render run.
 #include <cstdio>
 
+#include "platform/standard_descriptors.h"
+
 #include "qmvector/qmvector.h"
 #include "render/render_batch.h"
 #include "render/render_job.h"
 #include "render/render_options.h"
 
 int main(int argc, char** argv) {
+    // No output or message of the run may take a standard descriptor's number.
+    if (!ensureStandardDescriptors()) return 3;
     RenderOptions options;
     std::string error;
     if (!parseRenderOptions(argc, argv, options, error)) {

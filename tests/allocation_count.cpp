@@ -115,7 +115,8 @@ int installHooks() {
 }
 
 // Counted once here and taken from glibc directly, so the malloc above does not count it
-// again. A test program out of memory has nothing better to do than stop.
+// again. Out of memory, the new handler is called as the standard operator new calls it (the
+// importer's child ends through its own); with none, a test program stops.
 void* allocate(size_t size, size_t alignment) noexcept {
     note(size);
     if (size == 0) size = 1;
@@ -125,7 +126,12 @@ void* allocate(size_t size, size_t alignment) noexcept {
 
 void* allocateOrStop(size_t size, size_t alignment) {
     void* p = allocate(size, alignment);
-    if (!p) std::abort();
+    while (!p) {
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler) std::abort();
+        handler();
+        p = allocate(size, alignment);
+    }
     return p;
 }
 

@@ -220,9 +220,11 @@ class ImportedModels : public ::testing::Test {
     int load(Mesh& mesh, const std::string& path) {
         SceneObject o{};
         o.scale = 1.0f;
-        return loadMesh(mesh, testTextures, workingDir.c_str(), path, o, 0xFF000000u, loadCount);
+        return loadMesh(mesh, testTextures, workingDir.c_str(), path, o, 0xFF000000u, loadCount,
+                        options);
     }
     std::string dir, workingDir;
+    LoadOptions options; // the defaults unless a test sets its own
     char previous[4096] = {};
     int32_t loadCount = 0;
 };
@@ -520,12 +522,11 @@ TEST_F(ImportedModels, DamagedFilesGiveOneLineAndStatusOne) {
 // time limit and the file is refused in one line.
 TEST_F(ImportedModels, AnImporterThatHangsIsStoppedAtTheTimeLimit) {
     testutil::writeFile(dir + "/endless.ply", "ply\nformat ascii 1.0\nelement vertex 3\n");
-    setImportLimits(2, true);
+    options.importSeconds = 2;
     static Mesh mesh;
     testing::internal::CaptureStderr();
     const int ok = load(mesh, dir + "/endless.ply");
     const std::string said = testing::internal::GetCapturedStderr();
-    setImportLimits(60, true);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(mesh.visible, 0);
     EXPECT_NE(said.find("endless.ply: the importer took more than 2 seconds"), std::string::npos)
