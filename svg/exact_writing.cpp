@@ -1,0 +1,281 @@
+// exact_writing.cpp: the writing of the exact form: path data in tenths of a pixel, the groups
+// in the order of the file, and the export's two entry points.
+#include "svg/exact_internal.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "raster/face_record.h"
+#include "svg/svg_writer.h"
+
+namespace exactform {
+
+// A number of tenths as short as it reads: "12" for 12.0, ".5" and "-.5" without the zero
+// before the point. Written digit by digit: the file holds hundreds of thousands of them.
+static void appendTenths(std::string& s, long long t) {
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    unsigned long long a =
+        t < 0 ? 0ULL - static_cast<unsigned long long>(t) : static_cast<unsigned long long>(t);
+    if (a % 10 != 0) {
+        *--p = static_cast<char>('0' + a % 10);
+        *--p = '.';
+    }
+    a /= 10;
+    if (a != 0 || p == end) {
+        do {
+            *--p = static_cast<char>('0' + a % 10);
+            a /= 10;
+        } while (a != 0);
+    }
+    if (t < 0) *--p = '-';
+    s.append(p, static_cast<size_t>(end - p));
+}
+
+// The characters appendTenths writes for t.
+static int tenthsLength(long long t) {
+    unsigned long long a =
+        t < 0 ? 0ULL - static_cast<unsigned long long>(t) : static_cast<unsigned long long>(t);
+    int n = (t < 0 ? 1 : 0) + (a % 10 != 0 ? 2 : 0);
+    a /= 10;
+    if (a == 0 && n < 2) return n + 1;
+    for (; a != 0; a /= 10) ++n;
+    return n;
+}
+
+// Path data being written: whether its last number has a decimal point, after which a
+// number starting with its point needs no blank to part the two ("1.5.5" is 1.5 and .5).
+struct PathText {
+    std::string& s;
+    bool fraction = false;
+};
+
+// A number, parted from one just before it (none after a command letter) by a blank only
+// where neither a minus sign nor its point does it.
+static void appendNumber(PathText& p, long long t, bool afterNumber) {
+    const bool point = t % 10 != 0;
+    const bool startsWithPoint = t > 0 && t < 10;
+    if (afterNumber && t >= 0 && !(startsWithPoint && p.fraction)) p.s += ' ';
+    appendTenths(p.s, t);
+    p.fraction = point;
+}
+
+// A contour as path data: the first point, then each step from the point before (a level
+// step as h, an upright one as v), a command letter only where it changes; z closes it with
+// the step back to the first point, so the contour starts where that saves most.
+static void appendContour(std::string& s, const std::vector<long long>& xs,
+                          const std::vector<long long>& ys) {
+    const size_t n = xs.size();
+    size_t start = 0;
+    int best = INT_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t before = (i + n - 1) % n;
+        const long long dx = xs[i] - xs[before], dy = ys[i] - ys[before];
+        const int step = dx == 0
+                             ? tenthsLength(dy)
+                             : (dy == 0 ? tenthsLength(dx) : tenthsLength(dx) + tenthsLength(dy));
+        const int cost = tenthsLength(xs[i]) + tenthsLength(ys[i]) - step;
+        if (cost < best) {
+            best = cost;
+            start = i;
+        }
+    }
+    PathText p{s};
+    s += 'M';
+    appendNumber(p, xs[start], false);
+    appendNumber(p, ys[start], true);
+    char last = 'M';
+    for (size_t j = 1; j < n; ++j) {
+        const size_t i = (start + j) % n, before = (start + j - 1) % n;
+        const long long dx = xs[i] - xs[before], dy = ys[i] - ys[before];
+        const char command = dy == 0 ? 'h' : (dx == 0 ? 'v' : 'l');
+        const bool repeated = command == last;
+        if (!repeated) {
+            s += command;
+            last = command;
+        }
+        appendNumber(p, command == 'v' ? dy : dx, repeated);
+        if (command == 'l') appendNumber(p, dy, true);
+    }
+    s += 'z';
+}
+
+// Six lower-case hex digits, red first: one per written piece, so not through printf.
+void appendColour(std::string& s, uint32_t colour) {
+    static const char kDigits[] = "0123456789abcdef";
+    char buf[6];
+    for (int i = 0; i < 6; ++i) buf[i] = kDigits[(colour >> (20 - 4 * i)) & 0xFu];
+    s.append(buf, 6);
+}
+
+// A contour in tenths of a pixel, as written: repeated points dropped; empty when it keeps no
+// area or is narrower than a tenth of a pixel.
+static bool writtenContour(const Path& in, std::vector<long long>& xs, std::vector<long long>& ys) {
+    xs.clear();
+    ys.clear();
+    for (const IntPoint& p : in) {
+        const long long x = std::llround(double(p.X) * 10.0 / kScale);
+        const long long y = std::llround(double(p.Y) * 10.0 / kScale);
+        if (!xs.empty() && xs.back() == x && ys.back() == y) continue;
+        xs.push_back(x);
+        ys.push_back(y);
+    }
+    while (xs.size() > 1 && xs.front() == xs.back() && ys.front() == ys.back()) {
+        xs.pop_back();
+        ys.pop_back();
+    }
+    if (xs.size() < 3) return false;
+    double area2 = 0.0, perimeter = 0.0;
+    const size_t n = xs.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        area2 += double(xs[i]) * double(ys[j]) - double(xs[j]) * double(ys[i]);
+        perimeter += std::hypot(double(xs[j] - xs[i]), double(ys[j] - ys[i]));
+    }
+    // Width of the contour taken as twice its area over its perimeter, in tenths.
+    return std::fabs(area2) > 0.0 && std::fabs(area2) >= perimeter;
+}
+
+// One path element of pieces of one colour, even-odd filled when it has several contours,
+// as text into s (nothing where no contour is left). Pieces in the colour of their group
+// (inherited) carry no colour of their own; the wireframe form (exportState 2) strokes none.
+void piecesText(ExactWorker& w, std::string& s, const Paths& pieces, uint32_t colour,
+                bool inherited, uint8_t exportState) {
+    std::vector<long long>& xs = w.xs;
+    std::vector<long long>& ys = w.ys;
+    s.clear();
+    int contours = 0;
+    std::string& body = w.body;
+    body.clear();
+    // Spikes and points closer than a twentieth of a pixel to the line of their neighbours go:
+    // the cuts leave them where regions meet along an edge.
+    Paths& clean = w.clean;
+    ClipperLib::CleanPolygons(pieces, clean, kScale / 20.0);
+    // Contours all turning one way are the library's disjoint outlines, filled alike by the
+    // default rule; a hole turns the other way and needs the even-odd rule.
+    bool clockwise = false, counter = false;
+    for (const Path& p : clean) {
+        if (!writtenContour(p, xs, ys)) continue;
+        ++contours;
+        double area2 = 0.0;
+        for (size_t i = 0, n = xs.size(); i < n; ++i)
+            area2 +=
+                double(xs[i]) * double(ys[(i + 1) % n]) - double(xs[(i + 1) % n]) * double(ys[i]);
+        (area2 > 0 ? counter : clockwise) = true;
+        appendContour(body, xs, ys);
+    }
+    if (contours == 0) return;
+    s += "<path ";
+    if (!inherited) {
+        s += "fill=\"#";
+        appendColour(s, colour);
+        if (exportState < 2) {
+            s += "\" stroke=\"#";
+            appendColour(s, colour);
+        }
+        s += "\" ";
+    }
+    if (clockwise && counter) s += "fill-rule=\"evenodd\" ";
+    s += "d=\"";
+    s += body;
+    s += "\"/>\r\n";
+}
+
+// A mesh's shadow group, named as the painter form names it. It carries the shadow's colour,
+// that of the shadow on the background, only where a piece takes it from there, or the
+// wireframe form strokes with it.
+static void openExactShadowGroup(ExactExport& x, SvgWriter& writer, const ExactMesh& mesh,
+                                 const std::vector<Piece>& pieces) {
+    const uint32_t colour = mesh.shadowFill & 0xFFFFFFu;
+    bool inherited = false;
+    for (const Piece& p : pieces) inherited = inherited || p.colour == colour;
+    std::string& s = x.text;
+    s = "<g id=\"";
+    s += mesh.groupId;
+    s += "-shadow\"";
+    if (inherited) {
+        s += " fill=\"#";
+        appendColour(s, colour);
+        s += '"';
+    }
+    if (inherited || writer.exportState >= 2) {
+        s += " stroke=\"#";
+        appendColour(s, colour);
+        s += '"';
+    }
+    s += " stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n";
+    writeSvgText(writer, s.data(), s.size());
+}
+
+} // namespace exactform
+
+using namespace exactform;
+
+int exactExportRunning(const FaceRecords& records) {
+    return records.collecting;
+}
+
+void beginExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecords, int width,
+                      int height, const int32_t* backgroundRgb) {
+    x.frame.width = width;
+    x.frame.height = height;
+    x.frame.background = uint32_t(backgroundRgb[0] & 0xFF) << 16 |
+                         uint32_t(backgroundRgb[1] & 0xFF) << 8 | uint32_t(backgroundRgb[2] & 0xFF);
+    for (ExactMesh& m : x.frame.meshes) m.drawn = 0;
+    std::string& s = x.text;
+    s = "<rect fill=\"#";
+    appendColour(s, x.frame.background);
+    s += "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+         "\" />\r\n";
+    writeSvgText(writer, s.data(), s.size());
+    faceRecords.records.clear();
+    faceRecords.collecting = 1;
+}
+
+void writeExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecords,
+                      const int32_t* ambientColour) {
+    for (int ch = 0; ch < 3; ++ch) x.frame.ambient[ch] = ambientColour[ch];
+    x.exportState = writer.exportState;
+    faceRecords.collecting = 0;
+    const std::vector<FaceRecord>& records = faceRecords.records;
+    const int columns = std::max(1, (x.frame.width + kCellSize - 1) / kCellSize);
+    const int rows = std::max(1, (x.frame.height + kCellSize - 1) / kCellSize);
+    harmoniseFaces(faceRecords.records);
+    assignGroups(x, records);
+    buildGrid(x, records, columns, rows);
+    hideSurfaces(x, records, columns, rows);
+    x.groupRegion.resize(x.spans.size());
+    x.groupsUnited = 0;
+    for (int m = 0; m < kExactMeshes; ++m) {
+        layOutShadow(x, records, m, columns, rows);
+        x.shadowSeenBounds[m] = boundsOf(x.shadowSeen[m]);
+    }
+    finishGroups(x, records);
+
+    size_t g = 0;
+    for (int m = 0; m < kExactMeshes; ++m) {
+        const ExactMesh& mesh = x.frame.meshes[m];
+        if (!mesh.drawn) continue;
+        std::snprintf(writer.groupId, sizeof writer.groupId, "%s", mesh.groupId);
+        writer.colour = mesh.shadowFill;
+        openMeshGroup(writer);
+        for (; g < x.groupRegion.size() && x.groupMesh[g] == m; ++g)
+            writeSvgText(writer, x.groupText[g].data(), x.groupText[g].size());
+        endGroup(writer);
+        if (mesh.castsShadow) {
+            openExactShadowGroup(x, writer, mesh, x.shadowPieces[m]);
+            for (size_t k = 0; k < x.shadowPieces[m].size(); ++k)
+                writeSvgText(writer, x.shadowText[m][k].data(), x.shadowText[m][k].size());
+            endGroup(writer);
+        }
+    }
+    faceRecords.records.clear();
+}
