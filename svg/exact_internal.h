@@ -31,6 +31,15 @@ constexpr double kScale = 1024.0;
 // Coordinates are held to this many pixels around the frame: the library refuses huge values,
 // and nothing that far off the frame is seen.
 constexpr double kFarOff = 1.0e6;
+// How far, in pixels, a piece runs under the pieces written after it: farther than the
+// diagonal of a pixel, so that a pixel an earlier piece reaches is covered whole by it
+// wherever later pieces cover the rest, and no background shows through their joint.
+constexpr double kUnderlap = 1.5;
+// The records' corners are the renderers' positions, shifted by half a pixel; the walk draws
+// pixel (px, py) where its sample at (px + 1, py) of them lies inside. The file puts the square
+// of that pixel at (px, py) to (px + 1, py + 1), its centre on the sample: half a pixel left
+// and half a pixel down of the records' plane, in grid units.
+constexpr double kFileShiftX = -0.5 * kScale, kFileShiftY = 0.5 * kScale;
 // Side in pixels of the cells of the screen grid that finds which triangles can overlap.
 constexpr int kCellSize = 16;
 // Side in pixels of the finer cells the search for a face's occluders walks: the faces of
@@ -97,11 +106,15 @@ void uniteGroup(ExactExport& x, ExactWorker& w, size_t g);
 // Each group's region less what the shadow of an earlier mesh covers, and its text.
 void finishGroups(ExactExport& x, const std::vector<FaceRecord>& records);
 
+// Each piece of the file, in its order, grown under the pieces written after it, as the text
+// of its path element.
+void writePieces(ExactExport& x, int columns, int rows);
+
 // Six lower-case hex digits, red first (exact_writing.cpp).
 void appendColour(std::string& s, uint32_t colour);
 // One path element of pieces of one colour, as text into s (nothing where no contour is left).
 void piecesText(ExactWorker& w, std::string& s, const Paths& pieces, uint32_t colour,
-                bool inherited, uint8_t exportState);
+                bool inherited);
 
 // Runs item(x, worker, i) for i = 0 .. count - 1 on the export's workers, each taking the
 // next chunk of items as it comes free. What each item writes is its own, so the result is

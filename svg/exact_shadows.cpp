@@ -249,9 +249,6 @@ void layOutShadow(ExactExport& x, const std::vector<FaceRecord>& records, int m,
         clip(w.clipper, ClipperLib::ctUnion, region, Paths{}, piece.region);
         piece.colour = raw[byColour[runs[i - 1]]].colour;
         piece.bounds = boundsOf(piece.region);
-        // The group's own fill is the shadow on the background.
-        const bool inherited = piece.colour == (x.frame.meshes[m].shadowFill & 0xFFFFFFu);
-        piecesText(w, x.shadowText[m][i - 1], piece.region, piece.colour, inherited, x.exportState);
     });
 }
 

@@ -122,8 +122,8 @@ static bool writtenContour(const Path& in, std::vector<long long>& xs, std::vect
     xs.clear();
     ys.clear();
     for (const IntPoint& p : in) {
-        const long long x = std::llround(double(p.X) * 10.0 / kScale);
-        const long long y = std::llround(double(p.Y) * 10.0 / kScale);
+        const long long x = std::llround((double(p.X) + kFileShiftX) * 10.0 / kScale);
+        const long long y = std::llround((double(p.Y) + kFileShiftY) * 10.0 / kScale);
         if (!xs.empty() && xs.back() == x && ys.back() == y) continue;
         xs.push_back(x);
         ys.push_back(y);
@@ -146,9 +146,10 @@ static bool writtenContour(const Path& in, std::vector<long long>& xs, std::vect
 
 // One path element of pieces of one colour, even-odd filled when it has several contours,
 // as text into s (nothing where no contour is left). Pieces in the colour of their group
-// (inherited) carry no colour of their own; the wireframe form (exportState 2) strokes none.
+// (inherited) carry no colour of their own. Pieces are filled only: a stroke would widen every
+// face and silhouette by half a pixel and keep an outline of a colour an editor changes.
 void piecesText(ExactWorker& w, std::string& s, const Paths& pieces, uint32_t colour,
-                bool inherited, uint8_t exportState) {
+                bool inherited) {
     std::vector<long long>& xs = w.xs;
     std::vector<long long>& ys = w.ys;
     s.clear();
@@ -177,10 +178,6 @@ void piecesText(ExactWorker& w, std::string& s, const Paths& pieces, uint32_t co
     if (!inherited) {
         s += "fill=\"#";
         appendColour(s, colour);
-        if (exportState < 2) {
-            s += "\" stroke=\"#";
-            appendColour(s, colour);
-        }
         s += "\" ";
     }
     if (clockwise && counter) s += "fill-rule=\"evenodd\" ";
@@ -190,7 +187,7 @@ void piecesText(ExactWorker& w, std::string& s, const Paths& pieces, uint32_t co
 }
 
 // A mesh's shadow group, named as the painter form names it. It carries the shadow's colour,
-// that of the shadow on the background, only where a piece takes it from there, or the
+// that of the shadow on the background, only where a piece takes it from there; the
 // wireframe form strokes with it.
 static void openExactShadowGroup(ExactExport& x, SvgWriter& writer, const ExactMesh& mesh,
                                  const std::vector<Piece>& pieces) {
@@ -206,7 +203,7 @@ static void openExactShadowGroup(ExactExport& x, SvgWriter& writer, const ExactM
         appendColour(s, colour);
         s += '"';
     }
-    if (inherited || writer.exportState >= 2) {
+    if (writer.exportState >= 2) {
         s += " stroke=\"#";
         appendColour(s, colour);
         s += '"';
@@ -259,6 +256,7 @@ void writeExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecord
         x.shadowSeenBounds[m] = boundsOf(x.shadowSeen[m]);
     }
     finishGroups(x, records);
+    writePieces(x, columns, rows);
 
     size_t g = 0;
     for (int m = 0; m < kExactMeshes; ++m) {

@@ -775,7 +775,8 @@ namespace {
 // The exact form, qmvector-render's default, on real models: the drawing rendered by
 // rsvg-convert shows the frame drawn beside it (the measure of exact_fixtures.h), the
 // background first and each model's group before its shadow's; and it is smaller than the
-// painter form of the same frame wherever that hides faces.
+// painter form of the same frame wherever that hides faces (the open Cornell box hides none:
+// there the exact form's underlaps make it the larger).
 TEST(RenderProgram, ExactDrawingShowsTheFrame) {
     std::vector<std::string> models = {kModels + "/house.obj", kModels + "/robot_arm.ms3d",
                                        kModels + "/tree.obj"};
@@ -803,7 +804,9 @@ TEST(RenderProgram, ExactDrawingShowsTheFrame) {
         const std::vector<SvgGroup> groups = groupsOf(exact);
         ASSERT_EQ(groups.size(), 2u);
         EXPECT_EQ(groups[1].id, groups[0].id + "-shadow");
-        EXPECT_LT(exact.size(), painter.size());
+        if (model.find("cornell_box") == std::string::npos) {
+            EXPECT_LT(exact.size(), painter.size());
+        }
         if (!render) continue;
         ASSERT_EQ(testutil::exitStatus("rsvg-convert -o '" + dirs.work + "/exact.png' '" +
                                        dirs.work + "/exact.svg'"),
