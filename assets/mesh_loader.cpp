@@ -194,6 +194,11 @@ int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
     if (!readModelFile(mesh, textures, name, textureDir.c_str())) return 0;
 
     mesh.fileName = slash == std::string::npos ? copy : copy.substr(slash + 1);
+    // The model's name: the file's base name, as given, less the extension after its last dot
+    // (a name that starts with its only dot keeps it).
+    const size_t dot = mesh.fileName.rfind('.');
+    mesh.label =
+        dot == std::string::npos || dot == 0 ? mesh.fileName : mesh.fileName.substr(0, dot);
 
     applyScale(mesh);
     setupJoints(mesh);

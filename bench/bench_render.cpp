@@ -22,9 +22,9 @@
 #include "bench/llvmpipe.h"
 #include "core/frame.h"
 #include "platform/file_io.h"
+#include "platform/parallel_passes.h"
 #include "platform/worker_pool.h"
 #include "raster/render_context.h"
-#include "platform/parallel_passes.h"
 #include "svg/svg_writer.h"
 
 namespace {
@@ -115,7 +115,7 @@ void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, i
     setMode(viewer, mode);
     for (auto _ : st) {
         int number = 0;
-        openNextExport(viewer, number, false, false, false);
+        openNextExport(viewer, number, false, false, false, key == 'E');
         if (key == 'E')
             beginExactExport(viewer.exact, viewer.writer, viewer.render.records,
                              viewer.render.screenWidth, viewer.render.screenHeight,

@@ -14,7 +14,8 @@
 
 // What the exact form needs to know of each mesh drawn in the frame.
 struct ExactMesh {
-    char groupId[33];
+    char groupId[33];    // the painter form's name of its group: the layer's name without a label
+    std::string label;   // the model's own name, any characters: its layer's label
     uint32_t shadowFill; // the group's stroke in the wireframe form
     int drawn;           // 1 when the mesh was drawn in the frame
     int castsShadow;     // 1 when its mode casts a shadow: it has a shadow group
@@ -140,6 +141,7 @@ struct ExactExport {
     std::vector<std::string> shadowText[kExactMeshes];
     std::string text;
     uint8_t exportState = 0;
+    std::vector<std::string> layerIds; // the ids the export's layers took
 };
 
 // Begins an exact export whose file is open and whose header is written: the background

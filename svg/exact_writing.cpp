@@ -186,30 +186,168 @@ void piecesText(ExactWorker& w, std::string& s, const Paths& pieces, uint32_t co
     s += "\"/>\r\n";
 }
 
-// A mesh's shadow group, named as the painter form names it. It carries the shadow's colour,
-// that of the shadow on the background, only where a piece takes it from there; the
-// wireframe form strokes with it.
-static void openExactShadowGroup(ExactExport& x, SvgWriter& writer, const ExactMesh& mesh,
-                                 const std::vector<Piece>& pieces) {
+// The next character of UTF-8 text from at, which it steps past; -1 for a byte that starts
+// no well-formed character (it steps past that byte alone).
+static long nextCharacter(const std::string& text, size_t& at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (more < 0 || at + size_t(more) >= text.size()) {
+        ++at;
+        return -1;
+    }
+    long code = more == 0 ? c : c & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+        const unsigned char d = static_cast<unsigned char>(text[at + size_t(k)]);
+        if ((d >> 6) != 2) {
+            ++at;
+            return -1;
+        }
+        code = code << 6 | (d & 0x3F);
+    }
+    // Overlong forms, surrogates and what lies past Unicode are not characters.
+    static const long kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[more] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        ++at;
+        return -1;
+    }
+    at += size_t(more) + 1;
+    return code;
+}
+
+// Whether c may start an XML name (the colon left out: it parts a namespace's prefix), and
+// whether it may follow there.
+static bool nameStart(long c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+static bool nameCharacter(long c) {
+    return nameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// The label as text of an attribute value: & < > " escaped, and what XML cannot hold at all
+// (control characters, bytes of no character) as U+FFFD.
+static void appendEscaped(std::string& s, const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t from = at;
+        const long c = nextCharacter(text, at);
+        if (c == '&')
+            s += "&amp;";
+        else if (c == '<')
+            s += "&lt;";
+        else if (c == '>')
+            s += "&gt;";
+        else if (c == '"')
+            s += "&quot;";
+        else if (c < 0 || (c < 0x20 && c != '\t') || c == 0xFFFE || c == 0xFFFF)
+            s += "\xEF\xBF\xBD";
+        else
+            s.append(text, from, at - from);
+    }
+}
+
+// An XML name made of the label, its letters kept as they are (a name may hold letters of
+// any script): every character a name cannot hold becomes '_', and one that cannot start it
+// is preceded by '_' ("3d--x" gives "_3d--x", "café ü" gives "café_ü").
+static std::string layerName(const std::string& label) {
+    std::string id;
+    for (size_t at = 0; at < label.size();) {
+        const size_t from = at;
+        const long c = nextCharacter(label, at);
+        if (id.empty() && c >= 0 && !nameStart(c)) id += '_';
+        if (c >= 0 && nameCharacter(c))
+            id.append(label, from, at - from);
+        else
+            id += '_';
+    }
+    return id.empty() ? std::string("model") : id;
+}
+
+// Whether the export's layers took id already.
+static bool taken(const ExactExport& x, const std::string& id) {
+    for (const std::string& t : x.layerIds)
+        if (t == id) return true;
+    return false;
+}
+
+// A layer's id from its label, unique in the file with its shadow's ("-2", "-3", ... added
+// where it is not).
+static const std::string& uniqueLayerId(ExactExport& x, const std::string& label) {
+    const std::string base = layerName(label);
+    std::string id = base;
+    for (int n = 2; taken(x, id) || taken(x, id + "-shadow"); ++n)
+        id = base + "-" + std::to_string(n);
+    x.layerIds.push_back(id + "-shadow");
+    x.layerIds.push_back(id);
+    return x.layerIds.back();
+}
+
+// The start tag of a layer: an Inkscape layer with its id and label.
+static void appendLayerStart(std::string& s, const std::string& id, const std::string& label) {
+    s += "<g id=\"";
+    s += id;
+    s += "\" inkscape:groupmode=\"layer\" inkscape:label=\"";
+    appendEscaped(s, label);
+    s += '"';
+}
+
+// The wireframe form outlines the pieces in the layer's colour.
+static void appendOutline(std::string& s, uint32_t colour) {
+    s += " stroke=\"#";
+    appendColour(s, colour);
+    s += "\" stroke-width=\"1\" stroke-miterlimit=\"1\"";
+}
+
+// A mesh's layer: its pieces, then its shadow's as a sub-layer of it; nothing where neither
+// holds a piece. The shadow's layer carries the shadow's colour, that of the shadow on the
+// background, where a piece takes it from there.
+static void writeMeshLayer(ExactExport& x, SvgWriter& writer, const ExactMesh& mesh, size_t& g) {
+    const size_t first = g;
+    bool pieces = false, shadow = false, inherited = false;
+    for (; g < x.groupRegion.size() && x.groupMesh[g] == int(&mesh - x.frame.meshes); ++g)
+        pieces = pieces || !x.groupText[g].empty();
+    const int m = int(&mesh - x.frame.meshes);
     const uint32_t colour = mesh.shadowFill & 0xFFFFFFu;
-    bool inherited = false;
-    for (const Piece& p : pieces) inherited = inherited || p.colour == colour;
+    if (mesh.castsShadow)
+        for (size_t k = 0; k < x.shadowPieces[m].size(); ++k) {
+            if (x.shadowText[m][k].empty()) continue;
+            shadow = true;
+            inherited = inherited || x.shadowPieces[m][k].colour == colour;
+        }
+    if (!pieces && !shadow) return;
+    const std::string& label = mesh.label.empty() ? std::string(mesh.groupId) : mesh.label;
+    const std::string id = uniqueLayerId(x, label);
+    const bool wireframe = writer.exportState >= 2;
     std::string& s = x.text;
-    s = "<g id=\"";
-    s += mesh.groupId;
-    s += "-shadow\"";
-    if (inherited) {
-        s += " fill=\"#";
-        appendColour(s, colour);
-        s += '"';
-    }
-    if (writer.exportState >= 2) {
-        s += " stroke=\"#";
-        appendColour(s, colour);
-        s += '"';
-    }
-    s += " stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n";
+    s.clear();
+    appendLayerStart(s, id, label);
+    if (wireframe) appendOutline(s, colour);
+    s += ">\r\n";
     writeSvgText(writer, s.data(), s.size());
+    for (size_t k = first; k < g; ++k)
+        writeSvgText(writer, x.groupText[k].data(), x.groupText[k].size());
+    if (shadow) {
+        s.clear();
+        appendLayerStart(s, id + "-shadow", label + " shadow");
+        if (inherited) {
+            s += " fill=\"#";
+            appendColour(s, colour);
+            s += '"';
+        }
+        if (wireframe) appendOutline(s, colour);
+        s += ">\r\n";
+        writeSvgText(writer, s.data(), s.size());
+        for (size_t k = 0; k < x.shadowPieces[m].size(); ++k)
+            writeSvgText(writer, x.shadowText[m][k].data(), x.shadowText[m][k].size());
+        writeSvgText(writer, "</g>", 4);
+    }
+    writeSvgText(writer, "</g>", 4);
 }
 
 } // namespace exactform
@@ -227,11 +365,16 @@ void beginExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecord
     x.frame.background = uint32_t(backgroundRgb[0] & 0xFF) << 16 |
                          uint32_t(backgroundRgb[1] & 0xFF) << 8 | uint32_t(backgroundRgb[2] & 0xFF);
     for (ExactMesh& m : x.frame.meshes) m.drawn = 0;
+    // The background, a layer of its own, locked: an editor selects the drawing, not it.
+    x.layerIds.clear();
+    x.layerIds.push_back("svglayer"); // the document's own id
+    x.layerIds.push_back("background");
     std::string& s = x.text;
-    s = "<rect fill=\"#";
+    s = "<g id=\"background\" inkscape:groupmode=\"layer\" inkscape:label=\"background\" "
+        "sodipodi:insensitive=\"true\">\r\n<rect fill=\"#";
     appendColour(s, x.frame.background);
     s += "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" />\r\n";
+         "\" />\r\n</g>";
     writeSvgText(writer, s.data(), s.size());
     faceRecords.records.clear();
     faceRecords.collecting = 1;
@@ -259,21 +402,7 @@ void writeExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecord
     writePieces(x, columns, rows);
 
     size_t g = 0;
-    for (int m = 0; m < kExactMeshes; ++m) {
-        const ExactMesh& mesh = x.frame.meshes[m];
-        if (!mesh.drawn) continue;
-        std::snprintf(writer.groupId, sizeof writer.groupId, "%s", mesh.groupId);
-        writer.colour = mesh.shadowFill;
-        openMeshGroup(writer);
-        for (; g < x.groupRegion.size() && x.groupMesh[g] == m; ++g)
-            writeSvgText(writer, x.groupText[g].data(), x.groupText[g].size());
-        endGroup(writer);
-        if (mesh.castsShadow) {
-            openExactShadowGroup(x, writer, mesh, x.shadowPieces[m]);
-            for (size_t k = 0; k < x.shadowPieces[m].size(); ++k)
-                writeSvgText(writer, x.shadowText[m][k].data(), x.shadowText[m][k].size());
-            endGroup(writer);
-        }
-    }
+    for (int m = 0; m < kExactMeshes; ++m)
+        if (x.frame.meshes[m].drawn) writeMeshLayer(x, writer, x.frame.meshes[m], g);
     faceRecords.records.clear();
 }

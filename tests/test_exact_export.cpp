@@ -331,25 +331,43 @@ TEST_P(ExactExport, FileShowsTheFrame) {
     const std::string painter = testutil::readFile(dir + "/scene0001.svg");
     ASSERT_FALSE(exact.empty());
 
-    // The header, then the background (0.6, 0.7, 0.9) * 255.
+    // The header, with the namespaces of Inkscape's layers, then the background, (0.6, 0.7,
+    // 0.9) * 255, in a locked layer of its own.
     const std::string header =
         "<svg version=\"1.1\" id=\"svglayer\" xmlns=\"http://www.w3.org/2000/svg\" "
-        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" \r\n viewBox=\"0 0 320 240\" x=\"0px\" "
-        "y=\"0px\" width=\"320px\" height=\"240px\" xml:space=\"preserve\">\r\n";
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" "
+        "xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\" \r\n viewBox=\"0 0 "
+        "320 240\" x=\"0px\" y=\"0px\" width=\"320px\" height=\"240px\" "
+        "xml:space=\"preserve\">\r\n";
     const size_t headerEnd = header.size();
     ASSERT_EQ(exact.compare(0, headerEnd, header), 0);
-    const std::string background = "<rect fill=\"#99b2e5\" width=\"320\" height=\"240\" />\r\n";
+    const std::string background =
+        "<g id=\"background\" inkscape:groupmode=\"layer\" inkscape:label=\"background\" "
+        "sodipodi:insensitive=\"true\">\r\n<rect fill=\"#99b2e5\" width=\"320\" height=\"240\" "
+        "/>\r\n</g>";
     EXPECT_EQ(exact.compare(headerEnd, background.size(), background), 0)
         << exact.substr(headerEnd, 80);
-    // One group per mesh, in drawing order, each element in it well formed.
+    // One layer per mesh, in drawing order, named and labelled after its model, each element
+    // in it well formed; the fixtures' meshes all show.
     size_t last = 0;
     for (const FixtureMesh& m : f.meshes) {
-        const size_t at = exact.find("<g id=\"" + m.name + "\" stroke-width=\"1\"");
+        const size_t at = exact.find("<g id=\"" + m.name +
+                                     "\" inkscape:groupmode=\"layer\" "
+                                     "inkscape:label=\"" +
+                                     m.name + "\">\r\n<path ");
         ASSERT_NE(at, std::string::npos) << m.name;
         EXPECT_GT(at, last);
         last = at;
     }
     EXPECT_EQ(exact.compare(exact.size() - 10, 10, "</g></svg>"), 0);
+    // No empty group: every start tag is followed by a shape or a layer of its own.
+    for (size_t at = exact.find("<g "); at != std::string::npos; at = exact.find("<g ", at + 1)) {
+        const size_t next = exact.find(">\r\n", at) + 3;
+        EXPECT_TRUE(exact.compare(next, 6, "<path ") == 0 || exact.compare(next, 3, "<g ") == 0 ||
+                    exact.compare(next, 6, "<rect ") == 0)
+            << exact.substr(at, next - at + 20);
+    }
     int elements = 0;
     for (const std::string& line : lines(exact)) {
         const size_t lt = line.find('<', line.compare(0, 4, "</g>") == 0 ? 4 : 0);
@@ -457,8 +475,9 @@ TEST(ExactExportKey, NeedsAVisibleMeshInAnyMode) {
     EXPECT_NE(r.out.find("mesh[0] box.obj visible 0 mode 1"), std::string::npos) << r.out;
     const std::string exact = testutil::readFile(dir + "/scene0000.svg");
     // The box in its average texture colour: three faces turned to the camera.
-    EXPECT_NE(exact.find("<g id=\"box\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n<path"),
-              std::string::npos)
+    EXPECT_NE(
+        exact.find("<g id=\"box\" inkscape:groupmode=\"layer\" inkscape:label=\"box\">\r\n<path"),
+        std::string::npos)
         << exact;
     EXPECT_FALSE(testutil::fileExists(dir + "/scene0001.svg"));
 }
