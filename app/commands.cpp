@@ -84,7 +84,7 @@ void startExactExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
     int visible = 0;
     for (int i = 0; i < s.view.world.meshCount; ++i) visible += s.view.world.meshes[i].visible != 0;
     if (visible > 0) {
-        s.status.showExportLine = openExport(s, tab, ctrl, shift);
+        s.status.showExportLine = openExport(s, tab, ctrl, shift, true);
         s.status.showExportWarning = 0;
         if (s.status.showExportLine)
             beginExactExport(s.view.exact, s.view.writer, s.view.render.records,
@@ -97,8 +97,8 @@ void startExactExport(ViewerState& s, bool tab, bool ctrl, bool shift) {
 
 } // namespace
 
-int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe) {
-    return openNextExport(s.view, s.exportNumber, backFacesOnly, bothFacings, wireframe);
+int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe, bool exact) {
+    return openNextExport(s.view, s.exportNumber, backFacesOnly, bothFacings, wireframe, exact);
 }
 
 void applyCommands(ViewerState& s) {

@@ -8,4 +8,6 @@ void applyCommands(ViewerState& s);
 // Opens the SVG export of this frame as the v command does once it has found a mesh to
 // export: the first free number, the choices of the keys held with v (TAB: back faces only,
 // CTRL: both facings, SHIFT: the wireframe form) and the document header. 1 when open.
-int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe);
+// exact: the document of the exact form ('e'), whose groups are editor layers.
+int openExport(ViewerState& s, bool backFacesOnly, bool bothFacings, bool wireframe,
+               bool exact = false);

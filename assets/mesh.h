@@ -156,6 +156,9 @@ struct Mesh {
     std::vector<Joint> joints;
     std::string modelComment;
     std::string fileName;
+    // The model's own name as the file gives it: its base name without the extension, any
+    // characters; the exact SVG's layer of the mesh is labelled with it.
+    std::string label;
     int32_t meshIndex = 0;
     int32_t isMs3d = 0;
     float jointSize = 0;

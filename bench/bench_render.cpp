@@ -115,7 +115,7 @@ void exportBenchmark(benchmark::State& st, int scene, int sizeIndex, int mode, i
     setMode(viewer, mode);
     for (auto _ : st) {
         int number = 0;
-        openNextExport(viewer, number, false, false, false);
+        openNextExport(viewer, number, false, false, false, key == 'E');
         if (key == 'E')
             beginExactExport(viewer.exact, viewer.writer, viewer.render.records,
                              viewer.render.screenWidth, viewer.render.screenHeight,

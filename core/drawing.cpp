@@ -21,7 +21,7 @@ int drawExportIntoMemory(WorldView& s, int fd, const DrawingForm& form, double n
         reason = std::strerror(errno);
         return 0;
     }
-    startExportDocument(s, form.backFacesOnly, form.bothFacings, form.wireframe);
+    startExportDocument(s, form.backFacesOnly, form.bothFacings, form.wireframe, form.exact);
     if (form.exact)
         beginExactExport(s.exact, s.writer, s.render.records, s.render.screenWidth,
                          s.render.screenHeight, s.world.backgroundRgb);

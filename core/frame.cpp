@@ -47,16 +47,17 @@ void drawFrame(WorldView& state, double now) {
     drawMeshes(state, now);
 }
 
-void startExportDocument(WorldView& s, bool backFacesOnly, bool bothFacings, bool wireframe) {
+void startExportDocument(WorldView& s, bool backFacesOnly, bool bothFacings, bool wireframe,
+                         bool exact) {
     s.writer.exportState = 1;
     if (backFacesOnly) s.writer.frontFaces = 0;
     if (bothFacings) s.writer.twoSided = 1;
     if (wireframe) s.writer.exportState += 2;
-    writeSvgHeader(s.writer, s.render.screenWidth, s.render.screenHeight);
+    writeSvgHeader(s.writer, s.render.screenWidth, s.render.screenHeight, exact ? 1 : 0);
 }
 
 int openNextExport(WorldView& s, int& exportNumber, bool backFacesOnly, bool bothFacings,
-                   bool wireframe) {
+                   bool wireframe, bool exact) {
     // The file takes the first free number from exportNumber on; the next export starts
     // after the number used, or after the one a failure was met at.
     int number = exportNumber;
@@ -64,7 +65,7 @@ int openNextExport(WorldView& s, int& exportNumber, bool backFacesOnly, bool bot
         static_cast<uint8_t>(openNextExportFile(s.writer, s.writer.sceneName.c_str(), number));
     exportNumber = number < INT32_MAX ? number + 1 : number;
     if (s.writer.exportState == 0) return 0;
-    startExportDocument(s, backFacesOnly, bothFacings, wireframe);
+    startExportDocument(s, backFacesOnly, bothFacings, wireframe, exact);
     return 1;
 }
 
@@ -97,6 +98,7 @@ void drawMeshes(WorldView& state, double now) {
         if (exact && j < kExactMeshes) {
             ExactMesh& m = state.exact.frame.meshes[j];
             std::snprintf(m.groupId, sizeof m.groupId, "%s", writer.groupId);
+            m.label = mesh.label;
             m.shadowFill = writer.colour;
             m.drawn = 1;
             m.castsShadow = modeCastsShadow(mesh.renderMode) ? 1 : 0;

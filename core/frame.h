@@ -39,11 +39,13 @@ void drawFrame(WorldView& view, double now);
 void drawMeshes(WorldView& view, double now);
 // The document of an export whose file the writer holds open: the choices of the keys held
 // with v (TAB: back faces only, CTRL: both facings, SHIFT: the wireframe form) and the header.
-void startExportDocument(WorldView& view, bool backFacesOnly, bool bothFacings, bool wireframe);
+// exact: the header of the exact form, which declares the namespaces of its editor layers.
+void startExportDocument(WorldView& view, bool backFacesOnly, bool bothFacings, bool wireframe,
+                         bool exact = false);
 // Opens the SVG export of this frame in the writer's numbered file: the first free number from
 // exportNumber on (which then stands after it), those choices and the header. 1 when open.
 int openNextExport(WorldView& view, int& exportNumber, bool backFacesOnly, bool bothFacings,
-                   bool wireframe);
+                   bool wireframe, bool exact = false);
 // A scene file loaded from folder into an empty view with a texture cache of its own, readied
 // for frames of width x height (sides the caller has checked), its exports named after the
 // scene. 0 when the scene cannot be used (said); a mesh that failed stays unloaded.

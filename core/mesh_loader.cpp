@@ -266,6 +266,11 @@ int loadFrom(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
         return 0;
 
     mesh.fileName = slash == std::string::npos ? copy : copy.substr(slash + 1);
+    // The model's name: the file's base name, as given, less the extension after its last dot
+    // (a name that starts with its only dot keeps it).
+    const size_t dot = mesh.fileName.rfind('.');
+    mesh.label =
+        dot == std::string::npos || dot == 0 ? mesh.fileName : mesh.fileName.substr(0, dot);
 
     applyScale(mesh);
     setupJoints(mesh);

@@ -14,7 +14,8 @@
 
 // What the exact form needs to know of each mesh drawn in the frame.
 struct ExactMesh {
-    char groupId[33];
+    char groupId[33];    // the painter form's name of its group: the layer's name without a label
+    std::string label;   // the model's own name, any characters: its layer's label
     uint32_t shadowFill; // the group's stroke in the wireframe form
     int drawn;           // 1 when the mesh was drawn in the frame
     int castsShadow;     // 1 when its mode casts a shadow: it has a shadow group
@@ -64,11 +65,24 @@ struct ExactCandidate {
     int cell, record;
 };
 
+// A piece of the file, in the order of the file: its region, colour and box, and the text its
+// path element is written into.
+struct ExactFilePiece {
+    const ClipperLib::Paths* region;
+    std::string* text;
+    uint32_t colour;
+    bool inherited; // in the colour its group gives
+    ExactBounds bounds;
+};
+
 // The clipper and scratch of one worker of the hidden-surface pass, grown once.
 struct ExactWorker {
     ClipperLib::Clipper clipper;
     ClipperLib::Paths hidden, rest, part, nearer, left, batches, batch, gather;
     ClipperLib::Path triangle;
+    ClipperLib::ClipperOffset offset;
+    ClipperLib::Paths grown, later;
+    std::vector<int> near;
     // The text of pieces being written.
     std::string body;
     std::vector<long long> xs, ys;
@@ -112,6 +126,12 @@ struct ExactExport {
     ClipperLib::Paths closer[kExactMeshes], all;
     int groupsUnited = 0; // whether the groups' unions are made in this export
 
+    // The pieces in the order of the file, each with its box, and over each cell of the screen
+    // grid, the pieces that reach it, in that order; each piece's region with its underlap.
+    std::vector<ExactFilePiece> filePieces;
+    std::vector<int> pieceCellStart, pieceCellItems, pieceCellFill;
+    std::vector<ClipperLib::Paths> underlaid;
+
     // One per worker of the pass; held by pointer, as a clipper is not to be copied.
     std::vector<std::unique_ptr<ExactWorker>> workers;
 
@@ -121,6 +141,7 @@ struct ExactExport {
     std::vector<std::string> shadowText[kExactMeshes];
     std::string text;
     uint8_t exportState = 0;
+    std::vector<std::string> layerIds; // the ids the export's layers took
 };
 
 // Begins an exact export whose file is open and whose header is written: the background

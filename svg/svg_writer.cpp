@@ -213,10 +213,14 @@ int openNextExportFile(SvgWriter& writer, const char* sceneName, int& number) {
     return 0;
 }
 
-void writeSvgHeader(SvgWriter& writer, int width, int height) {
+void writeSvgHeader(SvgWriter& writer, int width, int height, int editorLayers) {
     if (!exporting(writer)) return;
     put(writer, "<svg version=\"1.1\" id=\"svglayer\" xmlns=\"http://www.w3.org/2000/svg\" "
-                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" \r\n viewBox=\"0 0 ");
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" ");
+    if (editorLayers)
+        put(writer, "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" "
+                    "xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\" ");
+    put(writer, "\r\n viewBox=\"0 0 ");
     putInt(writer, width);
     put(writer, " ");
     putInt(writer, height);

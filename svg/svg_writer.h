@@ -70,7 +70,8 @@ int openExportInto(SvgWriter& writer, int fd);
 // and sets number to the number it used: 1 when open. Otherwise 0, number being the one the
 // failure was met at, and the failure is reported on standard error.
 int openNextExportFile(SvgWriter& writer, const char* sceneName, int& number);
-void writeSvgHeader(SvgWriter& writer, int width, int height);
+// editorLayers 1 declares the namespaces of Inkscape's layers (the exact form's groups).
+void writeSvgHeader(SvgWriter& writer, int width, int height, int editorLayers = 0);
 // isMs3d 1 drops the five characters of ".ms3d", 0 the four of ".obj"; kOtherFormat drops
 // the extension of any other model format whatever its length (".gltf", ".x"), or nothing.
 constexpr int kOtherFormat = 2;

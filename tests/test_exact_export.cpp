@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <polyclipping/clipper.hpp>
+
 #include "exact_fixtures.h"
 #include "picture.h"
 #include "raster/face_record.h"
@@ -40,7 +42,9 @@ struct Fixture {
     std::vector<FixtureMesh> meshes;
     // Whether the exact file must not be larger than the painter file. The painter form
     // leaves out meshes in modes 1 and 10, so beside one of those it holds less than the
-    // frame shows, and the exact file is the larger.
+    // frame shows, and the exact file is the larger. Where the painter form hides only a face
+    // or two, the exact form's underlaps (each piece runs a pixel and a half under the pieces
+    // written after it) and its layers outweigh them.
     bool notLarger = true;
 };
 
@@ -107,7 +111,8 @@ std::vector<Fixture> fixtures() {
                  frontLight,
                  {{"ground", groundObj("ground", 150, 0), mtl("ground", 0.55, 0.75, 0.45), 3},
                   {"box", boxObj("box", -30, 0, -30, 30, 60, 30), mtl("box", 0.9, 0.45, 0.2), 7,
-                   "v 0 0 0\nv 0 30 0\n", 1}}});
+                   "v 0 0 0\nv 0 30 0\n", 1}},
+                 false});
     // Three boxes crossing each other and the ground, the ground in mode 3: a beam along x, a
     // block along z sunk a quarter into the ground and casting a shadow, and a bar tilted by
     // 30 degrees that passes through both and into the ground.
@@ -129,7 +134,8 @@ std::vector<Fixture> fixtures() {
                                           20 + lx * std::sin(tilt) + ly * std::cos(tilt),
                                           5 + (w - 0.5) * 14};
                          }),
-           mtl("tilted", 0.8, 0.8, 0.3), 4}}});
+           mtl("tilted", 0.8, 0.8, 0.3), 4}},
+         false});
     // Shadows of two meshes overlapping on planes at two heights, over a ground drawn after
     // one of them; a textured box and a lit textured one in their average colours.
     f.push_back(
@@ -158,9 +164,10 @@ std::string script(const Fixture& f) {
     return s;
 }
 
-std::string writeFixture(const Fixture& f) {
+std::string writeFixture(const Fixture& f, int width = 320, int height = 240) {
     const std::string dir = testutil::makeTempDir();
-    testutil::writeFile(dir + "/config.txt", "scene.txt 320 240\n");
+    testutil::writeFile(dir + "/config.txt",
+                        "scene.txt " + std::to_string(width) + " " + std::to_string(height) + "\n");
     std::string scene = f.camera;
     for (const FixtureMesh& m : f.meshes) {
         testutil::writeFile(dir + "/" + m.name + ".obj", m.obj);
@@ -281,6 +288,37 @@ bool wellFormed(const std::string& line, std::string& why) {
     return true;
 }
 
+// The frame's top lines hold the viewer's overlay, which the file does not: the frame and
+// the file are compared below them.
+constexpr int kBelowOverlay = 64;
+
+// The pixels inside the frame's silhouette, two pixels in from its outline, that change when
+// the document without its background is drawn on white and then on magenta: where pieces
+// meet, their anti-aliased edges must hide what lies behind them.
+int seamPixels(const std::string& dir, std::string svg, const testpicture::Picture& frame,
+               uint32_t background) {
+    const size_t rect = svg.find("<rect ");
+    if (rect != std::string::npos) svg.erase(rect, svg.find("/>", rect) + 2 - rect);
+    testutil::writeFile(dir + "/bare.svg", svg);
+    for (const char* colour : {"white", "magenta"})
+        if (testutil::exitStatus("rsvg-convert -b " + std::string(colour) + " -o '" + dir + "/" +
+                                 colour + ".png' '" + dir + "/bare.svg'") != 0)
+            return -1;
+    const testpicture::Picture white = testpicture::readPicture(dir + "/white.png");
+    const testpicture::Picture magenta = testpicture::readPicture(dir + "/magenta.png");
+    if (white.width != frame.width || magenta.width != frame.width) return -1;
+    int seams = 0;
+    for (int y = kBelowOverlay + 2; y + 2 < frame.height; ++y)
+        for (int x = 2; x + 2 < frame.width; ++x) {
+            bool inside = true;
+            for (int dy = -2; dy <= 2 && inside; ++dy)
+                for (int dx = -2; dx <= 2 && inside; ++dx)
+                    inside = frame.at(x + dx, y + dy) != background;
+            seams += inside && white.at(x, y) != magenta.at(x, y);
+        }
+    return seams;
+}
+
 class ExactExport : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(ExactExport, FileShowsTheFrame) {
@@ -293,25 +331,43 @@ TEST_P(ExactExport, FileShowsTheFrame) {
     const std::string painter = testutil::readFile(dir + "/scene0001.svg");
     ASSERT_FALSE(exact.empty());
 
-    // The header, then the background (0.6, 0.7, 0.9) * 255.
+    // The header, with the namespaces of Inkscape's layers, then the background, (0.6, 0.7,
+    // 0.9) * 255, in a locked layer of its own.
     const std::string header =
         "<svg version=\"1.1\" id=\"svglayer\" xmlns=\"http://www.w3.org/2000/svg\" "
-        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" \r\n viewBox=\"0 0 320 240\" x=\"0px\" "
-        "y=\"0px\" width=\"320px\" height=\"240px\" xml:space=\"preserve\">\r\n";
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" "
+        "xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\" \r\n viewBox=\"0 0 "
+        "320 240\" x=\"0px\" y=\"0px\" width=\"320px\" height=\"240px\" "
+        "xml:space=\"preserve\">\r\n";
     const size_t headerEnd = header.size();
     ASSERT_EQ(exact.compare(0, headerEnd, header), 0);
-    const std::string background = "<rect fill=\"#99b2e5\" width=\"320\" height=\"240\" />\r\n";
+    const std::string background =
+        "<g id=\"background\" inkscape:groupmode=\"layer\" inkscape:label=\"background\" "
+        "sodipodi:insensitive=\"true\">\r\n<rect fill=\"#99b2e5\" width=\"320\" height=\"240\" "
+        "/>\r\n</g>";
     EXPECT_EQ(exact.compare(headerEnd, background.size(), background), 0)
         << exact.substr(headerEnd, 80);
-    // One group per mesh, in drawing order, each element in it well formed.
+    // One layer per mesh, in drawing order, named and labelled after its model, each element
+    // in it well formed; the fixtures' meshes all show.
     size_t last = 0;
     for (const FixtureMesh& m : f.meshes) {
-        const size_t at = exact.find("<g id=\"" + m.name + "\" stroke-width=\"1\"");
+        const size_t at = exact.find("<g id=\"" + m.name +
+                                     "\" inkscape:groupmode=\"layer\" "
+                                     "inkscape:label=\"" +
+                                     m.name + "\">\r\n<path ");
         ASSERT_NE(at, std::string::npos) << m.name;
         EXPECT_GT(at, last);
         last = at;
     }
     EXPECT_EQ(exact.compare(exact.size() - 10, 10, "</g></svg>"), 0);
+    // No empty group: every start tag is followed by a shape or a layer of its own.
+    for (size_t at = exact.find("<g "); at != std::string::npos; at = exact.find("<g ", at + 1)) {
+        const size_t next = exact.find(">\r\n", at) + 3;
+        EXPECT_TRUE(exact.compare(next, 6, "<path ") == 0 || exact.compare(next, 3, "<g ") == 0 ||
+                    exact.compare(next, 6, "<rect ") == 0)
+            << exact.substr(at, next - at + 20);
+    }
     int elements = 0;
     for (const std::string& line : lines(exact)) {
         const size_t lt = line.find('<', line.compare(0, 4, "</g>") == 0 ? 4 : 0);
@@ -340,6 +396,7 @@ TEST_P(ExactExport, FileShowsTheFrame) {
     std::printf("%s: exact %zu bytes, painter %zu bytes, agreement %.4f\n", f.name, exact.size(),
                 painter.size(), a);
     EXPECT_GE(a, 0.995);
+    EXPECT_EQ(seamPixels(dir, exact, frame, 0x99b2e5u), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ExactExport, ::testing::ValuesIn(fixtures()),
@@ -418,8 +475,9 @@ TEST(ExactExportKey, NeedsAVisibleMeshInAnyMode) {
     EXPECT_NE(r.out.find("mesh[0] box.obj visible 0 mode 1"), std::string::npos) << r.out;
     const std::string exact = testutil::readFile(dir + "/scene0000.svg");
     // The box in its average texture colour: three faces turned to the camera.
-    EXPECT_NE(exact.find("<g id=\"box\" stroke-width=\"1\" stroke-miterlimit=\"1\">\r\n<path"),
-              std::string::npos)
+    EXPECT_NE(
+        exact.find("<g id=\"box\" inkscape:groupmode=\"layer\" inkscape:label=\"box\">\r\n<path"),
+        std::string::npos)
         << exact;
     EXPECT_FALSE(testutil::fileExists(dir + "/scene0001.svg"));
 }
@@ -455,6 +513,163 @@ TEST(FaceRecords, PlaneOfOneOverZAndRefusedTriangles) {
     EXPECT_EQ(r.minX, 0.0f);
     EXPECT_EQ(r.maxY, 10.0f);
     testContext.records.records.clear();
+}
+
+} // namespace
+
+namespace {
+
+// Where a drawing lies: its area in pixels, its centroid, and the length of its outline.
+struct Silhouette {
+    double area = 0, x = 0, y = 0, outline = 0;
+};
+
+// The frame's silhouette: every pixel not of the background, each the unit square from
+// (x, y) to (x + 1, y + 1), its centre at (x + 0.5, y + 0.5). The outline is counted in pixel
+// sides, which a slanted edge of length l crosses about l (|cos| + |sin|) times, 4 / pi on
+// average over the directions: so that many sides make one pixel of outline.
+Silhouette frameSilhouette(const testpicture::Picture& p, uint32_t background) {
+    Silhouette s;
+    auto inside = [&](int x, int y) {
+        return x >= 0 && y >= kBelowOverlay && x < p.width && y < p.height &&
+               p.at(x, y) != background;
+    };
+    for (int y = kBelowOverlay; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            if (!inside(x, y)) continue;
+            s.area += 1;
+            s.x += x + 0.5;
+            s.y += y + 0.5;
+            s.outline +=
+                !inside(x - 1, y) + !inside(x + 1, y) + !inside(x, y - 1) + !inside(x, y + 1);
+        }
+    s.x /= s.area;
+    s.y /= s.area;
+    s.outline *= std::acos(-1.0) / 4;
+    return s;
+}
+
+// The union of every path element's contours, below the overlay's lines, in thousandths of
+// a pixel.
+ClipperLib::Paths drawnUnion(const std::string& svg) {
+    constexpr double k = 1000;
+    ClipperLib::Clipper clipper;
+    for (const std::string& line : lines(svg)) {
+        const size_t at = line.find("<path ");
+        if (at == std::string::npos) continue;
+        std::vector<std::vector<std::pair<double, double>>> contours;
+        std::string why;
+        if (!readContours(line.substr(at), contours, why)) continue;
+        for (const auto& c : contours) {
+            ClipperLib::Path p;
+            for (const auto& q : c)
+                p.push_back(
+                    ClipperLib::IntPoint(std::llround(q.first * k), std::llround(q.second * k)));
+            clipper.AddPath(p, ClipperLib::ptSubject, true);
+        }
+    }
+    const ClipperLib::cInt big = 1 << 30;
+    clipper.AddPath(
+        {{-big, kBelowOverlay * 1000}, {big, kBelowOverlay * 1000}, {big, big}, {-big, big}},
+        ClipperLib::ptClip, true);
+    ClipperLib::Paths out;
+    clipper.Execute(ClipperLib::ctIntersection, out, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    return out;
+}
+
+// The union's area, centroid and outline, each contour (holes turning the other way) adding
+// its signed share.
+Silhouette drawnSilhouette(const ClipperLib::Paths& region) {
+    Silhouette s;
+    for (const ClipperLib::Path& p : region)
+        for (size_t i = 0; i < p.size(); ++i) {
+            const double x0 = p[i].X / 1000.0, y0 = p[i].Y / 1000.0;
+            const double x1 = p[(i + 1) % p.size()].X / 1000.0,
+                         y1 = p[(i + 1) % p.size()].Y / 1000.0;
+            const double cross = x0 * y1 - x1 * y0;
+            s.area += cross / 2;
+            s.x += (x0 + x1) * cross / 6;
+            s.y += (y0 + y1) * cross / 6;
+            s.outline += std::hypot(x1 - x0, y1 - y0);
+        }
+    s.x /= s.area;
+    s.y /= s.area;
+    return s;
+}
+
+// The pixels the frame draws and the union does not, or the other way round, of those whose
+// centre lies farther than `margin` from the union's outline: the frame draws a pixel where
+// its centre lies inside the face, so none, where the two planes are one.
+int silhouetteMisses(const testpicture::Picture& p, uint32_t background,
+                     const ClipperLib::Paths& region, double margin) {
+    int misses = 0;
+    for (int y = kBelowOverlay; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const ClipperLib::IntPoint c(x * 1000 + 500, y * 1000 + 500);
+            int winding = 0;
+            for (const ClipperLib::Path& q : region) {
+                const int at = ClipperLib::PointInPolygon(c, q);
+                winding += at == 0 ? 0 : (ClipperLib::Orientation(q) ? 1 : -1);
+            }
+            if ((winding > 0) == (p.at(x, y) != background)) continue;
+            double nearest = 1e9;
+            for (const ClipperLib::Path& q : region)
+                for (size_t i = 0; i < q.size(); ++i) {
+                    const ClipperLib::IntPoint &a = q[i], &b = q[(i + 1) % q.size()];
+                    const double ex = double(b.X - a.X), ey = double(b.Y - a.Y);
+                    const double len2 = ex * ex + ey * ey;
+                    double t = len2 > 0 ? ((c.X - a.X) * ex + (c.Y - a.Y) * ey) / len2 : 0;
+                    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+                    nearest = std::min(nearest, std::hypot(c.X - a.X - t * ex, c.Y - a.Y - t * ey));
+                }
+            misses += nearest > margin * 1000;
+        }
+    return misses;
+}
+
+// The exact form's plane is the frame's: pixel (x, y) of the frame is the square (x, y) to
+// (x + 1, y + 1) of the file, at every frame size (an odd size puts the frame's centre on
+// half a pixel). The silhouette: every pixel whose centre lies more than 0.06 px (the file's
+// tenths, rounded, and the float corners) from the union's outline is drawn in the frame
+// exactly when it lies inside. The centroid: the union's against the frame's pixels', on
+// the slanted sticks, whose edges cut the pixels at many phases; the pixels' own steps along
+// an edge still leave the two some hundredths apart (an upright edge's, up to a quarter of a
+// pixel on the boxes), so the centroid is held within a tenth of a pixel, a fifth of the half
+// pixel a misplaced plane gives; the silhouette test above is the fine one.
+TEST(ExactExportPlane, SilhouetteAndCentroidAreTheFramesAtEverySize) {
+    const std::vector<Fixture> all = fixtures();
+    const int sizes[][2] = {{320, 240}, {401, 301}, {640, 480}};
+    for (const char* name : {"BarThroughBlock", "DoorInFrontOfWall", "ThreeSticksInACycle"}) {
+        const Fixture* f = nullptr;
+        for (const Fixture& k : all)
+            if (std::string(k.name) == name) f = &k;
+        ASSERT_NE(f, nullptr) << name;
+        for (const auto& size : sizes) {
+            const std::string dir = writeFixture(*f, size[0], size[1]);
+            const testutil::RunResult r = testutil::runScript(dir, script(*f));
+            ASSERT_EQ(r.status, 0) << r.err;
+            if (std::getenv("QMV_KEEP"))
+                std::system(
+                    ("cp -r " + dir + " /tmp/keep-plane-" + name + "-" + std::to_string(size[0]))
+                        .c_str());
+            // The scenes' background (0.6, 0.7, 0.9) * 255.
+            const testpicture::Picture shot = testpicture::readPicture(dir + "/frame.png");
+            const ClipperLib::Paths region = drawnUnion(testutil::readFile(dir + "/scene0000.svg"));
+            const Silhouette frame = frameSilhouette(shot, 0x99b2e5u);
+            const Silhouette drawn = drawnSilhouette(region);
+            ASSERT_GT(frame.area, 100) << name;
+            const std::string at =
+                std::string(name) + " " + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+            EXPECT_EQ(silhouetteMisses(shot, 0x99b2e5u, region, 0.06), 0) << at;
+            if (std::string(name) != "ThreeSticksInACycle") continue;
+            EXPECT_NEAR(drawn.x, frame.x, 0.1) << at;
+            EXPECT_NEAR(drawn.y, frame.y, 0.1) << at;
+            // Nor does the outline grow or shrink: the mean distance between the two
+            // outlines, the difference of the areas over the outline's length.
+            EXPECT_NEAR((drawn.area - frame.area) / frame.outline, 0.0, 0.05) << at;
+        }
+    }
 }
 
 } // namespace

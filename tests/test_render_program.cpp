@@ -54,14 +54,19 @@ struct SvgGroup {
     std::string text;
 };
 
-// The groups of an export in document order, with every polygon point. (std::regex would
-// recurse once per character of a group and overflow the stack on a real drawing.)
+// The groups of an export's drawing in document order, with every polygon point: a group's
+// own shapes, up to its end or the start of a layer inside it (the exact form's shadow is a
+// layer inside its model's); the exact form's locked background layer is not of the drawing.
+// (std::regex would recurse once per character of a group and overflow the stack on a real
+// drawing.)
 std::vector<SvgGroup> groupsOf(const std::string& svg) {
     std::vector<SvgGroup> groups;
     const std::string start = "<g id=\"";
     for (size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
         const size_t idEnd = svg.find('"', at + start.size());
-        const size_t end = svg.find("</g>", at);
+        const size_t end = std::min(svg.find("</g>", at), svg.find("<g ", at + 1));
+        static const std::string background = "<g id=\"background\" inkscape:groupmode=";
+        if (svg.compare(at, background.size(), background) == 0) continue;
         if (idEnd == std::string::npos || end == std::string::npos) break;
         SvgGroup out{
             svg.substr(at + start.size(), idEnd - at - start.size()), {}, svg.substr(at, end - at)};
@@ -610,9 +615,14 @@ TEST(RenderProgram, ViewsShowTheSideTheyName) {
             dirs.run({dirs.base + "/" + c.model, "--view", c.view, "-s", "320x240", "-o", "v.svg"});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<SvgGroup> groups = groupsOf(readFile(dirs.work + "/v.svg"));
+        // The exact form: drawn means the model's layer holds shapes, and its shadow's layer
+        // follows; a model that shows nothing has no layer at all.
+        if (!c.drawn) {
+            EXPECT_TRUE(groups.empty());
+            continue;
+        }
         ASSERT_EQ(groups.size(), 2u);
-        // The exact form: drawn means the group holds shapes, polygons or paths.
-        EXPECT_EQ(!groups[1].points.empty(), c.drawn);
+        EXPECT_FALSE(groups[0].points.empty());
     }
 }
 
@@ -775,7 +785,8 @@ namespace {
 // The exact form, qmvector-render's default, on real models: the drawing rendered by
 // rsvg-convert shows the frame drawn beside it (the measure of exact_fixtures.h), the
 // background first and each model's group before its shadow's; and it is smaller than the
-// painter form of the same frame wherever that hides faces.
+// painter form of the same frame wherever that hides faces (the open Cornell box hides none:
+// there the exact form's underlaps make it the larger).
 TEST(RenderProgram, ExactDrawingShowsTheFrame) {
     std::vector<std::string> models = {kModels + "/house.obj", kModels + "/robot_arm.ms3d",
                                        kModels + "/tree.obj"};
@@ -796,14 +807,18 @@ TEST(RenderProgram, ExactDrawingShowsTheFrame) {
         const std::string exact = readFile(dirs.work + "/exact.svg");
         const std::string painter = readFile(dirs.work + "/painter.svg");
         EXPECT_TRUE(xmlAccepts(dirs.work + "/exact.svg"));
-        // The frame's white background, then the model, then its shadow on the ground.
-        EXPECT_NE(
-            exact.find("preserve\">\r\n<rect fill=\"#ffffff\" width=\"800\" height=\"600\" />"),
-            std::string::npos);
+        // The frame's white background in a locked layer of its own, then the model's layer,
+        // then its shadow on the ground.
+        EXPECT_NE(exact.find("preserve\">\r\n<g id=\"background\" inkscape:groupmode=\"layer\" "
+                             "inkscape:label=\"background\" sodipodi:insensitive=\"true\">\r\n"
+                             "<rect fill=\"#ffffff\" width=\"800\" height=\"600\" />\r\n</g>"),
+                  std::string::npos);
         const std::vector<SvgGroup> groups = groupsOf(exact);
         ASSERT_EQ(groups.size(), 2u);
         EXPECT_EQ(groups[1].id, groups[0].id + "-shadow");
-        EXPECT_LT(exact.size(), painter.size());
+        if (model.find("cornell_box") == std::string::npos) {
+            EXPECT_LT(exact.size(), painter.size());
+        }
         if (!render) continue;
         ASSERT_EQ(testutil::exitStatus("rsvg-convert -o '" + dirs.work + "/exact.png' '" +
                                        dirs.work + "/exact.svg'"),
@@ -816,6 +831,62 @@ TEST(RenderProgram, ExactDrawingShowsTheFrame) {
         EXPECT_GE(a, 0.998);
     }
     if (!render) GTEST_SKIP() << "rsvg-convert not installed";
+}
+
+} // namespace
+
+namespace {
+
+// The exact form's layers, as an editor shows them: each model's an Inkscape layer labelled
+// with the model's own name as given (XML-escaped; a byte of no character as U+FFFD), with an
+// id that is an XML name (a character a name cannot hold made '_', one that cannot start it
+// preceded by '_', letters of any script kept), unique in the file (the locked background's
+// id and each shadow's taken too: "-2" after a name met before); its shadow a layer inside it.
+TEST(RenderProgram, ExactLayersAreNamedAfterTheirModels) {
+    RenderDirs dirs;
+    const std::string box = readFile(kModels + "/crate.obj");
+    struct Case {
+        std::string file, id, label;
+    };
+    const Case cases[] = {
+        {"3d--x.obj", "_3d--x", "3d--x"},
+        {"caf\xC3\xA9 \xC3\xBC.obj", "caf\xC3\xA9_\xC3\xBC", "caf\xC3\xA9 \xC3\xBC"},
+        {"a&b<\"c\">.obj", "a_b__c__", "a&amp;b&lt;&quot;c&quot;&gt;"},
+        {"background.obj", "background-2", "background"},
+        {"odd\xFF.obj", "odd_", "odd\xEF\xBF\xBD"},
+        {"3d--x.obj", "_3d--x-2", "3d--x"},
+    };
+    std::vector<std::string> args;
+    for (const Case& c : cases) {
+        testutil::writeFile(dirs.base + "/" + c.file, box);
+        args.push_back(dirs.base + "/" + c.file);
+    }
+    args.insert(args.end(), {"-s", "640x480", "-o", "layers.svg"});
+    const testutil::RunResult r = dirs.run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = readFile(dirs.work + "/layers.svg");
+    EXPECT_TRUE(xmlAccepts(dirs.work + "/layers.svg"));
+    size_t last = svg.find("<g id=\"background\" inkscape:groupmode=\"layer\" "
+                           "inkscape:label=\"background\" sodipodi:insensitive=\"true\">");
+    ASSERT_NE(last, std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string layer = "<g id=\"" + c.id +
+                                  "\" inkscape:groupmode=\"layer\" inkscape:label=\"" + c.label +
+                                  "\">\r\n<path ";
+        const size_t at = svg.find(layer, last);
+        ASSERT_NE(at, std::string::npos);
+        // Its pieces, then its shadow's layer inside it, then the end of both.
+        const size_t shadow = svg.find("<g id=\"" + c.id +
+                                           "-shadow\" inkscape:groupmode=\"layer\" "
+                                           "inkscape:label=\"" +
+                                           c.label + " shadow\"",
+                                       at);
+        ASSERT_NE(shadow, std::string::npos);
+        EXPECT_EQ(svg.find("</g>", at), svg.find("</g></g>", shadow));
+        EXPECT_EQ(svg.find("<g ", at + 1), shadow);
+        last = shadow;
+    }
 }
 
 } // namespace

@@ -415,7 +415,7 @@ TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
         const auto exportFrame = [&](bool exact) {
             initSvgWriter(s->view.writer, (dir + "/big.txt").c_str());
             s->exportNumber = 0;
-            if (openExport(*s, false, false, false) != 1) return false;
+            if (openExport(*s, false, false, false, exact) != 1) return false;
             if (exact)
                 beginExactExport(s->view.exact, s->view.writer, s->view.render.records,
                                  s->view.render.screenWidth, s->view.render.screenHeight,
@@ -483,7 +483,7 @@ TEST(RowBandFrames, DemoExactExportIsTheSameOnEveryCount) {
         // The first frame sorts the faces from their loading order; the second is exported.
         drawFrame(s->view, kClock);
         s->exportNumber = 0;
-        if (openExport(*s, false, false, false) != 1) return svg;
+        if (openExport(*s, false, false, false, true) != 1) return svg;
         beginExactExport(s->view.exact, s->view.writer, s->view.render.records,
                          s->view.render.screenWidth, s->view.render.screenHeight,
                          s->view.world.backgroundRgb);
