@@ -25,15 +25,16 @@ for p in $programs; do
     [ -x "$STAGE/bin/$p" ] || fail "$p is not installed in bin"
     "$STAGE/bin/$p" --version >"$WORK/version" 2>&1 || fail "installed $p --version failed"
     grep -q "^$p [0-9]" "$WORK/version" || fail "installed $p --version says: $(cat "$WORK/version")"
-    page=$STAGE/share/man/man1/$p.1
-    [ -s "$page" ] || fail "the man page $p(1) is not installed"
+    page=$STAGE/share/man/man1/$p.1.gz
+    [ -s "$page" ] || fail "the man page $p(1) is not installed, compressed"
     # Every option the program's --help names is in its man page (help2man writes '-' as '\-').
     "$STAGE/bin/$p" --help >"$WORK/help" || fail "installed $p --help failed"
-    sed 's/\\-/-/g' "$page" >"$WORK/page"
+    gzip -dc "$page" >"$WORK/page.1" || fail "$p(1) is not a gzip file"
+    sed 's/\\-/-/g' "$WORK/page.1" >"$WORK/page"
     for option in $(grep -o -- '--[a-z][a-z-]*' "$WORK/help" | sort -u); do
         grep -qF -- "$option" "$WORK/page" || fail "$p(1) does not name $option"
     done
-    grep -qF "$p \\- " "$page" || fail "$p(1) has no NAME line"
+    grep -qF "$p \\- " "$WORK/page.1" || fail "$p(1) has no NAME line"
 done
 
 # The installed programs work from anywhere: a model drawn to an SVG, a script run.
@@ -63,28 +64,83 @@ diff "$WORK/help-options" "$WORK/offered" >&2 || fail "the completion's options 
 [ "$(complete_words qmvector-render --cull f)" = "front" ] || fail "--cull f does not complete"
 [ "$(complete_words qmvector-render -m 1 | tr '\n' ' ')" = "1 10 " ] || fail "-m 1 completes wrong"
 
-# The Debian package: the same files under /usr, and the libraries it needs declared.
-command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb missing: package not checked"; exit 0; }
+# The Debian packages, as Debian lays them out: the programs; the shared library in the
+# multiarch folder with its shlibs, symbols and ldconfig trigger; the files to build on it.
+command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb missing: packages not checked"; exit 0; }
 (cd "$WORK" && cpack -G DEB -B "$WORK/package" --config "$BUILD/CPackConfig.cmake") \
     >"$WORK/cpack.log" 2>&1 || { cat "$WORK/cpack.log" >&2; fail "cpack -G DEB failed"; }
-deb=$(ls "$WORK"/package/qmvector_*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || fail "cpack made no qmvector_*.deb"
-dpkg-deb -c "$deb" >"$WORK/contents"
-for f in ./usr/bin/qmvector-render ./usr/bin/qmvector-script ./usr/share/man/man1/qmvector-render.1 \
-    ./usr/share/bash-completion/completions/qmvector-render ./usr/include/qmvector/qmvector.h \
-    ./usr/include/qmvector/version.h ./usr/lib/libqmvector.so.1.0.0 ./usr/lib/libqmvector.so \
-    ./usr/lib/cmake/qmvector/qmvectorConfig.cmake ./usr/lib/cmake/qmvector/qmvectorTargets.cmake; do
-    grep -qF -- " $f" "$WORK/contents" || fail "the package lacks $f"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+libdir=./usr/lib/$multiarch
+debs=()
+for package in qmvector libqmvector1 libqmvector-dev; do
+    deb=$(ls "$WORK"/package/${package}_*.deb 2>/dev/null | head -n 1)
+    [ -n "$deb" ] || fail "cpack made no ${package}_*.deb"
+    debs+=("$deb")
+    dpkg-deb -c "$deb" | awk '{ print $6 }' >"$WORK/$package.contents"
+    # Every package says under what terms it comes and what changed, as Debian's do.
+    for f in copyright changelog.Debian.gz; do
+        grep -qx "./usr/share/doc/$package/$f" "$WORK/$package.contents" ||
+            fail "$package lacks /usr/share/doc/$package/$f"
+    done
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/doc/$package/copyright" \
+        >"$WORK/copyright"
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        "$WORK/copyright" || fail "$package's copyright is not in the machine-readable form"
+    grep -qx 'License: Expat' "$WORK/copyright" || fail "$package's copyright names no MIT licence"
+    # The Description: a synopsis, then lines of one leading blank (no CMake list's ';').
+    dpkg-deb -f "$deb" Description | tail -n +2 >"$WORK/description"
+    [ -s "$WORK/description" ] || fail "$package has no long description"
+    if grep -qv '^ [^ ;]' "$WORK/description"; then
+        fail "$package's description has a line that is not one of text: $(grep -v '^ [^ ;]' "$WORK/description" | head -n 1)"
+    fi
 done
-# The library is declared to programs built against it, and ldconfig learns of it.
-dpkg-deb -I "$deb" shlibs 2>/dev/null | grep -q '^libqmvector 1 ' ||
-    fail "the package declares no shlibs entry of libqmvector"
-dpkg-deb -I "$deb" postinst 2>/dev/null | grep -q ldconfig || fail "the package runs no ldconfig"
-depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libjpeg libpng libc6; do
-    case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib: $depends" ;; esac
+contents() { cat "$WORK/$1.contents"; }
+for f in ./usr/bin/qmvector-render ./usr/bin/qmvector-script ./usr/share/man/man1/qmvector-render.1.gz \
+    ./usr/share/man/man1/qmvector-script.1.gz ./usr/share/bash-completion/completions/qmvector-render; do
+    contents qmvector | grep -qx -- "$f" || fail "qmvector lacks $f"
+done
+for f in $libdir/libqmvector.so.1.0.0 $libdir/libqmvector.so.1; do
+    contents libqmvector1 | grep -qx -- "$f" || fail "libqmvector1 lacks $f"
+done
+for f in ./usr/include/qmvector/qmvector.h ./usr/include/qmvector/version.h $libdir/libqmvector.so \
+    $libdir/cmake/qmvector/qmvectorConfig.cmake $libdir/cmake/qmvector/qmvectorTargets.cmake \
+    $libdir/pkgconfig/qmvector.pc; do
+    contents libqmvector-dev | grep -qx -- "$f" || fail "libqmvector-dev lacks $f"
+done
+# Each file is in one package only.
+cat "$WORK"/*.contents | grep -v '/$' | sort | uniq -d >"$WORK/twice"
+[ ! -s "$WORK/twice" ] || fail "files in two packages: $(head -n 3 "$WORK/twice")"
+# The library is declared to programs built against it, with each function's version, and
+# ldconfig learns of it through its trigger.
+lib_deb=${debs[1]}
+dpkg-deb -I "$lib_deb" shlibs 2>/dev/null | grep -q '^libqmvector 1 libqmvector1 (>= ' ||
+    fail "libqmvector1 declares no shlibs entry"
+dpkg-deb -I "$lib_deb" symbols >"$WORK/symbols" 2>/dev/null || fail "libqmvector1 has no symbols file"
+nm -D --defined-only "$STAGE/${libdir#./usr/}/libqmvector.so.1.0.0" |
+    awk '$2 ~ /^[TDBRVW]$/ && $3 ~ /^qmv/ { print " " $3 "@Base" }' | sort >"$WORK/exported"
+awk 'NR > 1 { print " " $1 }' "$WORK/symbols" | sort >"$WORK/listed"
+diff "$WORK/exported" "$WORK/listed" >&2 || fail "the symbols file differs from the library's functions"
+dpkg-deb -I "$lib_deb" triggers 2>/dev/null | grep -qx 'activate-noawait ldconfig' ||
+    fail "libqmvector1 does not trigger ldconfig"
+dpkg-deb -I "$lib_deb" postinst >/dev/null 2>&1 && fail "libqmvector1 has a postinst (ldconfig is a trigger)"
+depends=$(dpkg-deb -f "${debs[0]}" Depends)
+for lib in libjpeg libpng libc6 libassimp; do
+    case "$depends" in *"$lib"*) ;; *) fail "qmvector does not depend on $lib: $depends" ;; esac
 done
 if [ -x "$BUILD/qmvector" ]; then
-    case "$depends" in *libsdl2*) ;; *) fail "the package does not depend on libsdl2: $depends" ;; esac
+    case "$depends" in *libsdl2*) ;; *) fail "qmvector does not depend on libsdl2: $depends" ;; esac
+fi
+case "$(dpkg-deb -f "${debs[1]}" Depends)" in *libassimp*) ;; *) fail "libqmvector1 does not depend on assimp" ;; esac
+version=$(dpkg-deb -f "${debs[1]}" Version)
+[ "$(dpkg-deb -f "${debs[2]}" Depends)" = "libqmvector1 (= $version)" ] ||
+    fail "libqmvector-dev does not depend on its own libqmvector1: $(dpkg-deb -f "${debs[2]}" Depends)"
+
+# lintian has nothing to say, neither error nor warning, of any of them.
+if command -v lintian >/dev/null 2>&1; then
+    lintian --fail-on error,warning "${debs[@]}" >"$WORK/lintian" 2>&1 ||
+        { cat "$WORK/lintian" >&2; fail "lintian finds fault with the packages"; }
+    grep -E '^[EW]: ' "$WORK/lintian" >&2 && fail "lintian warns of the packages"
+else
+    echo "lintian missing (scripts/install-deps installs it): the packages' lint not checked"
 fi
 exit 0
