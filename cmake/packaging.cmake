@@ -39,7 +39,24 @@ endfunction()
 # The programs: a man page of each made from its own --help, so the two cannot drift apart,
 # and the bash completion of qmvector-render.
 install(TARGETS ${QMV_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-install(FILES completion/qmvector-render
+# The completion offers the models of every format the programs read: the extensions of the
+# list in platform/file_formats.h, one format a line there, are filled into it here.
+file(READ ${CMAKE_SOURCE_DIR}/platform/file_formats.h QMV_FORMATS_HEADER)
+string(REGEX MATCH "kModelFormats\\[\\] = {[^;]*};" QMV_MODEL_TABLE "${QMV_FORMATS_HEADER}")
+string(REGEX MATCHALL "{\"[^\"]+\", \"[^\"]+\", [01]}" QMV_MODEL_ROWS "${QMV_MODEL_TABLE}")
+set(QMV_MODEL_EXTENSIONS)
+foreach(row ${QMV_MODEL_ROWS})
+  string(REGEX REPLACE "^{\"[^\"]+\", \"([^\"]+)\".*" "\\1" extensions "${row}")
+  string(APPEND QMV_MODEL_EXTENSIONS " ${extensions}")
+endforeach()
+string(STRIP "${QMV_MODEL_EXTENSIONS}" QMV_MODEL_EXTENSIONS)
+if(NOT QMV_MODEL_EXTENSIONS MATCHES "^obj ms3d ")
+  message(FATAL_ERROR "platform/file_formats.h: no model formats found in kModelFormats")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/platform/file_formats.h ${CMAKE_SOURCE_DIR}/completion/qmvector-render)
+configure_file(completion/qmvector-render ${CMAKE_BINARY_DIR}/completion/qmvector-render @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/completion/qmvector-render
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT programs)
 find_program(QMV_HELP2MAN help2man)
 if(QMV_HELP2MAN)
@@ -140,10 +157,39 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries each package's programs and library link become its Depends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-string(CONCAT QMV_FORMATS_TEXT
-    "It reads Wavefront OBJ/MTL and MilkShape 3D (with its skeletal animation)\n"
-    "itself, and through assimp glTF 2.0, STL, PLY, 3DS, COLLADA, FBX, OFF,\n"
-    "DirectX and the other formats assimp reads; textures BMP, JPEG, PNG, TGA.")
+# The formats the descriptions name: those of the list's named rows, the others as assimp's.
+set(QMV_FORMAT_WORDS It reads)
+foreach(row ${QMV_MODEL_ROWS})
+  if(row MATCHES "^{\"([^\"]+)\", \"[^\"]+\", 1}$")
+    string(REPLACE " " ";" name "${CMAKE_MATCH_1},")
+    list(APPEND QMV_FORMAT_WORDS ${name})
+  endif()
+endforeach()
+list(APPEND QMV_FORMAT_WORDS and the other formats assimp reads, with textures)
+string(REGEX MATCH "kTextureFormats\\[\\] = {[^;]*};" QMV_TEXTURE_TABLE "${QMV_FORMATS_HEADER}")
+string(REGEX MATCHALL "{\"[^\"]+\"" QMV_TEXTURE_ROWS "${QMV_TEXTURE_TABLE}")
+foreach(row ${QMV_TEXTURE_ROWS})
+  string(REGEX REPLACE "^{\"([^\"]+)\"" "\\1," name "${row}")
+  list(APPEND QMV_FORMAT_WORDS ${name})
+endforeach()
+list(POP_BACK QMV_FORMAT_WORDS last)
+string(REGEX REPLACE ",$" "." last "${last}")
+list(APPEND QMV_FORMAT_WORDS ${last})
+# Lines of at most 79 characters, as Debian's descriptions have them.
+set(QMV_FORMATS_TEXT "")
+set(line "")
+foreach(word ${QMV_FORMAT_WORDS})
+  string(LENGTH "${line} ${word}" length)
+  if(line AND length GREATER 79)
+    string(APPEND QMV_FORMATS_TEXT "${line}\n")
+    set(line "${word}")
+  elseif(line)
+    string(APPEND line " ${word}")
+  else()
+    set(line "${word}")
+  endif()
+endforeach()
+string(APPEND QMV_FORMATS_TEXT "${line}")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME qmvector)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION graphics)

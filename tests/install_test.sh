@@ -37,6 +37,43 @@ for p in $programs; do
     grep -qF "$p \\- " "$WORK/page.1" || fail "$p(1) has no NAME line"
 done
 
+# The formats each program's --help lists (the list in the code: the tests of the list hold
+# it to the readers and to assimp) read the same in its man page, as man shows it.
+paragraph() { sed -n "/^ *$1/,/^ *\$/p" | tr -s ' \n' '  ' | sed 's/^ *//; s/ *$//'; }
+command -v man >/dev/null 2>&1 || echo "man missing: the man pages as shown not checked"
+for p in $programs; do
+    command -v man >/dev/null 2>&1 || break
+    "$STAGE/bin/$p" --help >"$WORK/help"
+    MANWIDTH=100 man --nh --nj -l "$STAGE/share/man/man1/$p.1.gz" 2>"$WORK/man.err" >"$WORK/man.txt"
+    [ ! -s "$WORK/man.err" ] || fail "man finds fault with $p(1): $(head -n 3 "$WORK/man.err")"
+    if ! grep -q '^Models (' "$WORK/help"; then
+        # qmvector-render's help says its formats in its own words until it prints the list.
+        [ "$p" = qmvector-render ] && { echo "$p --help does not print the list of formats yet"; continue; }
+        fail "$p --help lists no model formats"
+    fi
+    for start in 'Models (' 'Textures:'; do
+        [ "$(paragraph "$start" <"$WORK/help")" = "$(paragraph "$start" <"$WORK/man.txt")" ] ||
+            fail "$p(1) shows the paragraph '$start' otherwise than $p --help"
+    done
+done
+
+# qmvector-script(1)'s commands read as a table: each command opens a line of its own, as
+# an option does, with nothing of another command beside it.
+"$STAGE/bin/qmvector-script" --help | sed -n '/^Script:/,/^[^ S]/p' |
+    sed -n 's/^  \([a-z][^ ]*\( [A-Za-z.]*\)*\)  .*/\1/p' | sed 's/ *$//' >"$WORK/commands"
+[ "$(wc -l <"$WORK/commands")" -ge 11 ] || fail "qmvector-script --help lists few commands: $(cat "$WORK/commands")"
+if command -v man >/dev/null 2>&1; then
+    MANWIDTH=100 man --nh --nj -l "$STAGE/share/man/man1/qmvector-script.1.gz" 2>/dev/null >"$WORK/man.txt"
+    while read -r command; do
+        grep -qE "^       $command( |\$)" "$WORK/man.txt" ||
+            fail "qmvector-script(1) does not open a line with the command '$command'"
+        n=$(grep -cE "^ +$command( |\$)" "$WORK/man.txt")
+        [ "$n" = 1 ] || fail "qmvector-script(1) shows '$command' $n times"
+    done <"$WORK/commands"
+    grep -qE '^       (press|type|button|frames|shot) .*  +(release|mouse|button|step|stats) ' \
+        "$WORK/man.txt" && fail "qmvector-script(1) has two commands on one line"
+fi
+
 # The installed programs work from anywhere: a model drawn to an SVG, a script run.
 models=$SOURCE/examples/demo/models
 (cd "$WORK" && "$STAGE/bin/qmvector-render" "$models/house.obj" -s 320x240 -o house.svg) ||
@@ -63,6 +100,38 @@ diff "$WORK/help-options" "$WORK/offered" >&2 || fail "the completion's options 
 [ "$(complete_words qmvector-render --mo)" = "--mode" ] || fail "--mo does not complete to --mode"
 [ "$(complete_words qmvector-render --cull f)" = "front" ] || fail "--cull f does not complete"
 [ "$(complete_words qmvector-render -m 1 | tr '\n' ' ')" = "1 10 " ] || fail "-m 1 completes wrong"
+
+# Models: the completion offers a file of every format the viewer's --help lists (the list
+# in the code), in any case of letters, and folders, and nothing else; with or without
+# bash's extglob, which only the bash-completion package turns on.
+"$STAGE/bin/qmvector-script" --help | sed -n '/^Models (/,/^$/p' |
+    grep -oE '(^|[ (])\.[a-z0-9]+(\.[a-z0-9]+)?' | sed 's/^[ (]*\.//' | sort -u >"$WORK/listed"
+[ "$(wc -l <"$WORK/listed")" -gt 40 ] || fail "qmvector-script --help lists few model formats"
+mkdir -p "$WORK/models/sub folder" && cd "$WORK/models" || fail "no models folder"
+n=0
+while read -r e; do
+    n=$((n + 1))
+    # Every other one in capitals: the extension picks the reader whatever its case.
+    if [ $((n % 2)) = 0 ]; then e=$(echo "$e" | tr a-z A-Z); fi
+    : >"model $n.$e"
+    echo "model $n.$e" >>"$WORK/models.expected"
+done <"$WORK/listed"
+echo "sub folder" >>"$WORK/models.expected"
+: >notes.txt; : >picture.png; : >drawing.svg; : >noextension; : >obj; : >model.obj.bak
+sort "$WORK/models.expected" -o "$WORK/models.expected"
+for mode in -s -u; do
+    bash -c 'shopt '"$mode"' extglob; . "$1"; COMP_WORDS=(qmvector-render ""); COMP_CWORD=1
+        _qmvector_render; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" | sort >"$WORK/offered"
+    diff "$WORK/models.expected" "$WORK/offered" >&2 ||
+        fail "the completion (shopt $mode extglob) offers other models than the list"
+done
+# A folder's models complete under its own name.
+printf '%s\n' "sub folder/a.GLTF" >"$WORK/sub.expected"
+: >"sub folder/a.GLTF"; : >"sub folder/b.txt"
+bash -c '. "$1"; COMP_WORDS=(qmvector-render "sub folder/"); COMP_CWORD=1
+    _qmvector_render; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" >"$WORK/offered"
+diff "$WORK/sub.expected" "$WORK/offered" >&2 || fail "the completion in a folder differs"
+cd "$WORK" || fail "no work folder"
 
 # The Debian packages, as Debian lays them out: the programs; the shared library in the
 # multiarch folder with its shlibs, symbols and ldconfig trigger; the files to build on it.
