@@ -2,7 +2,8 @@
 # embed_install_test.sh: installs the build folder ($1) into a clean staging folder, checks the
 # library, its headers and its CMake package there, builds examples/embed against that staging
 # prefix alone and runs it on a demo model: its SVG must be well-formed and the same bytes as
-# the installed qmvector-render's drawing of that model. $2 is the source folder; $3 the
+# the installed qmvector-render's drawing of that model; then builds it again with nothing but
+# pkg-config's flags of the installed qmvector.pc, to the same bytes. $2 is the source folder; $3 the
 # sanitizer flags the build was made with ("" for none), which the example is built with too.
 set -u
 BUILD=$1

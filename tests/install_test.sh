@@ -1,10 +1,13 @@
 #!/bin/bash
 # install_test.sh: installs the build folder ($1) into a staging folder and runs what was
-# installed: the programs, their man pages (each naming every option of its --help) and the
-# bash completion of qmvector-render (offering exactly the options of its --help); then
-# packs the same with cpack -G DEB and checks the package's files (the library, its headers and
-# CMake package among them) and declared dependencies.
-# $2 is the source folder. Exit 77 when help2man (the man pages' source) is missing.
+# installed: the programs, their gzipped man pages (each naming every option of its --help,
+# showing the formats its --help lists as that does, qmvector-script(1)'s commands as a
+# table) and the bash completion of qmvector-render (offering exactly the options of its
+# --help, and the models of every format of the list, with and without extglob); then packs
+# the same with cpack -G DEB and checks the three packages: their files, copyright and
+# changelog, descriptions, declared dependencies, the library's shlibs, symbols and trigger,
+# qmvector.pc unpacked in a scratch root, and lintian (no error, no warning) where it is
+# installed. $2 is the source folder. Exit 77 when help2man (the man pages' source) is missing.
 set -u
 BUILD=$1
 SOURCE=$2
@@ -203,6 +206,26 @@ case "$(dpkg-deb -f "${debs[1]}" Depends)" in *libassimp*) ;; *) fail "libqmvect
 version=$(dpkg-deb -f "${debs[1]}" Version)
 [ "$(dpkg-deb -f "${debs[2]}" Depends)" = "libqmvector1 (= $version)" ] ||
     fail "libqmvector-dev does not depend on its own libqmvector1: $(dpkg-deb -f "${debs[2]}" Depends)"
+
+# Unpacked into a scratch root, as dpkg would lay them out: the packaged qmvector.pc names
+# /usr and the multiarch folder, and its flags find the header and the library there.
+root=$WORK/root
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x $deb failed"; done
+pc=$root/${libdir#./}/pkgconfig/qmvector.pc
+grep -qx 'prefix=/usr' "$pc" || fail "the packaged qmvector.pc does not name /usr: $(cat "$pc")"
+if command -v pkg-config >/dev/null 2>&1; then
+    flags=$(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/${libdir#./}/pkgconfig \
+        pkg-config --cflags --libs qmvector) || fail "pkg-config cannot read the packaged qmvector.pc"
+    flags=${flags% }
+    [ "$flags" = "-I$root/usr/include -L$root/${libdir#./} -lqmvector" ] ||
+        fail "the packaged qmvector.pc gives $flags"
+    # shellcheck disable=SC2086 # the flags are words
+    c++ -std=c++17 -fsyntax-only $flags "$SOURCE/examples/embed/embed.cpp" ||
+        fail "examples/embed does not compile with the packaged qmvector.pc"
+    [ -e "$root/${libdir#./}/libqmvector.so" ] || fail "the packages give no libqmvector.so link"
+else
+    echo "pkg-config missing: the packaged qmvector.pc not checked"
+fi
 
 # lintian has nothing to say, neither error nor warning, of any of them.
 if command -v lintian >/dev/null 2>&1; then
