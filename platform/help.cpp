@@ -1,6 +1,8 @@
 // help.cpp: the --help and --version texts and the options both viewer programs read; the
-// working-folder part of the help is the same for both.
+// working-folder part of the help and the formats it reads are the same for both.
 #include "platform/help.h"
+
+#include "platform/file_formats.h"
 
 #include <getopt.h>
 
@@ -18,8 +20,8 @@ const char kWorkingFolder[] =
     "  config.txt    one line: SCENE-FILE WIDTH HEIGHT, for example \"demo.txt 800 600\";\n"
     "                the frame is at least 320 x 240, and 640 x 480 when no size is given\n"
     "  SCENE-FILE    the scene: camera, light, colours and up to 16 meshes\n"
-    "  the meshes    the Wavefront OBJ (with MTL) and MilkShape 3D (.ms3d) files the scene\n"
-    "                names, and their BMP and JFIF JPEG textures in each mesh file's folder\n"
+    "  the meshes    the model files the scene names, in the formats below, and their\n"
+    "                textures, in each mesh file's folder\n"
     "A name is one word (it cannot hold a blank); a path is relative to the working folder,\n"
     "or absolute. The key v writes the frame as SCENE0000.svg, SCENE0001.svg, ... beside\n"
     "the scene file, taking the next number whose file does not exist yet; the key e writes\n"
@@ -67,6 +69,7 @@ void printVersion(const char* program) {
 }
 
 void printHelp(const char* usage, const char* about, const char* own) {
-    std::printf("%s\n%s\n%s\n%s", usage, about, kWorkingFolder, own);
+    std::printf("%s\n%s\n%s\n%s\n%s\n%s", usage, about, kWorkingFolder, modelFormatsHelp().c_str(),
+                textureFormatsHelp().c_str(), own);
     std::fflush(stdout);
 }

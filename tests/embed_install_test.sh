@@ -2,7 +2,8 @@
 # embed_install_test.sh: installs the build folder ($1) into a clean staging folder, checks the
 # library, its headers and its CMake package there, builds examples/embed against that staging
 # prefix alone and runs it on a demo model: its SVG must be well-formed and the same bytes as
-# the installed qmvector-render's drawing of that model. $2 is the source folder; $3 the
+# the installed qmvector-render's drawing of that model; then builds it again with nothing but
+# pkg-config's flags of the installed qmvector.pc, to the same bytes. $2 is the source folder; $3 the
 # sanitizer flags the build was made with ("" for none), which the example is built with too.
 set -u
 BUILD=$1
@@ -18,13 +19,17 @@ export ASAN_OPTIONS=detect_leaks=0
 
 cmake --install "$BUILD" --prefix "$STAGE" >"$WORK/install.log" 2>&1 ||
     { cat "$WORK/install.log" >&2; fail "cmake --install failed"; }
+# The library lives in Debian's multiarch folder, as Debian's own libraries do.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+LIBDIR=$STAGE/lib/$multiarch
 for f in include/qmvector/qmvector.h include/qmvector/version.h \
-    lib/cmake/qmvector/qmvectorConfig.cmake lib/cmake/qmvector/qmvectorConfigVersion.cmake \
-    lib/cmake/qmvector/qmvectorTargets.cmake; do
+    lib/$multiarch/cmake/qmvector/qmvectorConfig.cmake \
+    lib/$multiarch/cmake/qmvector/qmvectorConfigVersion.cmake \
+    lib/$multiarch/cmake/qmvector/qmvectorTargets.cmake lib/$multiarch/pkgconfig/qmvector.pc; do
     [ -f "$STAGE/$f" ] || fail "$f is not installed"
 done
-lib=$(ls "$STAGE"/lib/libqmvector.so.* 2>/dev/null | head -n 1)
-[ -n "$lib" ] && [ -e "$STAGE/lib/libqmvector.so" ] || fail "libqmvector.so is not installed"
+lib=$(ls "$LIBDIR"/libqmvector.so.* 2>/dev/null | head -n 1)
+[ -n "$lib" ] && [ -e "$LIBDIR/libqmvector.so" ] || fail "libqmvector.so is not installed"
 # Only the interface leaves the library: every defined dynamic symbol of its own is a qmv one.
 nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ { print $3 }' |
     grep -vE '^(qmv[A-Z][A-Za-z]*|_init|_fini|_edata|_end|__bss_start)$' >"$WORK/leaked"
@@ -58,6 +63,23 @@ grep -qE '<(polygon|path) ' "$WORK/embed.svg" || fail "embed drew no polygon"
 # qmvector-render with its defaults frames the model as embed asks: the same bytes.
 "$STAGE/bin/qmvector-render" "$model" -o "$WORK/render.svg" || fail "qmvector-render failed"
 cmp "$WORK/render.svg" "$WORK/embed.svg" >&2 || fail "embed's SVG differs from qmvector-render's"
+
+# pkg-config alone builds the example too: qmvector.pc names the staging's own folders.
+if command -v pkg-config >/dev/null 2>&1; then
+    export PKG_CONFIG_PATH=$LIBDIR/pkgconfig
+    pkg-config --exists qmvector || fail "pkg-config does not find qmvector.pc"
+    [ "$(pkg-config --modversion qmvector)" = "$(sed -n 's/.*QMV_VERSION_TEXT "\(.*\)".*/\1/p' \
+        "$STAGE/include/qmvector/version.h")" ] || fail "qmvector.pc gives another version"
+    # shellcheck disable=SC2046 # the flags are words
+    c++ -std=c++17 $SANITIZE "$SOURCE/examples/embed/embed.cpp" -o "$WORK/embed-pc" \
+        $(pkg-config --cflags --libs qmvector) >"$WORK/pc-build.log" 2>&1 ||
+        { cat "$WORK/pc-build.log" >&2; fail "examples/embed does not build with pkg-config alone"; }
+    LD_LIBRARY_PATH=$LIBDIR "$WORK/embed-pc" "$model" "$WORK/embed-pc.svg" ||
+        fail "embed built with pkg-config failed"
+    cmp "$WORK/render.svg" "$WORK/embed-pc.svg" >&2 || fail "embed built with pkg-config draws otherwise"
+else
+    echo "pkg-config missing: the build with qmvector.pc not checked"
+fi
 
 # Usage and a failure are told, with a status that says so.
 "$WORK/embed/embed" >/dev/null 2>&1 && fail "embed without arguments succeeded"
