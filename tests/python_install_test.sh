@@ -3,7 +3,7 @@
 # the Python module qmvector from there with Debian's python3: a mesh of numpy arrays gives the
 # SVG the library gives for the same mesh as an OBJ file, the frame comes back as an array of
 # the frame's shape, a failure is a qmvector.Error with the library's words, and the example of
-# examples/python runs. $2 is the source folder; $3 the sanitizer flags of the build ("" none).
+# examples/python and the README's Python section run. $2 is the source folder; $3 the sanitizer flags of the build ("" none).
 set -u
 BUILD=$1
 SOURCE=$2
@@ -81,5 +81,12 @@ except qmvector.Error as error:
 PYTHON
 [ -s arrays.svg ] || fail "write_svg wrote nothing"
 "$PY" "$SOURCE/examples/python/cube_to_svg.py" "$WORK/example.svg" || fail "the example failed"
+# The README's example, as the README gives it.
+sed -n '/^## From Python/,/^## /p' "$SOURCE/README.md" | sed -n '/^```python$/,/^```$/p' |
+    sed '1d;$d' >readme_example.py
+[ -s readme_example.py ] || fail "the README's Python section holds no example"
+rm -f cube.svg
+"$PY" readme_example.py || fail "the README's Python example failed"
+grep -q '</svg>' cube.svg || fail "the README's Python example wrote no whole SVG"
 grep -q '</svg>' "$WORK/example.svg" || fail "the example's SVG is not whole"
 echo "python_install_test: the module draws arrays as the library draws files"
