@@ -105,6 +105,12 @@ void settingsChanged(QmvWorld& w) {
     w.frameDrawn = 0;
 }
 
+int framingChanged(QmvWorld& w) {
+    w.framed = 0;
+    settingsChanged(w);
+    return 1;
+}
+
 int prepareFrame(QmvWorld& w) {
     if (!w.models.empty() && !w.framed && !qmvFrameModels(&w, w.pitch, w.yaw, w.zoom, w.fovDegrees))
         return 0;
@@ -246,9 +252,7 @@ int qmvSetLight(QmvWorld* world, float x, float y, float z) {
     // A light at the origin has no direction to come from.
     if (x == 0 && y == 0 && z == 0) return failWith(*world, "the light 0,0,0 has no direction");
     for (int k = 0; k < 3; ++k) world->look.light[k] = v[k];
-    world->framed = 0;
-    settingsChanged(*world);
-    return 1;
+    return framingChanged(*world);
 }
 
 int qmvSetAmbient(QmvWorld* world, float level) {
@@ -256,9 +260,7 @@ int qmvSetAmbient(QmvWorld* world, float level) {
     if (!(level >= 0 && level <= 1))
         return failWith(*world, "ambient level %g is outside 0 to 1", level);
     world->look.ambient = level;
-    world->framed = 0;
-    settingsChanged(*world);
-    return 1;
+    return framingChanged(*world);
 }
 
 int qmvSetBackground(QmvWorld* world, uint32_t rgb) {
@@ -266,18 +268,14 @@ int qmvSetBackground(QmvWorld* world, uint32_t rgb) {
     if (rgb > 0xFFFFFFu) return failWith(*world, "colour %#x is not 0xRRGGBB", rgb);
     world->look.background = rgb;
     world->backgroundGiven = true;
-    world->framed = 0;
-    settingsChanged(*world);
-    return 1;
+    return framingChanged(*world);
 }
 
 int qmvSetShadowColour(QmvWorld* world, uint32_t rgb) {
     if (!world) return 0;
     if (rgb > 0xFFFFFFu) return failWith(*world, "colour %#x is not 0xRRGGBB", rgb);
     world->look.shadow = rgb;
-    world->framed = 0;
-    settingsChanged(*world);
-    return 1;
+    return framingChanged(*world);
 }
 
 int qmvSetCull(QmvWorld* world, int cull) {
@@ -287,9 +285,7 @@ int qmvSetCull(QmvWorld* world, int cull) {
     world->cull = cull == QMV_CULL_NONE    ? kCullNone
                   : cull == QMV_CULL_FRONT ? kCullFront
                                            : kCullBack;
-    world->framed = 0;
-    settingsChanged(*world);
-    return 1;
+    return framingChanged(*world);
 }
 
 int qmvSetSeries(QmvWorld* world, int frames, int every) {
@@ -300,9 +296,7 @@ int qmvSetSeries(QmvWorld* world, int frames, int every) {
         return failWith(*world, "a step of %d frames is outside 1 to %d", every, QMV_MAX_EVERY);
     world->frames = frames;
     world->every = every;
-    world->framed = 0;
-    settingsChanged(*world);
-    return 1;
+    return framingChanged(*world);
 }
 
 int qmvCheckModel(QmvWorld* world, const char* path) {
@@ -347,9 +341,7 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
     for (const MeshVertex& v : mesh.vertices)
         model.positions.insert(model.positions.end(), v.position, v.position + 3);
     w.models.push_back(std::move(model));
-    w.framed = 0;
-    settingsChanged(w);
-    return 1;
+    return framingChanged(w);
 }
 
 int qmvAddMesh(QmvWorld* world, const char* name, const float* positions, int vertexCount,
@@ -411,9 +403,7 @@ int qmvAddMesh(QmvWorld* world, const char* name, const float* positions, int ve
     for (const MeshVertex& v : mesh.vertices)
         model.positions.insert(model.positions.end(), v.position, v.position + 3);
     w.models.push_back(std::move(model));
-    w.framed = 0;
-    settingsChanged(w);
-    return 1;
+    return framingChanged(w);
 }
 
 int qmvLoadScene(QmvWorld* world, const char* folder, const char* sceneFile) {

@@ -98,3 +98,6 @@ void resetToRenderDefaults(QmvWorld& world);
 int prepareFrame(QmvWorld& world);
 // The settings have changed: the frame has to be drawn again.
 void settingsChanged(QmvWorld& world);
+// A setting the framing takes has changed: the models are framed again before the next frame
+// (with the last framing's values). Returns 1.
+int framingChanged(QmvWorld& world);
