@@ -127,12 +127,6 @@ int prepareFrame(QmvWorld& w) {
 
 namespace {
 
-// The files every world of the library has read; see qmvCreateWorld.
-InputFiles& readByTheLibrary() {
-    static InputFiles inputs;
-    return inputs;
-}
-
 // The model's own checks, before anything is read: a reader takes its extension, it opens.
 int checkModelPath(QmvWorld& w, const char* path) {
     if (!path || !*path) return failWith(w, "no model path given");
@@ -162,14 +156,14 @@ int checkModelPath(QmvWorld& w, const char* path) {
 } // namespace
 
 const InputFiles& libraryInputs() {
-    return readByTheLibrary();
+    return processInputs();
 }
 
 void watchLibraryReads() {
     // The reads reach the one hook of the process, so the list is the library's, not a
     // world's: a new world does not forget what another one read. It is hooked again before
     // each read, as anything else in the process may have hooked its own list meanwhile.
-    recordInputs(readByTheLibrary());
+    recordInputs(processInputs());
 }
 
 extern "C" {

@@ -20,6 +20,11 @@ void recordInputs(InputFiles& inputs) {
     setInputRecorder(remember, &inputs);
 }
 
+InputFiles& processInputs() {
+    static InputFiles inputs;
+    return inputs;
+}
+
 void stopInputs() {
     setInputRecorder(nullptr, nullptr);
 }

@@ -27,3 +27,7 @@ void stopInputs();
 // the paths reach it: links followed); 0 when it is none of them (or no file is there), 1
 // with input set to its path as the user knows it.
 int pathIsInput(const InputFiles& inputs, const std::string& hostPath, std::string& input);
+
+// The process's own list, for a library whose worlds come and go: every file any of them has
+// read, which none of them may write over. Kept for the process's life.
+InputFiles& processInputs();
