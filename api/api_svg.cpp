@@ -16,6 +16,7 @@
 #include "core/output_files.h"
 #include "core/picture.h"
 #include "core/svg_layers.h"
+#include "core/vector_page.h"
 #include "platform/png_writer.h"
 #include "qmvector/qmvector.h"
 
@@ -92,6 +93,24 @@ int outputsFail(QmvOutputs& o, const std::string& path, const std::string& reaso
     o.errorPath = path;
     o.error = reason;
     return 0;
+}
+
+// The extension a name of each kind of output carries.
+const char* kindExtension(int kind) {
+    switch (kind) {
+    case QMV_OUTPUT_SVG:
+        return ".svg";
+    case QMV_OUTPUT_PNG:
+        return ".png";
+    case QMV_OUTPUT_PDF:
+        return ".pdf";
+    case QMV_OUTPUT_EPS:
+        return ".eps";
+    case QMV_OUTPUT_PS:
+        return ".ps";
+    default:
+        return nullptr;
+    }
 }
 
 bool validOutput(const QmvOutputs* o, int index) {
@@ -174,9 +193,8 @@ int qmvAddOutput(QmvOutputs* outputs, const char* path, int kind) {
     if (!outputs) return -1;
     QmvOutputs& o = *outputs;
     if (!path || !*path) return outputsFail(o, "", "no output path given"), -1;
-    if (kind != QMV_OUTPUT_SVG && kind != QMV_OUTPUT_PNG)
-        return outputsFail(o, path, "is of no kind an output can hold"), -1;
-    const char* extension = kind == QMV_OUTPUT_SVG ? ".svg" : ".png";
+    const char* extension = kindExtension(kind);
+    if (!extension) return outputsFail(o, path, "is of no kind an output can hold"), -1;
     OutputFile file;
     std::string why, named;
     if (!placeOutput(path, file, why)) return outputsFail(o, path, why), -1;
@@ -208,10 +226,11 @@ int qmvReserveOutputs(QmvOutputs* outputs) {
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     std::string reason;
-    // The SVG files first, then the pictures, as a run lists them.
-    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG})
+    // The drawings first, then the pictures, as a run lists them.
+    for (bool pictures : {false, true})
         for (size_t i = 0; i < o.files.size(); ++i)
-            if (o.kinds[i] == kind && !reserveOutput(o.run, o.files[i], reason))
+            if ((o.kinds[i] == QMV_OUTPUT_PNG) == pictures &&
+                !reserveOutput(o.run, o.files[i], reason))
                 return outputsFail(o, o.files[i].given, reason);
     return 1;
 }
@@ -219,10 +238,11 @@ int qmvReserveOutputs(QmvOutputs* outputs) {
 int qmvOutputsSpareReads(QmvOutputs* outputs) {
     if (!outputs) return 0;
     QmvOutputs& o = *outputs;
-    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG})
+    for (bool pictures : {false, true})
         for (size_t i = 0; i < o.files.size(); ++i) {
             std::string input;
-            if (o.kinds[i] == kind && outputIsInput(libraryInputs(), o.files[i], input))
+            if ((o.kinds[i] == QMV_OUTPUT_PNG) == pictures &&
+                outputIsInput(libraryInputs(), o.files[i], input))
                 return outputsFail(o, o.files[i].given, "is " + input + ", which the run reads");
         }
     return 1;
@@ -259,13 +279,34 @@ int qmvWritePngOutput(QmvWorld* world, QmvOutputs* outputs, int index, int trans
     return 1;
 }
 
+int qmvWritePageOutput(QmvWorld* world, QmvOutputs* outputs, int index) {
+    if (!world) return 0;
+    if (!validOutput(outputs, index))
+        return failWith(*world, "output %d is not one of the run", index);
+    QmvOutputs& o = *outputs;
+    OutputFile& out = o.files[index];
+    const int kind = o.kinds[index];
+    if (kind != QMV_OUTPUT_PDF && kind != QMV_OUTPUT_EPS && kind != QMV_OUTPUT_PS)
+        return outputsFail(o, out.given, "is not a PDF, EPS or PostScript output");
+    std::string svg, page, reason;
+    if (!svgBytes(*world, QMV_SVG_EXACT, 0, svg, reason)) return outputsFail(o, out.given, reason);
+    const int pageKind = kind == QMV_OUTPUT_PDF   ? kPagePdf
+                         : kind == QMV_OUTPUT_EPS ? kPageEps
+                                                  : kPagePostScript;
+    if (!writeVectorPage(svg, world->width, world->height, pageKind, page, reason) ||
+        !writeOutput(out, page, reason))
+        return outputsFail(o, out.given, reason);
+    return 1;
+}
+
 int qmvCommitOutputs(QmvOutputs* outputs) {
     if (!outputs) return 0;
     QmvOutputs& o = *outputs;
     std::string reason;
-    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG})
+    for (bool pictures : {false, true})
         for (size_t i = 0; i < o.files.size(); ++i)
-            if (o.kinds[i] == kind && !commitOutput(o.run, o.files[i], reason))
+            if ((o.kinds[i] == QMV_OUTPUT_PNG) == pictures &&
+                !commitOutput(o.run, o.files[i], reason))
                 return outputsFail(o, o.files[i].given, reason);
     removeKeptPaths(o.run);
     return 1;

@@ -92,7 +92,8 @@ std::string outputName(const std::string& name, const char* extension, int k, in
 // or the one it writes first: refused as a bad command line.
 int outputsSpareTheModels(const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
-        const std::string svg = o.output.empty() ? "" : outputName(o.output, ".svg", k, o.frames);
+        const char* drawn = drawingExtension(drawingKind(o.output));
+        const std::string svg = o.output.empty() ? "" : outputName(o.output, drawn, k, o.frames);
         const std::string png = o.png.empty() ? "" : outputName(o.png, ".png", k, o.frames);
         for (const std::string& out : {svg, png}) {
             if (out.empty() || out == "-") continue;
@@ -123,12 +124,12 @@ int refuseOutput(const std::string& name, const std::string& why) {
 // not be written.
 int placeOutputs(Run& run, const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
-        for (const char* extension : {".svg", ".png"}) {
-            const bool svg = extension[1] == 's';
+        for (const bool svg : {true, false}) {
             if (svg ? o.output.empty() : o.png.empty()) continue;
+            const int kind = svg ? drawingKind(o.output) : QMV_OUTPUT_PNG;
+            const char* extension = svg ? drawingExtension(kind) : ".png";
             const std::string name = outputName(svg ? o.output : o.png, extension, k, o.frames);
-            const int index =
-                qmvAddOutput(run.outputs, name.c_str(), svg ? QMV_OUTPUT_SVG : QMV_OUTPUT_PNG);
+            const int index = qmvAddOutput(run.outputs, name.c_str(), kind);
             if (index < 0) return refuseOutput(name, qmvOutputsError(run.outputs));
             (svg ? run.svgs : run.pngs).push_back(index);
             if (name == "-") run.standardOutput = true;
@@ -152,7 +153,9 @@ int applySettings(Run& run, const RenderOptions& o) {
 // run's outputs saying which and why) when a file cannot be written.
 int exportFrameFiles(Run& run, const RenderOptions& o, int k) {
     if (!qmvSetAnimationFrame(run.world, k)) return 0;
-    if (!o.output.empty()) {
+    if (!o.output.empty() && drawingKind(o.output) != QMV_OUTPUT_SVG) {
+        if (!qmvWritePageOutput(run.world, run.outputs, run.svgs[k])) return 0;
+    } else if (!o.output.empty()) {
         const int form = o.painter ? QMV_SVG_PAINTER : QMV_SVG_EXACT;
         int polygons = 0;
         if (!qmvWriteSvgOutput(run.world, run.outputs, run.svgs[k], form,

@@ -319,6 +319,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "option --transparent needs --png: it is the PNG's background";
         return 0;
     }
+    if (o.painter && drawingKind(o.output) != QMV_OUTPUT_SVG) {
+        error = "a PDF, EPS or PostScript page holds the exact drawing: leave out --painter";
+        return 0;
+    }
     if (o.output == "-" && o.png == "-") {
         error = "only one of -o and --png can go to standard output";
         return 0;
@@ -362,6 +366,20 @@ bool writesSvg(const RenderOptions& o) {
     return !o.painter || modeHasSvg(o.mode);
 }
 
+int drawingKind(const std::string& name) {
+    if (endsWithExtension(name, ".pdf")) return QMV_OUTPUT_PDF;
+    if (endsWithExtension(name, ".eps")) return QMV_OUTPUT_EPS;
+    if (endsWithExtension(name, ".ps")) return QMV_OUTPUT_PS;
+    return QMV_OUTPUT_SVG;
+}
+
+const char* drawingExtension(int kind) {
+    return kind == QMV_OUTPUT_PDF   ? ".pdf"
+           : kind == QMV_OUTPUT_EPS ? ".eps"
+           : kind == QMV_OUTPUT_PS  ? ".ps"
+                                    : ".svg";
+}
+
 std::string frameFileName(const std::string& name, const char* extension, int index, int count) {
     if (count <= 1) return name;
     const std::string stem = endsWithExtension(name, extension)
@@ -400,7 +418,9 @@ void printRenderHelp() {
         "\n"
         "Options, with their defaults:\n"
         "  -o, --output FILE     the SVG to write; FILE ending in '/' is a folder that gets the\n"
-        "                        default name; - is standard output\n"
+        "                        default name; - is standard output; FILE ending in .pdf,\n"
+        "                        .eps or .ps gets the exact drawing as that page, vectors\n"
+        "                        through Cairo, a point a pixel\n"
         "                        (the first MODEL's name with .svg, in the working folder;\n"
         "                        no SVG when only --png is given)\n"
         "      --png FILE        write the frame as a PNG picture too, or alone when -o is not\n"

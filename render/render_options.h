@@ -60,6 +60,12 @@ bool writesSvg(const RenderOptions& o);
 // the extension: "house.svg", 2 of 3 gives "house0002.svg".
 std::string frameFileName(const std::string& name, const char* extension, int index, int count);
 
+// What -o's name asks for: QMV_OUTPUT_PDF, _EPS or _PS for a name ending in .pdf, .eps or .ps
+// (any case), the exact drawing as that page; QMV_OUTPUT_SVG for any other.
+int drawingKind(const std::string& name);
+// The extension of a drawing of that kind: ".svg", ".pdf", ".eps" or ".ps".
+const char* drawingExtension(int kind);
+
 // The SVG written when no -o is given: the first model's name, its extension replaced by
 // .svg, in the working folder.
 std::string defaultOutputName(const std::string& model);

@@ -39,8 +39,15 @@ enum { QMV_SVG_EXACT = 0, QMV_SVG_PAINTER = 1 };
 enum { QMV_SVG_WIREFRAME = 1 };
 /* The faces left out: the back faces (the default), none, or the front faces. */
 enum { QMV_CULL_BACK = 0, QMV_CULL_NONE = 1, QMV_CULL_FRONT = 2 };
-/* What an output holds. */
-enum { QMV_OUTPUT_SVG = 0, QMV_OUTPUT_PNG = 1 };
+/* What an output holds: an SVG drawing, a PNG picture, or the exact drawing as a PDF, EPS or
+ * PostScript page (vectors, one point a pixel, written through Cairo). */
+enum {
+    QMV_OUTPUT_SVG = 0,
+    QMV_OUTPUT_PNG = 1,
+    QMV_OUTPUT_PDF = 2,
+    QMV_OUTPUT_EPS = 3,
+    QMV_OUTPUT_PS = 4
+};
 
 /* The bounds of the settings. */
 #define QMV_MIN_WIDTH 320
@@ -167,8 +174,8 @@ QMV_API void qmvDestroyOutputs(QmvOutputs* outputs);
  * none). */
 QMV_API const char* qmvOutputsError(const QmvOutputs* outputs);
 QMV_API const char* qmvOutputsErrorPath(const QmvOutputs* outputs);
-/* Adds an output of kind QMV_OUTPUT_SVG or QMV_OUTPUT_PNG; its index, or -1 when it must not be
- * written: a folder, a socket, a loop of links, or a name of another format. */
+/* Adds an output of a kind QMV_OUTPUT_...; its index, or -1 when it must not be written: a
+ * folder, a socket, a loop of links, or a name of another format. */
 QMV_API int qmvAddOutput(QmvOutputs* outputs, const char* path, int kind);
 /* Makes every regular output's unnamed (or hidden) file; 0 when a folder cannot take one. */
 QMV_API int qmvReserveOutputs(QmvOutputs* outputs);
@@ -182,6 +189,8 @@ QMV_API int qmvOutputsSpareReads(QmvOutputs* outputs);
 QMV_API int qmvWriteSvgOutput(QmvWorld* world, QmvOutputs* outputs, int index, int form, int flags,
                               int* polygons);
 QMV_API int qmvWritePngOutput(QmvWorld* world, QmvOutputs* outputs, int index, int transparent);
+/* Writes the frame's exact drawing into a PDF, EPS or PostScript output. */
+QMV_API int qmvWritePageOutput(QmvWorld* world, QmvOutputs* outputs, int index);
 /* Puts every output in place; 0 when one cannot be, naming it. */
 QMV_API int qmvCommitOutputs(QmvOutputs* outputs);
 
