@@ -192,20 +192,28 @@ TEST(HostileInputs, ClosedStandardDescriptorsAreOpenedOnDevNull) {
     }
 }
 
-TEST(HostileInputs, ScriptRunWithStandardErrorClosedKeepsItsMessagesOutOfTheShot) {
-    // No config.txt: the viewer says so on standard error at start-up, then the shot is
-    // written. With standard error closed the message goes nowhere and the shot stays a PNG.
+TEST(HostileInputs, ScriptRunsWithClosedDescriptorsHoldThemOnDevNull) {
+    // A shot written through /proc/self/fd/N reaches descriptor N as the program holds it:
+    // /dev/null once the program has opened it there, nothing (the shot fails, status 3) if
+    // the descriptor were still closed, or the file that took its number. Each run also
+    // writes a real shot, which must stay a PNG with no message in it.
     const std::string dir = testutil::makeTempDir();
-    testutil::writeFile(dir + "/script.txt", "frames 1\nshot shot.png\n");
-    const boundedrun::Outcome o = boundedrun::runCommand(
-        "cd '" + dir + "' && exec '" QMV_SCRIPT_BINARY "' script.txt > /dev/null 2>&- <&-", 60,
-        1024);
-    ASSERT_TRUE(o.exited);
-    EXPECT_EQ(o.code, 0);
-    const std::string png = testutil::readFile(dir + "/shot.png");
-    ASSERT_GE(png.size(), 8u);
-    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(png.find("qmvector"), std::string::npos);
+    struct Case {
+        const char* redirect;
+        int fd;
+    } cases[] = {{"2>&-", 2}, {">&- 2>/dev/null", 1}, {"<&- 2>/dev/null", 0}, {">&- 2>&- <&-", 2}};
+    for (const Case& c : cases) {
+        testutil::writeFile(dir + "/script.txt", "frames 1\nshot /proc/self/fd/" +
+                                                     std::to_string(c.fd) + "\nshot shot.png\n");
+        const boundedrun::Outcome o = boundedrun::runCommand(
+            "cd '" + dir + "' && exec '" QMV_SCRIPT_BINARY "' script.txt " + c.redirect, 60, 1024);
+        ASSERT_TRUE(o.exited) << c.redirect;
+        EXPECT_EQ(o.code, 0) << c.redirect;
+        const std::string png = testutil::readFile(dir + "/shot.png");
+        ASSERT_GE(png.size(), 8u) << c.redirect;
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(png.find("qmvector"), std::string::npos);
+    }
 }
 
 TEST(HostileInputs, GltfFilesThatWouldRunWithoutBoundAreStoppedWithOneLine) {
