@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <jpeglib.h>
-
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// After <cstddef> and <cstdio>: the header uses size_t and FILE without including them.
+#include <jpeglib.h>
 
 #include "assets/image_readers.h"
 #include "assets/mesh_loader.h"
