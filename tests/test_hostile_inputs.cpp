@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "assets/image_readers.h"
 #include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
+#include "assets/world.h"
 #include "bmp_builder.h"
 #include "bounded_run.h"
 #include "core/output_checks.h"
@@ -268,6 +270,37 @@ TEST(HostileInputs, GltfFilesThatWouldRunWithoutBoundAreStoppedWithOneLine) {
         EXPECT_EQ(occurrences(l.said, c.line), 1u) << c.what << "\n" << l.said;
         EXPECT_EQ(occurrences(l.said, "\n"), 1u) << c.what << "\n" << l.said;
         EXPECT_LT(l.outcome.seconds, c.seconds) << c.what;
+    }
+}
+
+TEST(HostileInputs, EachWorldLoadsUnderItsOwnLimits) {
+    // A PLY header that never ends keeps the importer waiting: each world's own time limit
+    // stops it, and survives the world being emptied.
+    const std::string dir = testutil::makeTempDir();
+    testutil::writeFile(dir + "/endless.ply", "ply\nformat ascii 1.0\nelement vertex 3\n");
+    const std::unique_ptr<World> a(new World()), b(new World());
+    resetWorld(*a);
+    resetWorld(*b);
+    a->load.importSeconds = 1;
+    b->load.importSeconds = 2;
+    resetWorld(*b);
+    for (World* w : {a.get(), b.get()}) {
+        const std::string saidPath = dir + "/said.txt";
+        const boundedrun::Outcome o = boundedrun::run(
+            [&] {
+                FILE* said = std::fopen(saidPath.c_str(), "w");
+                setReportStream(said);
+                const int ok = addWorldMesh(*w, (dir + "/endless.ply").c_str(), 1.0f);
+                std::fclose(said);
+                return ok;
+            },
+            20, 1024);
+        const std::string said = testutil::readFile(saidPath);
+        EXPECT_TRUE(o.exited && o.code == 0) << said;
+        const std::string line =
+            "the importer took more than " + std::to_string(w->load.importSeconds) + " seconds";
+        EXPECT_EQ(occurrences(said, line), 1u) << said;
+        EXPECT_LT(o.seconds, w->load.importSeconds + 3.0);
     }
 }
 
