@@ -47,7 +47,7 @@ class ImportFileSystem : public Assimp::DefaultIOSystem {
     // Whether a name is there, without opening it: opening a FIFO would wait for a writer.
     bool Exists(const char* path) const override {
         struct stat st;
-        return path && stat(path, &st) == 0;
+        return path && stat(hostPath(path).c_str(), &st) == 0;
     }
     Assimp::IOStream* Open(const char* path, const char* mode) override {
         // The importer only reads; nothing it names is ever written.

@@ -293,10 +293,17 @@ enum Answer { kAnswered, kOutOfTime, kOutOfMemory };
 Answer readAnswer(int fd, pid_t child, double deadline, uint64_t memoryCap, std::string& bytes) {
     char buffer[65536];
     const std::string statm = "/proc/" + std::to_string(long(child)) + "/statm";
+    // A long answer comes in many pieces: the memory is looked at every kWatchMilliseconds,
+    // not at each piece.
+    double nextWatch = 0;
     for (;;) {
-        const double left = deadline - nowSeconds();
+        const double now = nowSeconds();
+        const double left = deadline - now;
         if (left <= 0) return kOutOfTime;
-        if (statmBytes(statm.c_str(), 1) > memoryCap) return kOutOfMemory;
+        if (now >= nextWatch) {
+            if (statmBytes(statm.c_str(), 1) > memoryCap) return kOutOfMemory;
+            nextWatch = now + kWatchMilliseconds * 1e-3;
+        }
         pollfd p{fd, POLLIN, 0};
         const int wait =
             left * 1000 < kWatchMilliseconds ? int(left * 1000) + 1 : kWatchMilliseconds;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -22,6 +23,12 @@ std::atomic<int> gMarked[kSlots];
 std::atomic<int> gHighest{0}; // slots at and above it were never used
 std::atomic<int> gHeld{0};
 struct sigaction gPrevious[3];
+// Holds and releases, from any thread (two worlds of the library writing at once), take turns;
+// the handler takes no lock. A series is held and released in order: each search starts where
+// the last one ended.
+std::mutex gTurn;
+int gNextFree = 0;
+int gNextRelease = 0;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the marks");
 
@@ -77,13 +84,16 @@ int holdFile(const char* path) {
     if (!path) return 0;
     const size_t n = std::strlen(path);
     if (n >= kSlotBytes) return 0;
+    const std::lock_guard<std::mutex> turn(gTurn);
     install();
-    for (int i = 0; i < kSlots; ++i) {
+    for (int k = 0; k < kSlots; ++k) {
+        const int i = (gNextFree + k) % kSlots;
         if (gMarked[i].load()) continue;
         std::memcpy(gPaths[i], path, n + 1);
         gMarked[i].store(1);
         if (i >= gHighest.load()) gHighest.store(i + 1);
         gHeld.fetch_add(1);
+        gNextFree = (i + 1) % kSlots;
         return 1;
     }
     return 0;
@@ -91,10 +101,14 @@ int holdFile(const char* path) {
 
 void releaseFile(const char* path) {
     if (!path) return;
-    for (int i = gHighest.load(); i-- > 0;) {
+    const std::lock_guard<std::mutex> turn(gTurn);
+    const int highest = gHighest.load();
+    for (int k = 0; k < highest; ++k) {
+        const int i = (gNextRelease + k) % highest;
         if (!gMarked[i].load() || std::strcmp(gPaths[i], path) != 0) continue;
         gMarked[i].store(0);
         gHeld.fetch_sub(1);
+        gNextRelease = (i + 1) % highest;
         return;
     }
 }

@@ -9,16 +9,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <jpeglib.h>
-
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+// After <cstddef> and <cstdio>: the header uses size_t and FILE without including them.
+#include <jpeglib.h>
 
 #include "assets/image_readers.h"
 #include "core/mesh_loader.h"
 #include "assets/texture_cache.h"
+#include "assets/world.h"
 #include "bmp_builder.h"
 #include "bounded_run.h"
 #include "core/output_checks.h"
@@ -192,20 +196,28 @@ TEST(HostileInputs, ClosedStandardDescriptorsAreOpenedOnDevNull) {
     }
 }
 
-TEST(HostileInputs, ScriptRunWithStandardErrorClosedKeepsItsMessagesOutOfTheShot) {
-    // No config.txt: the viewer says so on standard error at start-up, then the shot is
-    // written. With standard error closed the message goes nowhere and the shot stays a PNG.
+TEST(HostileInputs, ScriptRunsWithClosedDescriptorsHoldThemOnDevNull) {
+    // A shot written through /proc/self/fd/N reaches descriptor N as the program holds it:
+    // /dev/null once the program has opened it there, nothing (the shot fails, status 3) if
+    // the descriptor were still closed, or the file that took its number. Each run also
+    // writes a real shot, which must stay a PNG with no message in it.
     const std::string dir = testutil::makeTempDir();
-    testutil::writeFile(dir + "/script.txt", "frames 1\nshot shot.png\n");
-    const boundedrun::Outcome o = boundedrun::runCommand(
-        "cd '" + dir + "' && exec '" QMV_SCRIPT_BINARY "' script.txt > /dev/null 2>&- <&-", 60,
-        1024);
-    ASSERT_TRUE(o.exited);
-    EXPECT_EQ(o.code, 0);
-    const std::string png = testutil::readFile(dir + "/shot.png");
-    ASSERT_GE(png.size(), 8u);
-    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(png.find("qmvector"), std::string::npos);
+    struct Case {
+        const char* redirect;
+        int fd;
+    } cases[] = {{"2>&-", 2}, {">&- 2>/dev/null", 1}, {"<&- 2>/dev/null", 0}, {">&- 2>&- <&-", 2}};
+    for (const Case& c : cases) {
+        testutil::writeFile(dir + "/script.txt", "frames 1\nshot /proc/self/fd/" +
+                                                     std::to_string(c.fd) + "\nshot shot.png\n");
+        const boundedrun::Outcome o = boundedrun::runCommand(
+            "cd '" + dir + "' && exec '" QMV_SCRIPT_BINARY "' script.txt " + c.redirect, 60, 1024);
+        ASSERT_TRUE(o.exited) << c.redirect;
+        EXPECT_EQ(o.code, 0) << c.redirect;
+        const std::string png = testutil::readFile(dir + "/shot.png");
+        ASSERT_GE(png.size(), 8u) << c.redirect;
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(png.find("qmvector"), std::string::npos);
+    }
 }
 
 TEST(HostileInputs, GltfFilesThatWouldRunWithoutBoundAreStoppedWithOneLine) {
@@ -258,6 +270,37 @@ TEST(HostileInputs, GltfFilesThatWouldRunWithoutBoundAreStoppedWithOneLine) {
         EXPECT_EQ(occurrences(l.said, c.line), 1u) << c.what << "\n" << l.said;
         EXPECT_EQ(occurrences(l.said, "\n"), 1u) << c.what << "\n" << l.said;
         EXPECT_LT(l.outcome.seconds, c.seconds) << c.what;
+    }
+}
+
+TEST(HostileInputs, EachWorldLoadsUnderItsOwnLimits) {
+    // A PLY header that never ends keeps the importer waiting: each world's own time limit
+    // stops it, and survives the world being emptied.
+    const std::string dir = testutil::makeTempDir();
+    testutil::writeFile(dir + "/endless.ply", "ply\nformat ascii 1.0\nelement vertex 3\n");
+    const std::unique_ptr<World> a(new World()), b(new World());
+    resetWorld(*a);
+    resetWorld(*b);
+    a->load.importSeconds = 1;
+    b->load.importSeconds = 2;
+    resetWorld(*b);
+    for (World* w : {a.get(), b.get()}) {
+        const std::string saidPath = dir + "/said.txt";
+        const boundedrun::Outcome o = boundedrun::run(
+            [&] {
+                FILE* said = std::fopen(saidPath.c_str(), "w");
+                setReportStream(said);
+                const int ok = addWorldMesh(*w, (dir + "/endless.ply").c_str(), 1.0f);
+                std::fclose(said);
+                return ok;
+            },
+            20, 1024);
+        const std::string said = testutil::readFile(saidPath);
+        EXPECT_TRUE(o.exited && o.code == 0) << said;
+        const std::string line =
+            "the importer took more than " + std::to_string(w->load.importSeconds) + " seconds";
+        EXPECT_EQ(occurrences(said, line), 1u) << said;
+        EXPECT_LT(o.seconds, w->load.importSeconds + 3.0);
     }
 }
 
