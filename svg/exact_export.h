@@ -75,6 +75,17 @@ struct ExactFilePiece {
     ExactBounds bounds;
 };
 
+// A contour of a piece of the file.
+struct ExactContourRef {
+    int piece, contour;
+};
+
+// The growth of a piece under those written after it, within one cell of the screen grid.
+struct ExactUnderlap {
+    int piece;
+    ClipperLib::Paths region;
+};
+
 // The clipper and scratch of one worker of the hidden-surface pass, grown once.
 struct ExactWorker {
     ClipperLib::Clipper clipper;
@@ -82,7 +93,8 @@ struct ExactWorker {
     ClipperLib::Path triangle;
     ClipperLib::ClipperOffset offset;
     ClipperLib::Paths grown, later;
-    std::vector<int> near;
+    std::vector<ClipperLib::Paths> cellParts;
+    std::vector<int> cellPieces;
     // The text of pieces being written.
     std::string body;
     std::vector<long long> xs, ys;
@@ -129,8 +141,11 @@ struct ExactExport {
     // The pieces in the order of the file, each with its box, and over each cell of the screen
     // grid, the pieces that reach it, in that order; each piece's region with its underlap.
     std::vector<ExactFilePiece> filePieces;
-    std::vector<int> pieceCellStart, pieceCellItems, pieceCellFill;
+    std::vector<int> pieceCellStart, pieceCellFill;
+    std::vector<ExactContourRef> pieceCellItems; // the contours near each cell
     std::vector<ClipperLib::Paths> underlaid;
+    std::vector<std::vector<ExactUnderlap>> cellUnderlaps; // each cell's growths
+    std::vector<ClipperLib::Paths> pieceUnderlaps;         // each piece's, gathered
 
     // One per worker of the pass; held by pointer, as a clipper is not to be copied.
     std::vector<std::unique_ptr<ExactWorker>> workers;
