@@ -4,6 +4,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -157,6 +158,18 @@ struct ExactExport {
     std::string text;
     uint8_t exportState = 0;
     std::vector<std::string> layerIds; // the ids the export's layers took
+
+    // Set by the owner: called on the exporting thread as the export's polygon work goes on,
+    // with the share of it done (0 to 1, rising; 1 at the end), so that a long single frame
+    // can show progress. None when null.
+    void (*progress)(void* user, double done) = nullptr;
+    void* progressUser = nullptr;
+    // The most bytes the export's working storage may take: past it the export is refused
+    // (one line, the file removed) rather than exhausting the machine. 0: half the memory of
+    // the machine.
+    size_t memoryBudget = 0;
+    // Set when an allocation of the polygon work failed on any worker: the export is refused.
+    std::atomic<int> outOfMemory{0};
 };
 
 // Begins an exact export whose file is open and whose header is written: the background

@@ -241,6 +241,7 @@ void writePieces(ExactExport& x, int columns, int rows) {
         if (x.cellUnderlaps.size() < cells) x.cellUnderlaps.resize(cells);
         shareOut(x, cells, 1,
                  [&](ExactWorker& w, size_t cell) { underlapCell(x, w, cell, columns, rows); });
+        exactProgress(x, 0.9);
         // Each piece's growths, cell by cell in the order of the cells.
         x.pieceUnderlaps.resize(count);
         for (Paths& p : x.pieceUnderlaps) p.clear();
