@@ -4,6 +4,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,17 @@ struct ExactFilePiece {
     ExactBounds bounds;
 };
 
+// A contour of a piece of the file.
+struct ExactContourRef {
+    int piece, contour;
+};
+
+// The growth of a piece under those written after it, within one cell of the screen grid.
+struct ExactUnderlap {
+    int piece;
+    ClipperLib::Paths region;
+};
+
 // The clipper and scratch of one worker of the hidden-surface pass, grown once.
 struct ExactWorker {
     ClipperLib::Clipper clipper;
@@ -82,7 +94,8 @@ struct ExactWorker {
     ClipperLib::Path triangle;
     ClipperLib::ClipperOffset offset;
     ClipperLib::Paths grown, later;
-    std::vector<int> near;
+    std::vector<ClipperLib::Paths> cellParts;
+    std::vector<int> cellPieces;
     // The text of pieces being written.
     std::string body;
     std::vector<long long> xs, ys;
@@ -129,8 +142,11 @@ struct ExactExport {
     // The pieces in the order of the file, each with its box, and over each cell of the screen
     // grid, the pieces that reach it, in that order; each piece's region with its underlap.
     std::vector<ExactFilePiece> filePieces;
-    std::vector<int> pieceCellStart, pieceCellItems, pieceCellFill;
+    std::vector<int> pieceCellStart, pieceCellFill;
+    std::vector<ExactContourRef> pieceCellItems; // the contours near each cell
     std::vector<ClipperLib::Paths> underlaid;
+    std::vector<std::vector<ExactUnderlap>> cellUnderlaps; // each cell's growths
+    std::vector<ClipperLib::Paths> pieceUnderlaps;         // each piece's, gathered
 
     // One per worker of the pass; held by pointer, as a clipper is not to be copied.
     std::vector<std::unique_ptr<ExactWorker>> workers;
@@ -142,6 +158,18 @@ struct ExactExport {
     std::string text;
     uint8_t exportState = 0;
     std::vector<std::string> layerIds; // the ids the export's layers took
+
+    // Set by the owner: called on the exporting thread as the export's polygon work goes on,
+    // with the share of it done (0 to 1, rising; 1 at the end), so that a long single frame
+    // can show progress. None when null.
+    void (*progress)(void* user, double done) = nullptr;
+    void* progressUser = nullptr;
+    // The most bytes the export's working storage may take: past it the export is refused
+    // (one line, the file removed) rather than exhausting the machine. 0: half the memory of
+    // the machine.
+    size_t memoryBudget = 0;
+    // Set when an allocation of the polygon work failed on any worker: the export is refused.
+    std::atomic<int> outOfMemory{0};
 };
 
 // Begins an exact export whose file is open and whose header is written: the background

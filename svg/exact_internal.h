@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,14 @@ void assignGroups(ExactExport& x, const std::vector<FaceRecord>& records);
 // The workers an export shares its passes out to, each with its scratch, made once.
 int exactWorkers(ExactExport& x);
 
+// The share of the export's work the hidden-surface pass takes, about, and the shadows'.
+constexpr double kHiddenShare = 0.6, kShadowShare = 0.15;
+
+// Tells the owner the share of the export's work done.
+inline void exactProgress(ExactExport& x, double done) {
+    if (x.progress) x.progress(x.progressUser, done);
+}
+
 // The part of the convex polygon (px, py) where d, an affine function given at its corners,
 // is negative (exact_visibility.cpp).
 Path nearerSide(const double* px, const double* py, const double* d, int n);
@@ -140,7 +149,15 @@ void shareOut(ExactExport& x, size_t count, size_t chunk, const Item& item) {
                 const size_t begin = j.next.fetch_add(j.chunk, std::memory_order_relaxed);
                 if (begin >= j.count) return;
                 const size_t end = std::min(j.count, begin + j.chunk);
-                for (size_t i = begin; i < end; ++i) (*j.item)(worker, i);
+                // The polygon library and the containers throw when memory runs out: that is
+                // told to the export, which then stops, instead of ending the program.
+                if (j.x->outOfMemory.load(std::memory_order_relaxed)) return;
+                try {
+                    for (size_t i = begin; i < end; ++i) (*j.item)(worker, i);
+                } catch (const std::bad_alloc&) {
+                    j.x->outOfMemory.store(1);
+                    return;
+                }
             }
         },
         &job);

@@ -124,50 +124,72 @@ static CellRange cellsOfBounds(const Bounds& b, int columns, int rows) {
     return {cell(b.x0, columns), cell(b.y0, rows), cell(b.x1, columns), cell(b.y1, rows)};
 }
 
-// The piece grown by kUnderlap under the pieces written after it, and only there: the
-// anti-aliased edge where the two meet then blends the later piece with the earlier one, not
-// with what lies behind both, and no outline of the drawing moves, as the pieces written
-// later cover all of the growth. Pieces reached by none written later stay as they are.
-static void underlapPiece(ExactExport& x, ExactWorker& w, size_t i, int columns, int rows) {
-    const ExactFilePiece& p = x.filePieces[i];
-    Paths& out = x.underlaid[i];
-    out = *p.region;
-    if (p.region->empty()) return;
-    const cInt reach = cInt(kUnderlap * kScale) + 1;
-    const Bounds grownBox{p.bounds.x0 - reach, p.bounds.y0 - reach, p.bounds.x1 + reach,
-                          p.bounds.y1 + reach};
-    // The pieces written later whose boxes meet the grown box, each once.
-    w.near.clear();
-    const CellRange c = cellsOfBounds(grownBox, columns, rows);
-    for (int y = c.y0; y <= c.y1; ++y)
-        for (int cx = c.x0; cx <= c.x1; ++cx) {
-            const size_t cell = size_t(y) * size_t(columns) + size_t(cx);
-            for (int at = x.pieceCellStart[cell]; at < x.pieceCellStart[cell + 1]; ++at) {
-                const int j = x.pieceCellItems[size_t(at)];
-                if (size_t(j) > i && overlaps(grownBox, x.filePieces[size_t(j)].bounds))
-                    w.near.push_back(j);
-            }
-        }
-    if (w.near.empty()) return;
-    std::sort(w.near.begin(), w.near.end());
-    w.near.erase(std::unique(w.near.begin(), w.near.end()), w.near.end());
-    w.later.clear();
-    for (int j : w.near) {
-        const Paths& r = *x.filePieces[size_t(j)].region;
-        w.later.insert(w.later.end(), r.begin(), r.end());
-    }
-    w.offset.Clear();
-    w.offset.MiterLimit = 2.0;
-    w.offset.AddPaths(*p.region, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
-    w.offset.Execute(w.grown, kUnderlap * kScale);
-    // The growth under the later pieces, then the piece with it.
-    clip(w.clipper, ClipperLib::ctIntersection, w.grown, w.later, w.part);
-    if (w.part.empty()) return;
-    w.clipper.Clear();
-    w.clipper.AddPaths(*p.region, ClipperLib::ptSubject, true);
-    w.clipper.AddPaths(w.part, ClipperLib::ptSubject, true);
+// Cell k of the screen grid spans [k, k + 1) cells; the first and last reach out to take in
+// all beyond.
+static cInt gridEdge(int k, int count) {
+    return k <= 0 ? toGrid(-kFarOff) : (k >= count ? toGrid(kFarOff) : toGrid(k * kCellSize));
+}
+
+static Path box(cInt x0, cInt y0, cInt x1, cInt y1) {
+    return Path{IntPoint(x0, y0), IntPoint(x1, y0), IntPoint(x1, y1), IntPoint(x0, y1)};
+}
+
+// The underlaps within one cell of the screen grid: each piece that reaches the cell, grown by
+// kUnderlap and kept where pieces written after it lie, less itself, into the cell's list. Cut
+// cell by cell, each cut meets only the contours near its cell, however far a piece reaches.
+static void underlapCell(ExactExport& x, ExactWorker& w, size_t cell, int columns, int rows) {
+    std::vector<ExactUnderlap>& out = x.cellUnderlaps[cell];
     out.clear();
-    w.clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    const int begin = x.pieceCellStart[cell], end = x.pieceCellStart[cell + 1];
+    if (end - begin < 2) return;
+    const int cy = static_cast<int>(cell / size_t(columns));
+    const int cx = static_cast<int>(cell % size_t(columns));
+    const cInt x0 = gridEdge(cx, columns), x1 = gridEdge(cx + 1, columns);
+    const cInt y0 = gridEdge(cy, rows), y1 = gridEdge(cy + 1, rows);
+    const cInt reach = cInt((kUnderlap + 1.0) * kScale);
+    const Paths cellBox{box(x0, y0, x1, y1)};
+    const Path reachBox = box(x0 - reach, y0 - reach, x1 + reach, y1 + reach);
+    // Each piece's part near the cell, in the order of the file: its contours near the cell
+    // (a hole's outline encloses it, so comes along), filled where they wind positively.
+    size_t n = 0;
+    for (int at = begin; at < end;) {
+        const int piece = x.pieceCellItems[size_t(at)].piece;
+        const Paths& region = *x.filePieces[size_t(piece)].region;
+        w.clipper.Clear();
+        for (; at < end && x.pieceCellItems[size_t(at)].piece == piece; ++at)
+            w.clipper.AddPath(region[size_t(x.pieceCellItems[size_t(at)].contour)],
+                              ClipperLib::ptSubject, true);
+        w.clipper.AddPath(reachBox, ClipperLib::ptClip, true);
+        if (w.cellParts.size() <= n) w.cellParts.resize(n + 1);
+        if (w.cellPieces.size() <= n) w.cellPieces.resize(n + 1);
+        w.cellParts[n].clear();
+        w.clipper.Execute(ClipperLib::ctIntersection, w.cellParts[n], ClipperLib::pftPositive,
+                          ClipperLib::pftNonZero);
+        if (w.cellParts[n].empty()) continue;
+        w.cellPieces[n] = piece;
+        ++n;
+    }
+    if (n < 2) return;
+    // From the last written back: what is written after each piece, there, grows as it goes.
+    w.later.clear();
+    for (size_t k = n; k-- > 0;) {
+        const Paths& part = w.cellParts[k];
+        if (!w.later.empty()) {
+            w.offset.Clear();
+            w.offset.MiterLimit = 2.0;
+            w.offset.AddPaths(part, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+            w.offset.Execute(w.grown, kUnderlap * kScale);
+            clip(w.clipper, ClipperLib::ctIntersection, w.grown, cellBox, w.left);
+            clip(w.clipper, ClipperLib::ctIntersection, w.left, w.later, w.nearer);
+            clip(w.clipper, ClipperLib::ctDifference, w.nearer, part, w.left);
+            if (!w.left.empty()) out.push_back({w.cellPieces[k], w.left});
+        }
+        if (k == 0) break;
+        w.gather.clear();
+        w.gather.insert(w.gather.end(), w.later.begin(), w.later.end());
+        w.gather.insert(w.gather.end(), part.begin(), part.end());
+        clip(w.clipper, ClipperLib::ctUnion, w.gather, Paths{}, w.later);
+    }
 }
 
 void writePieces(ExactExport& x, int columns, int rows) {
@@ -176,8 +198,11 @@ void writePieces(ExactExport& x, int columns, int rows) {
     x.underlaid.resize(count);
     // The wireframe form outlines the pieces as they are: no growth.
     const bool underlap = x.exportState < 2;
+    const size_t cells = size_t(columns) * size_t(rows);
     if (underlap) {
-        const size_t cells = size_t(columns) * size_t(rows);
+        // The contours near each cell (within the growth and a pixel), in the order of the
+        // file, each piece's together.
+        const cInt reach = cInt((kUnderlap + 1.0) * kScale);
         x.pieceCellStart.assign(cells + 1, 0);
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) {
@@ -186,28 +211,58 @@ void writePieces(ExactExport& x, int columns, int rows) {
                 x.pieceCellFill.assign(x.pieceCellStart.begin(), x.pieceCellStart.end() - 1);
             }
             for (size_t i = 0; i < count; ++i) {
-                const Bounds& b = x.filePieces[i].bounds;
-                if (b.x1 < b.x0) continue;
-                const CellRange c = cellsOfBounds(b, columns, rows);
-                for (int y = c.y0; y <= c.y1; ++y)
-                    for (int cx = c.x0; cx <= c.x1; ++cx) {
-                        const size_t cell = size_t(y) * size_t(columns) + size_t(cx);
-                        if (pass == 0)
-                            ++x.pieceCellStart[cell + 1];
-                        else
-                            x.pieceCellItems[size_t(x.pieceCellFill[cell]++)] = int(i);
+                const Paths& region = *x.filePieces[i].region;
+                for (size_t k = 0; k < region.size(); ++k) {
+                    Bounds near{0, 0, -1, -1};
+                    bool first = true;
+                    for (const IntPoint& q : region[k]) {
+                        if (first) near = {q.X, q.Y, q.X, q.Y};
+                        first = false;
+                        near.x0 = std::min(near.x0, q.X);
+                        near.y0 = std::min(near.y0, q.Y);
+                        near.x1 = std::max(near.x1, q.X);
+                        near.y1 = std::max(near.y1, q.Y);
                     }
+                    if (first) continue;
+                    near = {near.x0 - reach, near.y0 - reach, near.x1 + reach, near.y1 + reach};
+                    const CellRange c = cellsOfBounds(near, columns, rows);
+                    for (int y = c.y0; y <= c.y1; ++y)
+                        for (int cx = c.x0; cx <= c.x1; ++cx) {
+                            const size_t cell = size_t(y) * size_t(columns) + size_t(cx);
+                            if (pass == 0)
+                                ++x.pieceCellStart[cell + 1];
+                            else
+                                x.pieceCellItems[size_t(x.pieceCellFill[cell]++)] = {int(i),
+                                                                                     int(k)};
+                        }
+                }
             }
         }
+        if (x.cellUnderlaps.size() < cells) x.cellUnderlaps.resize(cells);
+        shareOut(x, cells, 1,
+                 [&](ExactWorker& w, size_t cell) { underlapCell(x, w, cell, columns, rows); });
+        exactProgress(x, 0.9);
+        // Each piece's growths, cell by cell in the order of the cells.
+        x.pieceUnderlaps.resize(count);
+        for (Paths& p : x.pieceUnderlaps) p.clear();
+        for (size_t cell = 0; cell < cells; ++cell)
+            for (const ExactUnderlap& u : x.cellUnderlaps[cell]) {
+                Paths& to = x.pieceUnderlaps[size_t(u.piece)];
+                to.insert(to.end(), u.region.begin(), u.region.end());
+            }
     }
     shareOut(x, count, 1, [&](ExactWorker& w, size_t i) {
         const ExactFilePiece& p = x.filePieces[i];
-        if (underlap) {
-            underlapPiece(x, w, i, columns, rows);
-            piecesText(w, *p.text, x.underlaid[i], p.colour, p.inherited);
-        } else {
+        if (!underlap || x.pieceUnderlaps[i].empty()) {
             piecesText(w, *p.text, *p.region, p.colour, p.inherited);
+            return;
         }
+        // The piece and its growths as one.
+        w.gather.clear();
+        w.gather.insert(w.gather.end(), p.region->begin(), p.region->end());
+        w.gather.insert(w.gather.end(), x.pieceUnderlaps[i].begin(), x.pieceUnderlaps[i].end());
+        clip(w.clipper, ClipperLib::ctUnion, w.gather, Paths{}, x.underlaid[i]);
+        piecesText(w, *p.text, x.underlaid[i], p.colour, p.inherited);
     });
 }
 

@@ -162,8 +162,17 @@ void hideSurfaces(ExactExport& x, const std::vector<FaceRecord>& records, int co
     }
     exactWorkers(x);
     for (std::unique_ptr<ExactWorker>& w : x.workers) w->stamp.assign(count, -1);
-    shareOut(x, count, kFaceChunk,
-             [&](ExactWorker& w, size_t t) { hideFace(x, w, records, t, columns, rows); });
+    // In slices, each followed by the share done: the pass is most of the export's work. Each
+    // face's cut is its own, so the slices change nothing of the result.
+    constexpr size_t kSlices = 20;
+    const size_t slice = std::max<size_t>(1, (count + kSlices - 1) / kSlices);
+    for (size_t from = 0; from < count && !x.outOfMemory.load(); from += slice) {
+        const size_t n = std::min(slice, count - from);
+        shareOut(x, n, kFaceChunk, [&](ExactWorker& w, size_t k) {
+            hideFace(x, w, records, from + k, columns, rows);
+        });
+        exactProgress(x, kHiddenShare * double(from + n) / double(count));
+    }
 }
 
 } // namespace exactform

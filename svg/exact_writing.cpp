@@ -15,6 +15,11 @@
 #include "raster/face_record.h"
 #include "svg/svg_writer.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
 namespace exactform {
 
 // A number of tenths as short as it reads: "12" for 12.0, ".5" and "-.5" without the zero
@@ -380,29 +385,70 @@ void beginExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecord
     faceRecords.collecting = 1;
 }
 
+namespace {
+
+// What the polygon work of an export takes, at the least, for each face record: its triangle,
+// box, ranks and grid entries, and its visible part, cut, as the library holds it.
+constexpr size_t kBytesPerRecord = 512;
+
+// The memory an export may take where its owner set no budget: half of the machine's.
+size_t defaultBudget() {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0) return size_t(1) << 32;
+    return size_t(pages) / 2 * size_t(size);
+}
+
+// The polygon work: every face less what hides it, the shadows, the groups and the pieces'
+// text. 0 when memory ran out on the way.
+int layOutPieces(ExactExport& x, std::vector<FaceRecord>& records, int columns, int rows) {
+    try {
+        harmoniseFaces(records);
+        assignGroups(x, records);
+        buildGrid(x, records, columns, rows);
+        hideSurfaces(x, records, columns, rows);
+        if (x.outOfMemory.load()) return 0;
+        x.groupRegion.resize(x.spans.size());
+        x.groupsUnited = 0;
+        for (int m = 0; m < kExactMeshes && !x.outOfMemory.load(); ++m) {
+            layOutShadow(x, records, m, columns, rows);
+            x.shadowSeenBounds[m] = boundsOf(x.shadowSeen[m]);
+            exactProgress(x, kHiddenShare + kShadowShare * double(m + 1) / kExactMeshes);
+        }
+        if (x.outOfMemory.load()) return 0;
+        finishGroups(x, records);
+        if (x.outOfMemory.load()) return 0;
+        writePieces(x, columns, rows);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return !x.outOfMemory.load();
+}
+
+} // namespace
+
 void writeExactExport(ExactExport& x, SvgWriter& writer, FaceRecords& faceRecords,
                       const int32_t* ambientColour) {
     for (int ch = 0; ch < 3; ++ch) x.frame.ambient[ch] = ambientColour[ch];
     x.exportState = writer.exportState;
+    x.outOfMemory.store(0);
     faceRecords.collecting = 0;
-    const std::vector<FaceRecord>& records = faceRecords.records;
+    std::vector<FaceRecord>& records = faceRecords.records;
     const int columns = std::max(1, (x.frame.width + kCellSize - 1) / kCellSize);
     const int rows = std::max(1, (x.frame.height + kCellSize - 1) / kCellSize);
-    harmoniseFaces(faceRecords.records);
-    assignGroups(x, records);
-    buildGrid(x, records, columns, rows);
-    hideSurfaces(x, records, columns, rows);
-    x.groupRegion.resize(x.spans.size());
-    x.groupsUnited = 0;
-    for (int m = 0; m < kExactMeshes; ++m) {
-        layOutShadow(x, records, m, columns, rows);
-        x.shadowSeenBounds[m] = boundsOf(x.shadowSeen[m]);
+    // A frame whose cuts would take more than the budget is refused before any is made, as is
+    // one whose cuts ran out of memory: the export fails as a full disk fails it, its file
+    // removed and one line said (the writer's "Cannot allocate memory").
+    const size_t budget = x.memoryBudget ? x.memoryBudget : defaultBudget();
+    const bool fits = records.size() <= budget / kBytesPerRecord;
+    if (!fits || !layOutPieces(x, records, columns, rows)) {
+        if (writer.error == 0) writer.error = ENOMEM;
+        records.clear();
+        exactProgress(x, 1.0);
+        return;
     }
-    finishGroups(x, records);
-    writePieces(x, columns, rows);
-
     size_t g = 0;
     for (int m = 0; m < kExactMeshes; ++m)
         if (x.frame.meshes[m].drawn) writeMeshLayer(x, writer, x.frame.meshes[m], g);
-    faceRecords.records.clear();
+    records.clear();
+    exactProgress(x, 1.0);
 }

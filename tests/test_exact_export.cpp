@@ -2,17 +2,24 @@
 // document read as text, and rendered by rsvg-convert and held against the frame it came from.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <polyclipping/clipper.hpp>
 
+#include "core/drawing.h"
 #include "exact_fixtures.h"
 #include "picture.h"
 #include "raster/face_record.h"
@@ -670,6 +677,44 @@ TEST(ExactExportPlane, SilhouetteAndCentroidAreTheFramesAtEverySize) {
             EXPECT_NEAR((drawn.area - frame.area) / frame.outline, 0.0, 0.05) << at;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the exact form's progress hook was told.
+void noteProgress(void* user, double done) {
+    static_cast<std::vector<double>*>(user)->push_back(done);
+}
+
+// The exact export's work as its owner sees it: the hook hears the share done rising to 1,
+// and a frame whose cuts would take more memory than the budget is refused, the document not
+// written and the reason the system's own for memory that ran out.
+TEST(ExactExportWork, ProgressRisesToTheEndAndABudgetRefuses) {
+    std::unique_ptr<WorldView> view(new WorldView());
+    ASSERT_EQ(startWorldScene(*view, (std::string(QMV_SOURCE_DIR) + "/examples/demo").c_str(),
+                              "demo.txt", 320, 240),
+              1);
+    std::vector<double> shares;
+    view->exact.progress = noteProgress;
+    view->exact.progressUser = &shares;
+    const DrawingForm exact{false, false, false, true};
+    std::string bytes, reason;
+    const int fd = memfd_create("exact-work", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(drawExportIntoMemory(*view, fd, exact, 5000.0, stderr, bytes, reason), 1) << reason;
+    EXPECT_NE(bytes.find("<path "), std::string::npos);
+    ASSERT_GE(shares.size(), 3u);
+    for (size_t i = 1; i < shares.size(); ++i) EXPECT_GE(shares[i], shares[i - 1]) << i;
+    EXPECT_GT(shares.front(), 0.0);
+    EXPECT_EQ(shares.back(), 1.0);
+
+    // A budget below one record's share: refused before any cut.
+    view->exact.memoryBudget = 1;
+    EXPECT_EQ(drawExportIntoMemory(*view, fd, exact, 5000.0, stderr, bytes, reason), 0);
+    EXPECT_EQ(reason, std::strerror(ENOMEM));
+    close(fd);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ FrameBytes drawOnce(ViewerState& s, const Look& look) {
     if (look.exports) {
         // Every frame takes the first free number, the previous file being removed.
         s.exportNumber = 0;
-        if (openExport(s, false, false, false, true) != 1) return out;
+        if (openExport(s, false, false, false, look.exact) != 1) return out;
         if (look.exact)
             beginExactExport(s.view.exact, s.view.writer, s.view.render.records,
                              s.view.render.screenWidth, s.view.render.screenHeight,
