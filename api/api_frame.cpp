@@ -15,10 +15,12 @@ int qmvRenderFrame(QmvWorld* world, uint32_t* pixels, int width, int height, int
         return failWith(w, "the pixels are %d x %d, the frame %d x %d", width, height, w.width,
                         w.height);
     if (stride < width) return failWith(w, "stride %d is less than the width %d", stride, width);
-    prepareFrame(w);
+    if (!prepareFrame(w)) return 0;
     WorldView& s = w.view;
     s.facingForEveryMesh = w.facingAll;
+    // Drawing says nothing: no messages to hold, and a steady loop allocates nothing.
     drawFrame(s, 0.0);
+    w.frameDrawn = 1;
     const uint32_t* from = s.render.frameBuffer;
     for (int y = 0; y < height; ++y) {
         uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);

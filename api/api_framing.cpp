@@ -1,40 +1,50 @@
 // api_framing.cpp: the models laid out in a row and the camera placed as qmvector-render does,
-// or the camera placed by hand.
+// over the series asked for, or the camera placed by hand; the animation frame shown.
 #include <string>
 #include <vector>
 
 #include "api/api_world.h"
-#include "assets/mesh_loader.h"
-#include "assets/world.h"
+#include "assets/scene.h"
 #include "core/framing.h"
 #include "core/limits.h"
 #include "core/names.h"
+#include "core/world.h"
 #include "math/vecmath.h"
-#include "platform/file_io.h"
 #include "qmvector/qmvector.h"
 
 namespace {
 
-// A model's box after the turn, from the positions its file gives (before any scale).
-int fileBox(QmvWorld& w, const std::string& path, float yawDegrees, Box& box) {
-    // The texture folder in the viewer's form, '\' separators, as the load dispatch builds it.
-    std::string folder = path.substr(0, path.rfind('/') + 1);
-    toBackslashes(folder.data());
+// A model's box after the turn, from the positions its file gives (before any scale), as
+// turnedBox takes them from the mesh read.
+Box positionsBox(const std::vector<float>& positions, float yawDegrees) {
     Mesh mesh;
-    TextureCache pictures; // kept only for this read: the world loads the model anew
-    HeldMessages held;
-    holdMessages(held);
-    watchLibraryReads();
-    const int read = readModelFile(mesh, pictures, path, folder.c_str());
-    const std::string said = releaseMessages(held);
-    if (!read) return failWith(w, "%s", said.empty() ? "a model cannot be read" : said.c_str());
-    box = turnedBox(mesh, yawDegrees);
-    return 1;
+    mesh.vertices.resize(positions.size() / 3);
+    for (size_t v = 0; v < mesh.vertices.size(); ++v)
+        for (int c = 0; c < 3; ++c) mesh.vertices[v].position[c] = positions[3 * v + c];
+    return turnedBox(mesh, yawDegrees);
+}
+
+// The scale that brings the row of the models turned by yaw to the framing's size.
+void measureRow(const QmvWorld& w, float yaw, float& scale, float& extent) {
+    std::vector<Box> boxes(w.models.size());
+    for (size_t i = 0; i < w.models.size(); ++i)
+        boxes[i] = positionsBox(w.models[i].positions, yaw);
+    std::vector<Placement> placed;
+    layOutRow(boxes, placed);
+    extent = rowExtent(boxes, placed);
+    scale = rowScale(extent);
 }
 
 } // namespace
 
 extern "C" {
+
+int qmvMeasureRow(const QmvWorld* world, float yaw, float* scale, float* rowExtent) {
+    if (!world || !scale || !rowExtent || world->models.empty()) return 0;
+    if (!(yaw >= -1e6f && yaw <= 1e6f)) return 0;
+    measureRow(*world, yaw, *scale, *rowExtent);
+    return 1;
+}
 
 int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float fov) {
     if (!handle) return 0;
@@ -47,50 +57,67 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
     if (fov != 0 && !(fov >= kMinFovDegrees && fov <= kMaxFovDegrees))
         return failWith(w, "field of view %g is outside %g to %g degrees", fov, kMinFovDegrees,
                         kMaxFovDegrees);
-    // The scene's field of view is the tangent form of the f line; 0 keeps qmvector-render's.
-    const SceneLook defaults;
-    const float view = fov == 0 ? defaults.fov : fovFromDegrees(fov);
     if (!(yaw >= -1e6f && yaw <= 1e6f)) return failWith(w, "yaw %g is not a usable angle", yaw);
+    watchLibraryReads();
+    // The scene's field of view is the tangent form of the f line; 0 keeps qmvector-render's.
+    w.look.fov = fov == 0 ? SceneLook{}.fov : fovFromDegrees(fov);
 
     // The files' own extent decides the scale that brings the row to kRowSize.
-    std::vector<Box> boxes(w.models.size());
-    for (size_t i = 0; i < w.models.size(); ++i)
-        if (!fileBox(w, w.models[i], yaw, boxes[i])) return 0;
-    std::vector<Placement> placed;
-    layOutRow(boxes, placed);
-    const float scale = rowScale(rowExtent(boxes, placed));
+    measureRow(w, yaw, w.scale, w.rowExtent);
 
-    // The world anew, every model read at that scale.
-    const std::vector<std::string> models = w.models;
+    // The world anew, every model read at that scale; each that cannot be is told.
     resetToRenderDefaults(w);
     World& world = w.view.world;
-    setWorldFieldOfView(world, view);
-    const std::vector<std::string> names = plainModelNames(models);
+    std::vector<std::string> paths;
+    for (const RowModel& m : w.models) paths.push_back(m.path);
+    const std::vector<std::string> names = plainModelNames(paths);
     HeldMessages held;
-    holdMessages(held);
-    watchLibraryReads();
-    for (size_t i = 0; i < models.size(); ++i) {
-        if (!addWorldMesh(world, models[i].c_str(), sceneValue(scale))) {
-            const std::string said = releaseMessages(held);
-            w.models.clear();
-            return failWith(w, "%s", said.empty() ? "a model cannot be read" : said.c_str());
+    holdMessages(held, w);
+    int all = 1;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const int index = world.meshCount;
+        const std::string& text = w.models[i].objText;
+        if (!addWorldMesh(world, paths[i].c_str(), sceneValue(w.scale),
+                          text.empty() ? nullptr : &text)) {
+            all = 0;
+            continue;
         }
-        world.meshes[i].fileName = names[i];
+        world.meshes[index].fileName = names[i];
     }
-    releaseMessages(held);
+    printSceneInfo(world.scene);
+    const std::string said = releaseMessages(held);
+    if (!all) {
+        resetToRenderDefaults(w);
+        return failWithMessages(w, said, "a model cannot be read");
+    }
 
-    // One still frame, the front faces drawn, qmvector-render's light.
+    // One still frame, the faces the cull leaves drawn, the row's light, the whole series in
+    // view.
     const FramingSettings settings{
-        w.width, w.height,  w.mode,
-        pitch,   yaw,       zoom,
-        view,    kCullBack, {defaults.light[0], defaults.light[1], defaults.light[2]},
-        1,       1};
-    float eye[3];
-    frameModels(world, settings, eye);
+        w.width,    w.height, w.mode,
+        pitch,      yaw,      zoom,
+        w.look.fov, w.cull,   {w.look.light[0], w.look.light[1], w.look.light[2]},
+        w.frames,   w.every};
+    frameModels(world, settings, w.eye);
     for (int i = 0; i < world.meshCount; ++i) world.meshes[i].animFrame = 0;
-    w.models = models;
+    w.pitch = pitch;
+    w.yaw = yaw;
+    w.zoom = zoom;
+    w.fovDegrees = fov;
     w.facingAll = 1;
-    w.frameReady = 0;
+    w.view.facingForEveryMesh = 1;
+    w.framed = 1;
+    settingsChanged(w);
+    return 1;
+}
+
+int qmvGetFraming(const QmvWorld* world, QmvFraming* framing) {
+    if (!world || !framing) return 0;
+    if (!world->framed) return 0;
+    for (int k = 0; k < 3; ++k) framing->eye[k] = world->eye[k];
+    framing->scale = world->scale;
+    framing->rowExtent = world->rowExtent;
+    framing->fov = world->look.fov;
     return 1;
 }
 
@@ -100,10 +127,32 @@ int qmvPlaceCamera(QmvWorld* world, float x, float y, float z, float yaw, float 
     for (float v : values)
         if (!(v >= -1e30f && v <= 1e30f))
             return failWith(*world, "the camera's values must be finite");
+    // Unframed models are framed first, so that the camera placed stays where it is put.
+    if (!prepareFrame(*world)) return 0;
     if (!setWorldCamera(world->view.world, yaw, pitch, x, y, z))
         return failWith(*world, "the camera cannot be placed there");
-    world->frameReady = 0;
+    settingsChanged(*world);
     return 1;
+}
+
+int qmvSetAnimationFrame(QmvWorld* world, int index) {
+    if (!world) return 0;
+    if (index < 0 || index >= QMV_MAX_FRAMES * 100)
+        return failWith(*world, "animation frame %d is outside 0 to %d", index,
+                        QMV_MAX_FRAMES * 100 - 1);
+    if (!prepareFrame(*world)) return 0;
+    World& w = world->view.world;
+    for (int i = 0; i < w.meshCount; ++i)
+        w.meshes[i].animFrame =
+            static_cast<float>(exportFrame(index, world->every, w.meshes[i].totalFrames));
+    world->frameDrawn = 0;
+    return 1;
+}
+
+int qmvAnimationLength(const QmvWorld* world, int index) {
+    if (!world || index < 0 || index >= world->view.world.meshCount) return 0;
+    const Mesh& m = world->view.world.meshes[index];
+    return m.jointCount == 0 || m.totalFrames <= 1 ? 0 : m.totalFrames;
 }
 
 } // extern "C"

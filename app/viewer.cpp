@@ -7,18 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "app/commands.h"
 #include "app/overlay.h"
 #include "app/stats.h"
-#include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
+#include "core/mesh_loader.h"
 #include "math/colour.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
 #include "platform/resources.h"
 #include "platform/window.h"
+#include "raster/lighting.h"
 #include "raster/render_context.h"
 #include "raster/render_mesh.h"
 #include "raster/render_mode.h"

@@ -8,8 +8,8 @@
 #include "assets/mesh.h"
 #include "assets/scene.h"
 #include "assets/texture_cache.h"
-#include "assets/world.h"
 #include "core/frame.h"
+#include "core/world.h"
 #include "math/camera.h"
 #include "platform/file_io.h"
 

@@ -1,17 +1,11 @@
-// image.h: the picture record shared by textures, the glyph sheet and the logo, and the size
-// limits every decoder applies to it.
+// image.h: the picture record (platform/image.h) and the size limits every decoder applies
+// to it.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-// width x height pixels 0xAARRGGBB; the first stored row is the bottom row of the picture.
-struct Image {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint32_t> pixels;
-};
+#include "platform/image.h"
 
 // Largest picture a decoder accepts: a texture is shrunk to at most 4096 x 4096 anyway, and
 // a header that claims more describes a broken or hostile file, not a texture.

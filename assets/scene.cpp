@@ -16,8 +16,9 @@
 
 namespace {
 
-// The reader's diagnostic lines go to standard output while this is on.
-int sceneVerbose = 1;
+// The reader's diagnostic lines go to the diagnostics stream; a program that wants none of them
+// drops that stream (platform/report.h), so the reader itself always writes them.
+constexpr bool kSceneVerbose = true;
 
 // An object's type word is kept in this many bytes, terminator included; a longer word is
 // cut off. The rest of a keyword's line and a mesh file name are kept whole.
@@ -37,7 +38,7 @@ enum LineUse : uint8_t {
 };
 
 __attribute__((format(printf, 1, 2))) void info(const char* format, ...) {
-    if (!sceneVerbose) return;
+    if (!kSceneVerbose) return;
     va_list args;
     va_start(args, format);
     diagnosticV(format, args);

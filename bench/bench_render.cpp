@@ -17,14 +17,14 @@
 #include <string>
 #include <thread>
 
-#include "assets/mesh_loader.h"
 #include "bench/bench_scenes.h"
 #include "bench/llvmpipe.h"
 #include "core/frame.h"
+#include "core/mesh_loader.h"
 #include "platform/file_io.h"
+#include "platform/parallel_passes.h"
 #include "platform/worker_pool.h"
 #include "raster/render_context.h"
-#include "platform/parallel_passes.h"
 #include "svg/svg_writer.h"
 
 namespace {

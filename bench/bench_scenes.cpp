@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "anim/transform.h"
-#include "assets/mesh_loader.h"
 #include "core/frame.h"
+#include "core/mesh_loader.h"
 #include "raster/render_context.h"
 #include "svg/svg_writer.h"
 #include "tests/ms3d_builder.h"

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "assets/texture_cache.h"
 #include "core/frame.h"
 #include "platform/file_io.h"
 #include "raster/face_record.h"
+#include "raster/lighting.h"
 #include "raster/render_context.h"
 #include "raster/render_mesh.h"
 #include "raster/render_mode.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "assets/world.h"
+#include "core/world.h"
 #include "raster/render_context.h"
 #include "svg/exact_export.h"
 #include "svg/svg_writer.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "raster/lighting.h"
 #include "anim/skeleton.h"
 #include "anim/transform.h"
-#include "assets/world.h"
+#include "core/world.h"
 #include "math/camera.h"
 #include "math/vecmath.h"
+#include "raster/lighting.h"
 
 Box emptyBox() {
     return Box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};

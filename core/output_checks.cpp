@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/names.h"
 #include "platform/file_io.h"
-#include "render/render_options.h"
 
 namespace {
 

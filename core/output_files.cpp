@@ -17,15 +17,6 @@
 
 #include "platform/file_io.h"
 
-std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    // The working folder, with the separator makeWorkingDir puts after it in the viewer's form.
-    std::string folder = makeWorkingDir();
-    if (folder.empty()) return path;
-    folder.back() = '/';
-    return folder + path;
-}
-
 namespace {
 
 std::string folderOf(const std::string& path) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+
 enum OutputKind {
     kOutputFile,     // a regular file, new or replaced
     kOutputStream,   // a character or block device, or a FIFO: written into, never replaced
@@ -69,5 +71,3 @@ int writeAll(int fd, const std::string& bytes, std::string& reason);
 
 // Reads a whole file; 0 with reason set.
 int readWholeFile(const std::string& path, std::string& bytes, std::string& reason);
-// The path made absolute against the working folder.
-std::string absolutePath(const std::string& path);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "assets/png_writer.h"
+#include "platform/png_writer.h"
 
 int transparentPng(const uint32_t* frame, const float* depth, int width, int height,
                    uint32_t background, std::string& bytes) {

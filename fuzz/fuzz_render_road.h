@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "raster/lighting.h"
 #include "anim/transform.h"
 #include "assets/mesh.h"
-#include "assets/mesh_loader.h"
 #include "assets/scene.h"
 #include "assets/texture_cache.h"
 #include "core/frame.h"
+#include "core/mesh_loader.h"
 #include "fuzz_scratch.h"
 #include "math/camera.h"
+#include "raster/lighting.h"
 #include "raster/render_context.h"
 #include "raster/render_mesh.h"
 #include "raster/render_mode.h"

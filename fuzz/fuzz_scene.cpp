@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "raster/lighting.h"
 #include "anim/transform.h"
-#include "assets/mesh_loader.h"
 #include "assets/scene.h"
 #include "assets/texture_cache.h"
+#include "core/mesh_loader.h"
 #include "fuzz_scratch.h"
 #include "math/camera.h"
 #include "math/colour.h"
+#include "raster/lighting.h"
 #include "raster/render_context.h"
 #include "raster/render_mesh.h"
 #include "svg/svg_writer.h"

@@ -23,6 +23,34 @@ std::string hostPath(const char* path) {
     return host;
 }
 
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    // The working folder, with the separator makeWorkingDir puts after it in the viewer's form.
+    std::string folder = makeWorkingDir();
+    if (folder.empty()) return path;
+    folder.back() = '/';
+    return folder + path;
+}
+
+namespace {
+
+bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+bool samePlace(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sameEntry(sa, sb);
+    const std::string pa = absolutePath(a), pb = absolutePath(b);
+    const size_t ca = pa.rfind('/'), cb = pb.rfind('/');
+    if (pa.compare(ca + 1, std::string::npos, pb, cb + 1, std::string::npos) != 0) return false;
+    const std::string fa = pa.substr(0, ca + 1), fb = pb.substr(0, cb + 1);
+    if (stat(fa.c_str(), &sa) == 0 && stat(fb.c_str(), &sb) == 0) return sameEntry(sa, sb);
+    return fa == fb;
+}
+
 void toBackslashes(char* text) {
     for (; *text; ++text)
         if (*text == '/') *text = '\\';

@@ -11,6 +11,11 @@ struct stat;
 std::string hostPath(const char* path);
 // The same into out, which keeps its storage.
 void hostPathInto(const char* path, std::string& out);
+// A host path made absolute against the working folder.
+std::string absolutePath(const std::string& path);
+// Whether two host paths name one place, however each reaches it ("./", "..", links): the
+// same file where both exist, else the same name in the same folder.
+bool samePlace(const std::string& a, const std::string& b);
 // The viewer's form of a host path, in place: every `/` becomes `\`.
 void toBackslashes(char* text);
 // fopen on the host form of path.

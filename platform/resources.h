@@ -1,7 +1,7 @@
 // resources.h: the bitmaps built into the program, turned into Images.
 #pragma once
 
-#include "assets/image.h"
+#include "platform/image.h"
 
 enum ResourceId {
     kResGlyphSheet = 101,

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "assets/png_writer.h"
 #include "platform/file_io.h"
 #include "platform/help.h"
 #include "platform/input_state.h"
+#include "platform/png_writer.h"
 #include "platform/report.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"

@@ -1,7 +1,7 @@
 // render_main.cpp: qmvector-render's entry point: the command line read, then one render run.
 #include <cstdio>
 
-#include "platform/parallel_passes.h"
+#include "qmvector/qmvector.h"
 #include "render/render_batch.h"
 #include "render/render_job.h"
 #include "render/render_options.h"
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         printRenderVersion();
         return 0;
     }
-    if (options.jobs > 0) setRowBandWorkers(options.jobs);
+    if (options.jobs > 0) qmvSetThreads(options.jobs);
     if (options.each) return renderEach(options);
     return renderModels(options);
 }

@@ -49,8 +49,8 @@ bool hexColour(const std::string& text, uint32_t& out) {
 bool frameSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find_first_of("xX");
     if (x == std::string::npos) return false;
-    return wholeInt(text.substr(0, x), kMinWidth, kMaxSide, width) &&
-           wholeInt(text.substr(x + 1), kMinHeight, kMaxSide, height);
+    return wholeInt(text.substr(0, x), QMV_MIN_WIDTH, QMV_MAX_SIDE, width) &&
+           wholeInt(text.substr(x + 1), QMV_MIN_HEIGHT, QMV_MAX_SIDE, height);
 }
 
 bool lightPosition(const std::string& text, float light[3]) {
@@ -66,6 +66,12 @@ bool lightPosition(const std::string& text, float light[3]) {
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) return false;
     for (int k = 0; k < 3; ++k) light[k] = v[k];
     return true;
+}
+
+// Whether name ends in extension (".svg"), letters compared without regard to case.
+bool endsWithExtension(const std::string& name, const char* extension) {
+    const size_t n = std::strlen(extension);
+    return name.size() >= n && nameContains(name.substr(name.size() - n), extension);
 }
 
 // Long-only options get codes above every character.
@@ -208,7 +214,7 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             yawGiven = true;
             break;
         case kOptPitch:
-            if (!finiteFloat(v, o.pitch) || std::fabs(o.pitch) > kMaxPitch)
+            if (!finiteFloat(v, o.pitch) || std::fabs(o.pitch) > QMV_MAX_PITCH)
                 return bad("an angle from -89 to 89 degrees");
             pitchGiven = true;
             break;
@@ -226,19 +232,19 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             else if (v == "right")
                 viewYaw = -90;
             else if (v == "top")
-                viewYaw = 0, viewPitch = kMaxPitch;
+                viewYaw = 0, viewPitch = QMV_MAX_PITCH;
             else
                 return bad("front, back, left, right or top");
             break;
         case kOptFov: {
             float degrees = 0;
-            if (!finiteFloat(v, degrees) || degrees < kMinFovDegrees || degrees > kMaxFovDegrees)
+            if (!finiteFloat(v, degrees) || degrees < QMV_MIN_FOV || degrees > QMV_MAX_FOV)
                 return bad("a field of view from 10 to 120 degrees");
-            o.fov = fovFromDegrees(degrees);
+            o.fovDegrees = degrees;
             break;
         }
         case kOptZoom:
-            if (!finiteFloat(v, o.zoom) || o.zoom < kMinZoom || o.zoom > kMaxZoom)
+            if (!finiteFloat(v, o.zoom) || o.zoom < QMV_MIN_ZOOM || o.zoom > QMV_MAX_ZOOM)
                 return bad("a zoom factor from 0.1 to 10");
             break;
         case kOptAmbient:
@@ -259,20 +265,21 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             break;
         case kOptCull:
             if (v == "back")
-                o.cull = kCullBack;
+                o.cull = QMV_CULL_BACK;
             else if (v == "none")
-                o.cull = kCullNone;
+                o.cull = QMV_CULL_NONE;
             else if (v == "front")
-                o.cull = kCullFront;
+                o.cull = QMV_CULL_FRONT;
             else
                 return bad("none, back or front");
             break;
         case kOptFrames:
-            if (!wholeInt(v, 1, kMaxFrameCount, o.frames)) return bad("a count from 1 to 10000");
+            if (!wholeInt(v, 1, QMV_MAX_FRAMES, o.frames)) return bad("a count from 1 to 10000");
             framesGiven = true;
             break;
         case kOptEvery:
-            if (!wholeInt(v, 1, kMaxEvery, o.every)) return bad("a frame step from 1 to 1000000");
+            if (!wholeInt(v, 1, QMV_MAX_EVERY, o.every))
+                return bad("a frame step from 1 to 1000000");
             everyGiven = true;
             break;
         case kOptBackground:
@@ -357,8 +364,9 @@ bool writesSvg(const RenderOptions& o) {
 
 std::string frameFileName(const std::string& name, const char* extension, int index, int count) {
     if (count <= 1) return name;
-    const std::string stem =
-        hasExtension(name, extension) ? name.substr(0, name.size() - std::strlen(extension)) : name;
+    const std::string stem = endsWithExtension(name, extension)
+                                 ? name.substr(0, name.size() - std::strlen(extension))
+                                 : name;
     char number[16];
     std::snprintf(number, sizeof number, "%.4d", index);
     return stem + number + extension;

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/framing.h"
-#include "core/limits.h"
-#include "core/names.h"
+#include "qmvector/qmvector.h"
 
 enum RenderAction { kActionRender, kActionHelp, kActionVersion };
 
@@ -23,16 +21,15 @@ struct RenderOptions {
     float pitch = 20.0f;
     bool wireframe = false; // the writer's wireframe form, as SHIFT at the v key
     bool painter = false;   // the v key's form of the SVG instead of the exact form (e)
-    int cull = kCullBack;
+    int cull = QMV_CULL_BACK;
     int frames = 1;
     int every = 1;
     uint32_t background = 0xffffff;
     bool backgroundGiven = false;
     uint32_t shadow = 0x7a7a86;
     float light[3] = {-1.0f, 4.0f, 1.5f};
-    // The scene's field of view as its f line takes it: the half-width tangent is fov / 90,
-    // so 40 is a horizontal angle of about 48 degrees (2 atan (40 / 90)).
-    float fov = 40.0f;
+    // The horizontal field of view in degrees; 0 for the framing's own, about 48 degrees.
+    float fovDegrees = 0.0f;
     float zoom = 1.0f;        // the share of the frame the models take, times 0.9
     float ambient = 0.3f;     // grey level 0 to 1 that faces turned from the light keep
     bool transparent = false; // the PNG's background left transparent

@@ -309,3 +309,59 @@ TEST(Api, TheHostsStandardOutputStaysItsOwn) {
     EXPECT_EQ(std::string(text, size), "Scene info: fov 60.000000\n");
     std::free(text);
 }
+
+namespace {
+
+// A unit cube standing on y = 0, its faces as quads counter-clockwise seen from outside, and
+// the same numbers as an OBJ file writes them: a mesh of arrays is the mesh of that file.
+const float kCubePositions[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
+                                0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
+const int32_t kCubeQuads[] = {0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4,
+                              2, 3, 7, 6, 1, 2, 6, 5, 0, 4, 7, 3};
+const char kCubeObj[] = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                        "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 1 5 8 4\n";
+
+std::string drawingOf(QmvWorld* world, const std::string& path, int form) {
+    EXPECT_TRUE(qmvWriteSvg(world, path.c_str(), form)) << qmvLastError(world);
+    return testutil::readFile(path);
+}
+
+} // namespace
+
+TEST(Api, AMeshOfArraysIsTheMeshOfItsObjFile) {
+    const std::string dir = testutil::makeTempDir();
+    testutil::writeFile(dir + "/cube.obj", kCubeObj);
+    WorldHandle file, arrays;
+    for (QmvWorld* w : {file.world, arrays.world}) ASSERT_TRUE(qmvSetFrameSize(w, 320, 240));
+    ASSERT_TRUE(qmvLoadModel(file.world, (dir + "/cube.obj").c_str()));
+    ASSERT_TRUE(qmvAddMesh(arrays.world, "cube.obj", kCubePositions, 8, kCubeQuads, 6, 4, nullptr))
+        << qmvLastError(arrays.world);
+    for (int form : {QMV_SVG_EXACT, QMV_SVG_PAINTER}) {
+        const std::string a = drawingOf(file.world, dir + "/a.svg", form);
+        const std::string b = drawingOf(arrays.world, dir + "/b.svg", form);
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == b) << "form " << form;
+    }
+    // What cannot be a mesh is refused, each with its reason, and nothing is added.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float bad[] = {0, 0, 0, nan, 0, 0, 1, 1, 0};
+    const int32_t triangle[] = {0, 1, 2}, beyond[] = {0, 1, 3};
+    struct Case {
+        const float* positions;
+        const int32_t* faces;
+        int corners;
+        const char* said;
+    } refused[] = {
+        {bad, triangle, 3, "vertex 1 is not a finite position"},
+        {kCubePositions, beyond, 3, "face 0 names vertex 3 of 3"},
+        {kCubePositions, triangle, 5, "faces of 5 corners"},
+    };
+    for (const Case& c : refused) {
+        WorldHandle h;
+        EXPECT_EQ(qmvAddMesh(h.world, "t.obj", c.positions, 3, c.faces, 1, c.corners, nullptr), 0);
+        EXPECT_NE(std::string(qmvLastError(h.world)).find(c.said), std::string::npos)
+            << qmvLastError(h.world);
+        EXPECT_EQ(qmvFrameModels(h.world, 20, 30, 1, 0), 0);
+    }
+}

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
+#include "core/mesh_loader.h"
 #include "ms3d_builder.h"
 #include "test_util.h"
 #include "tests/viewer_fixture.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "assets/assimp_reader.h"
-#include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
 #include "bmp_builder.h"
+#include "core/mesh_loader.h"
 #include "math/vecmath.h"
 #include "picture.h"
 #include "platform/file_io.h"

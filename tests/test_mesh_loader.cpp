@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "assets/mesh_loader.h"
 #include "assets/texture_cache.h"
 #include "bmp_builder.h"
+#include "core/mesh_loader.h"
 #include "ms3d_builder.h"
 #include "platform/file_io.h"
 #include "raster/render_mesh.h"

@@ -12,11 +12,11 @@
 #include <png.h>
 
 #include "assets/image_readers.h"
-#include "assets/mesh_loader.h"
 #include "assets/png_reader.h"
 #include "assets/texture_cache.h"
 #include "assets/tga_reader.h"
 #include "bmp_builder.h"
+#include "core/mesh_loader.h"
 #include "ms3d_builder.h"
 #include "platform/file_io.h"
 #include "test_util.h"

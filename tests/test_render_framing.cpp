@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "raster/lighting.h"
 #include "core/framing.h"
 #include "core/svg_layers.h"
 #include "math/camera.h"
 #include "math/vecmath.h"
+#include "raster/lighting.h"
 #include "raster/render_context.h"
 #include "render/render_job.h"
 #include "render/render_options.h"
@@ -366,7 +366,7 @@ TEST(RenderOptionsTest, ViewFovZoomAmbient) {
     RenderOptions o;
     std::string error;
     ASSERT_EQ(parse({"a.obj"}, o, error), 1);
-    EXPECT_EQ(o.fov, 40.0f);
+    EXPECT_EQ(o.fovDegrees, 0.0f); // the framing's own, f 40
     EXPECT_EQ(o.zoom, 1.0f);
     EXPECT_EQ(o.ambient, 0.3f);
     EXPECT_FALSE(o.transparent);
@@ -375,7 +375,8 @@ TEST(RenderOptionsTest, ViewFovZoomAmbient) {
                     o, error),
               1)
         << error;
-    EXPECT_NEAR(o.fov, 90.0f, 1e-4f); // tan 45 degrees is 1
+    EXPECT_EQ(o.fovDegrees, 90.0f);
+    EXPECT_NEAR(fovFromDegrees(o.fovDegrees), 90.0f, 1e-4f); // tan 45 degrees is 1
     EXPECT_EQ(o.zoom, 2.5f);
     EXPECT_EQ(o.ambient, 0.0f);
     EXPECT_TRUE(o.transparent);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "raster/lighting.h"
 #include "anim/transform.h"
-#include "assets/mesh_loader.h"
 #include "assets/scene.h"
 #include "assets/texture_cache.h"
+#include "core/mesh_loader.h"
 #include "math/camera.h"
+#include "raster/lighting.h"
 #include "raster/render_mesh.h"
 #include "raster/render_mode.h"
 #include "raster_fixture.h"

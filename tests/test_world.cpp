@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/viewer.h"
-#include "assets/world.h"
+#include "core/world.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
 #include "test_util.h"

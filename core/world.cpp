@@ -1,11 +1,11 @@
 // world.cpp: a world loaded from a scene file in a given folder, or built in code one mesh and
 // one setting at a time.
-#include "assets/world.h"
+#include "core/world.h"
 
 #include <cstdio>
 
 #include "anim/transform.h"
-#include "assets/mesh_loader.h"
+#include "core/mesh_loader.h"
 #include "math/colour.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
@@ -97,7 +97,7 @@ int loadWorldScene(World& world, const char* folder, const char* sceneFileName) 
     return 1;
 }
 
-int addWorldMesh(World& world, const char* path, float scale) {
+int addWorldMesh(World& world, const char* path, float scale, const std::string* objText) {
     if (!path || world.meshCount >= kMaxMeshes) return 0;
     SceneObject object{};
     object.scale = scale;
@@ -105,8 +105,12 @@ int addWorldMesh(World& world, const char* path, float scale) {
     world.meshes[i] = Mesh{};
     // No folder: a relative path, its MTL file and its maps are found from the working
     // directory, and every message names them as the caller wrote them.
-    if (!loadMesh(world.meshes[i], world.textures, "", path, object,
-                  sceneColour(world.scene.shadowCol), world.meshesNumbered)) {
+    const uint32_t shadow = sceneColour(world.scene.shadowCol);
+    const int loaded = objText ? loadObjTextMesh(world.meshes[i], world.textures, path, *objText,
+                                                 object, shadow, world.meshesNumbered)
+                               : loadMesh(world.meshes[i], world.textures, "", path, object, shadow,
+                                          world.meshesNumbered);
+    if (!loaded) {
         world.meshes[i] = Mesh{};
         return 0;
     }

@@ -1,5 +1,5 @@
 // png_writer.cpp: encodes frames as PNG bytes in memory with libpng's simplified writer.
-#include "assets/png_writer.h"
+#include "platform/png_writer.h"
 
 #include <png.h>
 

@@ -1,7 +1,10 @@
 // mesh_loader.cpp: load dispatch: picks the reader by file name (OBJ, MS3D, or the importer of
 // the other formats), then scales, links the skeleton, weights the vertices, places the mesh
 // and loads five maps per material.
-#include "assets/mesh_loader.h"
+#include "core/mesh_loader.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -175,8 +178,12 @@ int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
     return 0;
 }
 
-int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
-             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount) {
+namespace {
+
+// The load of a model read from the file name names, or from objText when it is given.
+int loadFrom(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
+             const std::string* objText, const SceneObject& sceneObject, uint32_t shadowColour,
+             int32_t& loadCount) {
     mesh.scale = sceneObject.scale;
     mesh.shadowPlaneOffset = sceneObject.shadowPlaneOffset;
     mesh.shadowColour = shadowColour;
@@ -191,7 +198,9 @@ int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
     const std::string textureDir =
         pathInFolder(workingDir, slash == std::string::npos ? "" : copy.substr(0, slash + 1));
 
-    if (!readModelFile(mesh, textures, name, textureDir.c_str())) return 0;
+    if (objText ? !readObjText(mesh, *objText)
+                : !readModelFile(mesh, textures, name, textureDir.c_str()))
+        return 0;
 
     mesh.fileName = slash == std::string::npos ? copy : copy.substr(slash + 1);
 
@@ -207,4 +216,38 @@ int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
     mesh.visible = 1;
     mesh.meshIndex = loadCount++;
     return 1;
+}
+
+} // namespace
+
+int readObjText(Mesh& mesh, const std::string& text) {
+    // The text is read as a file of memory, by the OBJ reader itself, so that a mesh handed
+    // over in arrays is the mesh of an OBJ file holding them.
+    const int fd = memfd_create("qmvector-mesh.obj", MFD_CLOEXEC);
+    if (fd < 0) return 0;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            close(fd);
+            return 0;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int read = readObj(mesh, path.c_str(), "");
+    close(fd);
+    return read;
+}
+
+int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
+             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount) {
+    return loadFrom(mesh, textures, workingDir, name, nullptr, sceneObject, shadowColour,
+                    loadCount);
+}
+
+int loadObjTextMesh(Mesh& mesh, TextureCache& textures, const std::string& name,
+                    const std::string& objText, const SceneObject& sceneObject,
+                    uint32_t shadowColour, int32_t& loadCount) {
+    return loadFrom(mesh, textures, "", name, &objText, sceneObject, shadowColour, loadCount);
 }

@@ -33,8 +33,9 @@ int loadWorldScene(World& world, const char* folder, const char* sceneFileName);
 // Adds the model at path (absolute, or relative to the working directory, as a command-line
 // tool takes it) with its vertices scaled by scale, standing at the origin unturned; its
 // index is the mesh count before the call. 1 when read; 0 (told on standard error) when it
-// cannot be read, or the world holds kMaxMeshes already, and no mesh is added.
-int addWorldMesh(World& world, const char* path, float scale);
+// cannot be read, or the world holds kMaxMeshes already, and no mesh is added. With objText
+// the model is that OBJ text held in memory, path only its name.
+int addWorldMesh(World& world, const char* path, float scale, const std::string* objText = nullptr);
 // Takes back the last mesh added: its record, its scene object and its number. 0 when the
 // world holds none.
 int dropLastWorldMesh(World& world);

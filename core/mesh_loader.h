@@ -18,3 +18,10 @@ int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
 // an OBJ or imported model names lie in textureDir. 1 when read.
 int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
                   const char* textureDir);
+// An OBJ model's text held in memory, read as the OBJ reader reads a file of that text (no MTL
+// file, no maps). 1 when read.
+int readObjText(Mesh& mesh, const std::string& text);
+// loadMesh of an OBJ model's text held in memory under the caller's name.
+int loadObjTextMesh(Mesh& mesh, TextureCache& textures, const std::string& name,
+                    const std::string& objText, const SceneObject& sceneObject,
+                    uint32_t shadowColour, int32_t& loadCount);
