@@ -3,6 +3,7 @@
 #   qmvector         (component programs) the programs, their man pages, the completion
 #   libqmvector1     (component library)  the shared library in the multiarch folder
 #   libqmvector-dev  (component dev)      headers, the .so link, CMake package, qmvector.pc
+#   python3-qmvector (component python)   the Python module, where it is built
 # each with its copyright (machine-readable, packaging/debian/copyright) and changelog.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -24,7 +25,11 @@ if(QMV_WINDOW)
 endif()
 # What the packages carry is linked as Debian links its own (dpkg-buildflags' hardening):
 # relocations read-only after start-up, all resolved at load.
-foreach(target ${QMV_PROGRAMS} qmvector_library)
+set(QMV_PACKAGED_TARGETS ${QMV_PROGRAMS} qmvector_library)
+if(QMV_PYTHON_BUILT)
+  list(APPEND QMV_PACKAGED_TARGETS qmvector_python)
+endif()
+foreach(target ${QMV_PACKAGED_TARGETS})
   target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
 endforeach()
 
@@ -118,7 +123,11 @@ install(CODE "
 # told to pass over (packaging/debian/lintian/PACKAGE says why).
 qmv_gzip(${QMV_DEBIAN}/changelog ${QMV_PACKAGING_DIR}/changelog.Debian.gz)
 add_custom_target(package-changelog ALL DEPENDS ${QMV_PACKAGING_DIR}/changelog.Debian.gz)
-foreach(pair programs:qmvector library:libqmvector1 dev:libqmvector-dev)
+set(QMV_PACKAGES programs:qmvector library:libqmvector1 dev:libqmvector-dev)
+if(QMV_PYTHON_BUILT)
+  list(APPEND QMV_PACKAGES python:python3-qmvector)
+endif()
+foreach(pair ${QMV_PACKAGES})
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 component)
   list(GET pair 1 package)
@@ -150,6 +159,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programs library dev)
+if(QMV_PYTHON_BUILT)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(QMV_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
@@ -241,4 +253,24 @@ string(CONCAT CPACK_DEBIAN_DEV_DESCRIPTION
   "\n"
   "This package holds the header qmvector/qmvector.h, the CMake package\n"
   "(find_package(qmvector)) and the pkg-config file qmvector.pc.")
+# The Python module, for Debian's python3 (the version it was built for) and numpy. It links
+# the library, which dpkg-shlibdeps finds in the build but knows no package of: its
+# dependency is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-qmvector)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+if(QMV_PYTHON_BUILT)
+  math(EXPR QMV_PYTHON_NEXT "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "libqmvector1 (= ${QMV_DEBIAN_VERSION}), python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${QMV_PYTHON_NEXT}), python3-numpy")
+endif()
+string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
+  "Python module that draws 3D models and meshes as SVG drawings\n"
+  "The module qmvector draws 3D models as the qmVector viewer does, with its own\n"
+  "software rasteriser: a world loads model files or takes numpy arrays of\n"
+  "vertices and faces (a trimesh or pyvista mesh as it is), and gives its frame\n"
+  "as a numpy array and its exact SVG drawing, only what the frame shows, as a\n"
+  "string or a file.\n"
+  "\n"
+  "${QMV_FORMATS_TEXT}")
 include(CPack)

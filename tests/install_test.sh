@@ -144,7 +144,10 @@ command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb missing: packages not ch
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 libdir=./usr/lib/$multiarch
 debs=()
-for package in qmvector libqmvector1 libqmvector-dev; do
+packages="qmvector libqmvector1 libqmvector-dev"
+# The Python module's package, where the build made the module.
+ls "$BUILD"/python/qmvector*.so >/dev/null 2>&1 && packages="$packages python3-qmvector"
+for package in $packages; do
     deb=$(ls "$WORK"/package/${package}_*.deb 2>/dev/null | head -n 1)
     [ -n "$deb" ] || fail "cpack made no ${package}_*.deb"
     debs+=("$deb")
@@ -179,6 +182,14 @@ for f in ./usr/include/qmvector/qmvector.h ./usr/include/qmvector/version.h $lib
     $libdir/pkgconfig/qmvector.pc; do
     contents libqmvector-dev | grep -qx -- "$f" || fail "libqmvector-dev lacks $f"
 done
+if [ -n "${debs[3]:-}" ]; then
+    contents python3-qmvector | grep -qE '^\./usr/lib/python3/dist-packages/qmvector\.cpython-[0-9]+-.*\.so$' ||
+        fail "python3-qmvector lacks the module in /usr/lib/python3/dist-packages"
+    pydepends=$(dpkg-deb -f "${debs[3]}" Depends)
+    for dep in "libqmvector1 (= " "python3 (>= " python3-numpy; do
+        case "$pydepends" in *"$dep"*) ;; *) fail "python3-qmvector does not depend on $dep: $pydepends" ;; esac
+    done
+fi
 # Each file is in one package only.
 cat "$WORK"/*.contents | grep -v '/$' | sort | uniq -d >"$WORK/twice"
 [ ! -s "$WORK/twice" ] || fail "files in two packages: $(head -n 3 "$WORK/twice")"
