@@ -203,9 +203,13 @@ void registerAll(bool withLlvmpipe) {
             // exports.
             const bool scaling = scene == kSceneTorus70k || scene == kSceneTorus70kX16;
             if ((turning || scaling) && size != 0) continue;
+            // The tori under a low light, in the modes with shadows, where the shadows the frame
+            // cuts are what counts.
+            const bool longShadows = scene == kSceneLongShadows;
             for (int mode = 1; mode <= 10; ++mode)
-                if (scaling ? (mode == 1 || mode == 7)
-                            : (!turning || mode == 1 || mode == 7 || mode == 10)) {
+                if (longShadows ? (mode == 7 || mode == 10)
+                    : scaling   ? (mode == 1 || mode == 7)
+                                : (!turning || mode == 1 || mode == 7 || mode == 10)) {
                     const std::string tail =
                         base.substr(std::strlen("frame")) + "/mode:" + std::to_string(mode);
                     RegisterBenchmark(("frame" + tail).c_str(), frameBenchmark, scene, size, mode,
@@ -215,7 +219,7 @@ void registerAll(bool withLlvmpipe) {
                                       mode, machineCores())
                         ->Unit(ms);
                 }
-            if (!withLlvmpipe || scaling) continue;
+            if (!withLlvmpipe || scaling || longShadows) continue;
             for (int style = 0; style < kLlvmpipeStyleCount; ++style)
                 RegisterBenchmark((base + "/llvmpipe:" + kStyleNames[style]).c_str(),
                                   llvmpipeBenchmark, scene, size, style)
