@@ -58,7 +58,7 @@ struct BandPassStorage {
     std::vector<int32_t> bandRunStarts;
     // The clipped and projected corners of the shadows the frame cuts (screen x, y and 1/z
     // each), taken in blocks by the slot chunks; a shadow that finds no room left is clipped
-    // in each band it reaches. Grows with the largest mesh drawn in bands.
+    // in each band it reaches. Grows with what the cut shadows of a pass ask for.
     std::vector<float> shadowCorners;
     // The frame's bands in the order the workers take them, and the faces each one walks.
     std::vector<int32_t> bandOrder;

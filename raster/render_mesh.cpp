@@ -424,29 +424,39 @@ struct SlotPass {
     bool lightsCorners;
     uint32_t epoch;
     std::atomic<int> nextChunk;
-    // The first of the shadow corners no chunk has taken.
+    // The first of the shadow corners no chunk has taken, and the shadows that found the room
+    // all taken.
     std::atomic<size_t> nextShadowCorners;
+    std::atomic<size_t> shadowsWithoutRoom;
 };
 
-// The room for clipped shadows' corners: this many floats a face of the pass, taken by the
-// chunks this many at a time (a tenth of the faces of a mesh in view are cut by the frame, a
-// third of their shadows).
-constexpr size_t kShadowCornerRoomPerFace = 6, kShadowCornerBlock = 1536;
+// The room for clipped shadows' corners is taken by the chunks this many floats at a time. It
+// grows with what the frame's cut shadows need: a pass whose shadows did not all find room
+// leaves twice the room they asked for to the next pass (a shadow that finds none is clipped
+// in each band it reaches, as before there was room, and gives the same bits). A framed model
+// and its shadows cut by no side of the frame take none.
+constexpr size_t kShadowCornerBlock = 1536;
 constexpr size_t kClippedShadowRoom = 3 * kMaxClippedVertices;
 
-// A chunk's block of the shadow corners: [at, end) not yet used.
+// A chunk's block of the shadow corners: [at, end) not yet used; full once the pass's room is
+// all taken.
 struct ShadowCornerBlock {
     size_t at = 0, end = 0;
+    bool full = false;
 };
 
 // Room for one clipped shadow from the chunk's block, a new block taken when it is used up;
 // null when the pass's room is all taken.
 float* shadowCornerRoom(SlotPass& pass, ShadowCornerBlock& block) {
+    if (block.full) return nullptr;
     if (block.end - block.at < kClippedShadowRoom) {
         std::vector<float>& room = pass.rc->bandPass.shadowCorners;
         const size_t at =
             pass.nextShadowCorners.fetch_add(kShadowCornerBlock, std::memory_order_relaxed);
-        if (at + kShadowCornerBlock > room.size()) return nullptr;
+        if (at + kShadowCornerBlock > room.size()) {
+            block.full = true;
+            return nullptr;
+        }
         block.at = at;
         block.end = at + kShadowCornerBlock;
     }
@@ -510,7 +520,10 @@ bool cornersInside(const MeshDrawFace& f, const ProjectedVertices& projected) {
 void clipShadowOnce(SlotPass& pass, RenderContext& scratch, const MeshDrawFace& f, FaceBands& r,
                     ShadowCornerBlock& block) {
     float* corners = shadowCornerRoom(pass, block);
-    if (!corners) return;
+    if (!corners) {
+        pass.shadowsWithoutRoom.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     const int n = clipAndProjectShadow(
         scratch, f.cornerCount, pass.shadow->viewUp, pass.shadow->shadowPlaneDistance,
         pass.mesh->viewVertices.data(), f.vertexIndex, pass.shadow->projected, corners);
@@ -649,16 +662,19 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         const size_t startsRoom = static_cast<size_t>(chunks) * (static_cast<size_t>(bands) + 2);
         if (rc.bandPass.bandRunStarts.size() < startsRoom)
             rc.bandPass.bandRunStarts.resize(startsRoom);
-        const size_t cornerRoom =
-            castsShadow ? static_cast<size_t>(faceCount) * kShadowCornerRoomPerFace : 0;
-        if (rc.bandPass.shadowCorners.size() < cornerRoom)
-            rc.bandPass.shadowCorners.resize(cornerRoom);
         // The workers' states are made first: the slot pass clips the shadows the frame cuts
         // on them.
         prepareBandStates(rc, workers);
-        SlotPass slots{&rc,   &mesh,  &projected,    &shadow, castsShadow, faceCount,
-                       bands, chunks, lightsCorners, epoch,   {0},         {0}};
+        SlotPass slots{&rc,    &mesh,         &projected, &shadow, castsShadow, faceCount, bands,
+                       chunks, lightsCorners, epoch,      {0},     {0},         {0}};
         runRowBands(workers, &prepareSlots, &slots);
+        if (slots.shadowsWithoutRoom > 0) {
+            std::vector<float>& room = rc.bandPass.shadowCorners;
+            const size_t used = std::min(slots.nextShadowCorners.load(), room.size());
+            const size_t asked = used + slots.shadowsWithoutRoom * kClippedShadowRoom +
+                                 static_cast<size_t>(chunks) * kShadowCornerBlock;
+            room.resize(2 * asked);
+        }
         orderBandsByWork(rc, bands, chunks);
         // A painter export is written, or the exact form's face records collected, in parts by
         // every worker, each part apart and put in the file, or after the frame's records, in
