@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/obj_number.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
 
@@ -107,11 +108,9 @@ int readName(Cursor& c, std::string& name) {
 bool readFloat(Cursor& c, float& out) {
     skipBlanks(c);
     if (atLineEnd(c)) return false;
-    char* stop = nullptr;
-    const float v = std::strtof(c.p, &stop);
+    const char* stop = parseObjFloat(c.p, c.end, out);
     if (stop == c.p) return false;
     c.p = stop;
-    out = v;
     return true;
 }
 
