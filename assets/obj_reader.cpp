@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/obj_number.h"
 #include "platform/file_io.h"
 #include "platform/report.h"
 
@@ -86,13 +87,21 @@ void skipLine(Cursor& c) {
 // longer word is passed over). Returns its kept length, 0 when the line has no more words.
 int readWord(Cursor& c, char* word) {
     skipBlanks(c);
-    int len = 0;
-    while (c.p < c.end && !isSpace(*c.p)) {
-        if (len < kWordSize - 1) word[len++] = *c.p;
-        ++c.p;
-    }
+    const char* start = c.p;
+    while (c.p < c.end && !isSpace(*c.p)) ++c.p;
+    const size_t whole = static_cast<size_t>(c.p - start);
+    const int len = static_cast<int>(whole < kWordSize - 1 ? whole : kWordSize - 1);
+    std::memcpy(word, start, static_cast<size_t>(len));
     word[len] = '\0';
     return len;
+}
+
+// Passes over the next word of the line; false when the line has no more words.
+bool skipWord(Cursor& c) {
+    skipBlanks(c);
+    const char* start = c.p;
+    while (c.p < c.end && !isSpace(*c.p)) ++c.p;
+    return c.p != start;
 }
 
 // The next word of the line, kept whole: a file name is never cut short.
@@ -107,11 +116,9 @@ int readName(Cursor& c, std::string& name) {
 bool readFloat(Cursor& c, float& out) {
     skipBlanks(c);
     if (atLineEnd(c)) return false;
-    char* stop = nullptr;
-    const float v = std::strtof(c.p, &stop);
+    const char* stop = parseObjFloat(c.p, c.end, out);
     if (stop == c.p) return false;
     c.p = stop;
-    out = v;
     return true;
 }
 
@@ -193,17 +200,11 @@ const char* cornerPart(const char* word, int n) {
     return p;
 }
 
+// parseIndex reads no further than kIndexDigits characters and stops at the '/' or the end of
+// the word, neither of them a digit: so the part is read where it lies.
 int32_t partIndex(const char* word, int n) {
     const char* part = cornerPart(word, n);
-    if (!part) return 0;
-    char copy[kIndexDigits + 1];
-    int len = 0;
-    while (len < kIndexDigits && part[len] != '\0' && part[len] != '/') {
-        copy[len] = part[len];
-        ++len;
-    }
-    copy[len] = '\0';
-    return parseIndex(copy);
+    return part ? parseIndex(part) : 0;
 }
 
 // A 1-based index of the file made absolute: a negative one counts back from the entries
@@ -270,7 +271,6 @@ int vertexLineKind(Cursor& c) {
 
 void countObj(const TextFile& file, ObjCounts& out) {
     Cursor c{file.bytes.data(), file.bytes.data() + file.size};
-    char word[kWordSize];
     int64_t currentGroup = -1;
     while (c.p < c.end) {
         const char first = *c.p++;
@@ -285,7 +285,7 @@ void countObj(const TextFile& file, ObjCounts& out) {
         }
         case 'f': {
             uint32_t corners = 0;
-            while (readWord(c, word) > 0) ++corners;
+            while (skipWord(c)) ++corners;
             const uint32_t faces = facesOfLine(corners);
             out.faces += faces;
             if (currentGroup >= 0) out.groupFaces[currentGroup] += faces;

@@ -14,11 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 
+#include "assets/obj_reader.h"
 #include "bench/bench_scenes.h"
 #include "bench/llvmpipe.h"
+#include "bench/obj_reference.h"
 #include "core/frame.h"
 #include "core/mesh_loader.h"
 #include "platform/file_io.h"
@@ -154,6 +158,37 @@ void loadBenchmark(benchmark::State& st, const char* name, int triangles) {
     st.counters["loaded"] = static_cast<double>(mesh.faceCount);
 }
 
+// The OBJ reader alone on the load benchmark's file (material library beside it), and the
+// reference reader on the same file; the file's megabytes a second beside each.
+void objReadBenchmark(benchmark::State& st, bool reference) {
+    if (!startOrSkip(st, kSceneTwoTori, 0)) return;
+    const std::string path = sceneDir() + "/" + kLoadObjName;
+    const std::string folder = sceneDir() + "/models";
+    std::error_code failed;
+    const double bytes = static_cast<double>(std::filesystem::file_size(path, failed));
+    long triangles = 0;
+    static Mesh mesh;
+    const int saved = silenceStdout();
+    for (auto _ : st) {
+        if (reference) {
+            triangles = referenceObjRead(path.c_str());
+        } else {
+            st.PauseTiming();
+            mesh = Mesh{};
+            st.ResumeTiming();
+            readObj(mesh, path.c_str(), folder.c_str());
+            triangles = static_cast<long>(mesh.faces.size());
+        }
+        benchmark::DoNotOptimize(triangles);
+    }
+    restoreStdout(saved);
+    if (triangles < 0) st.SkipWithError("the reference reader could not read the file");
+    st.counters["triangles"] = static_cast<double>(triangles);
+    if (!failed)
+        st.counters["MB/s"] =
+            benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 enum ClearKind { kClearViewer, kClearMemset, kClearFill, kClearLlvmpipe };
 const char* const kClearNames[] = {"viewer", "memset", "fill", "llvmpipe"};
 
@@ -203,9 +238,13 @@ void registerAll(bool withLlvmpipe) {
             // exports.
             const bool scaling = scene == kSceneTorus70k || scene == kSceneTorus70kX16;
             if ((turning || scaling) && size != 0) continue;
+            // The tori under a low light, in the modes with shadows, where the shadows the frame
+            // cuts are what counts.
+            const bool longShadows = scene == kSceneLongShadows;
             for (int mode = 1; mode <= 10; ++mode)
-                if (scaling ? (mode == 1 || mode == 7)
-                            : (!turning || mode == 1 || mode == 7 || mode == 10)) {
+                if (longShadows ? (mode == 7 || mode == 10)
+                    : scaling   ? (mode == 1 || mode == 7)
+                                : (!turning || mode == 1 || mode == 7 || mode == 10)) {
                     const std::string tail =
                         base.substr(std::strlen("frame")) + "/mode:" + std::to_string(mode);
                     RegisterBenchmark(("frame" + tail).c_str(), frameBenchmark, scene, size, mode,
@@ -215,7 +254,7 @@ void registerAll(bool withLlvmpipe) {
                                       mode, machineCores())
                         ->Unit(ms);
                 }
-            if (!withLlvmpipe || scaling) continue;
+            if (!withLlvmpipe || scaling || longShadows) continue;
             for (int style = 0; style < kLlvmpipeStyleCount; ++style)
                 RegisterBenchmark((base + "/llvmpipe:" + kStyleNames[style]).c_str(),
                                   llvmpipeBenchmark, scene, size, style)
@@ -248,6 +287,15 @@ void registerAll(bool withLlvmpipe) {
     RegisterBenchmark(("load/obj:" + std::to_string(kLoadObjTriangles)).c_str(), loadBenchmark,
                       kLoadObjName, kLoadObjTriangles)
         ->Unit(ms);
+    RegisterBenchmark(("read/obj:" + std::to_string(kLoadObjTriangles)).c_str(), objReadBenchmark,
+                      false)
+        ->Unit(ms);
+    if (haveReferenceObjReader())
+        RegisterBenchmark(
+            ("read/obj:" + std::to_string(kLoadObjTriangles) + "/" + referenceObjReaderName())
+                .c_str(),
+            objReadBenchmark, true)
+            ->Unit(ms);
     RegisterBenchmark(("load/ms3d:" + std::to_string(kLoadMs3dTriangles)).c_str(), loadBenchmark,
                       kLoadMs3dName, kLoadMs3dTriangles)
         ->Unit(ms);

@@ -49,11 +49,17 @@ SceneStore store;
 const char kSceneHead[] = "o 0 0 0\nf 90\nc 300 400 -500\nl 1 1 1\na 0.3 0.3 0.3\n"
                           "b 0.1 0.12 0.16\nk 0.3 0.3 0.3\n";
 
+// The same under a low light: the tori's shadows reach past the frame's sides and bottom and
+// on beyond the far plane, where the horizon cuts them.
+const char kLowLightHead[] = "o 0 0 0\nf 90\nc 300 100 -200\nl 1 1 1\na 0.3 0.3 0.3\n"
+                             "b 0.1 0.12 0.16\nk 0.3 0.3 0.3\n";
+
 struct SceneFile {
     const char* name;    // for the benchmark names
     const char* file;    // the scene file
     const char* objects; // its "g mesh" entries
     bool spins;
+    const char* head = kSceneHead; // the camera, the light and the colours
 };
 
 // Scene z values are negated on reading: 150 is 150 units in front of the camera. The tori's
@@ -73,6 +79,7 @@ const SceneFile kScenes[kSceneCount] = {
     {"torus-70k", "torus70k.txt", "g mesh\nm models/load70k.obj 1 -70\nv 0 0 150\nv 0 60 20\n",
      false},
     {"torus-70k-x16", "torus70k-x16.txt", nullptr, false},
+    {"two-tori-long-shadows", "tori-long-shadows.txt", kTwoTori, false, kLowLightHead},
 };
 
 // The 16 copies of the 70 000-triangle torus at half size, 56 units apart, each turned a
@@ -169,7 +176,7 @@ bool writeFiles(const std::string& dir) {
     ok = ok && writeTubeMs3d(dir + "/" + kLoadMs3dName, 217, 151, 30, 200, false);
     for (const SceneFile& s : kScenes)
         ok = ok && writeText(dir + "/" + s.file,
-                             std::string(kSceneHead) + (s.objects ? s.objects : gridOfTori()));
+                             std::string(s.head) + (s.objects ? s.objects : gridOfTori()));
     return ok;
 }
 

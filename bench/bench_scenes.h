@@ -16,6 +16,7 @@ enum BenchScene {
     kSceneTwoToriTurning, // the two tori, each turning about its own axis every frame
     kSceneTorus70k,       // one torus of 70 000 triangles (the OBJ of the load benchmark)
     kSceneTorus70kX16,    // 16 copies of it in a 4 x 4 grid: 1.12 M triangles, one per mesh
+    kSceneLongShadows,    // the two tori under a low light: shadows past the frame and the horizon
     kSceneCount
 };
 

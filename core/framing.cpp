@@ -125,34 +125,53 @@ void addFramingExtremes(const std::vector<float>& points, float pitchDegrees,
     Camera camera;
     initCamera(camera, 0, -pitchDegrees, 0, 0, 0, 0);
     const float* r = camera.cameraMatrix.m;
-    std::vector<char> keep(n, 0);
     // A screen edge touches the point that is furthest out along (cos a, sin a) in the plane
-    // of that screen axis and the view's depth, a the angle of the edge's ray.
-    for (int axis = 0; axis < 2; ++axis) {
-        for (int step = -16; step <= 16; ++step) {
-            const double a = step * 5.0 * 0.017453292519943295;
-            const double across = std::cos(a), along = std::sin(a);
-            for (int sign = -1; sign <= 1; sign += 2) {
-                size_t best = 0;
-                double bestValue = -1e300;
-                for (size_t i = 0; i < n; ++i) {
-                    const float* p = &points[3 * i];
-                    const double qa = double(r[4 * axis]) * p[0] + double(r[4 * axis + 1]) * p[1] +
-                                      double(r[4 * axis + 2]) * p[2];
-                    const double qz =
-                        double(r[8]) * p[0] + double(r[9]) * p[1] + double(r[10]) * p[2];
-                    const double value = sign * across * qa + along * qz;
-                    if (value > bestValue) {
-                        bestValue = value;
-                        best = i;
-                    }
+    // of that screen axis and the view's depth, a the angle of the edge's ray: 33 angles
+    // either way on each axis, every point measured along all of them in one pass over the
+    // points. Each keeps the first point of the greatest value.
+    constexpr int kSteps = 33, kDirections = 2 * kSteps;
+    double across[kDirections], along[kDirections];
+    for (int step = -16; step <= 16; ++step) {
+        const double a = step * 5.0 * 0.017453292519943295;
+        for (int sign = -1; sign <= 1; sign += 2) {
+            const int d = 2 * (step + 16) + (sign + 1) / 2;
+            across[d] = sign * std::cos(a);
+            along[d] = std::sin(a);
+        }
+    }
+    double bestValue[2][kDirections];
+    size_t best[2][kDirections];
+    for (int axis = 0; axis < 2; ++axis)
+        for (int d = 0; d < kDirections; ++d) {
+            bestValue[axis][d] = -1e300;
+            best[axis][d] = 0;
+        }
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = &points[3 * i];
+        const double qz = double(r[8]) * p[0] + double(r[9]) * p[1] + double(r[10]) * p[2];
+        for (int axis = 0; axis < 2; ++axis) {
+            const double qa = double(r[4 * axis]) * p[0] + double(r[4 * axis + 1]) * p[1] +
+                              double(r[4 * axis + 2]) * p[2];
+            double* value = bestValue[axis];
+            size_t* index = best[axis];
+            for (int d = 0; d < kDirections; ++d) {
+                const double v = across[d] * qa + along[d] * qz;
+                if (v > value[d]) {
+                    value[d] = v;
+                    index[d] = i;
                 }
-                keep[best] = 1;
             }
         }
     }
-    for (size_t i = 0; i < n; ++i)
-        if (keep[i]) kept.insert(kept.end(), &points[3 * i], &points[3 * i] + 3);
+    // The kept points in their order in the cloud, each once.
+    size_t chosen[2 * kDirections];
+    int count = 0;
+    for (int axis = 0; axis < 2; ++axis)
+        for (int d = 0; d < kDirections; ++d) chosen[count++] = best[axis][d];
+    std::sort(chosen, chosen + count);
+    count = static_cast<int>(std::unique(chosen, chosen + count) - chosen);
+    for (int k = 0; k < count; ++k)
+        kept.insert(kept.end(), &points[3 * chosen[k]], &points[3 * chosen[k]] + 3);
 }
 
 namespace {

@@ -16,11 +16,15 @@ int encodePng(const unsigned char* pixels, int width, int height, int channels, 
     image.height = static_cast<png_uint_32>(height);
     image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     const png_int_32 stride = static_cast<png_int_32>(width) * channels;
-    // The first pass measures, the second writes into the bytes made to fit.
-    png_alloc_size_t size = 0;
-    int ok = png_image_write_to_memory(&image, nullptr, &size, 0, pixels, stride, nullptr);
-    if (ok) {
-        bytes.resize(size);
+    // Written once, into room for the largest stream libpng's bound allows. Should the bound
+    // fall short, the write fails having told the size it needs, and is made again into that.
+    png_alloc_size_t room = PNG_IMAGE_PNG_SIZE_MAX(image);
+    bytes.resize(room);
+    png_alloc_size_t size = room;
+    int ok = png_image_write_to_memory(&image, &bytes[0], &size, 0, pixels, stride, nullptr);
+    if (!ok && size > room) {
+        room = size;
+        bytes.resize(room);
         ok = png_image_write_to_memory(&image, &bytes[0], &size, 0, pixels, stride, nullptr);
     }
     reason = ok ? "" : image.message;

@@ -23,3 +23,24 @@ int clipShadowPolygon(RenderContext& rc, int cornerCount, const float* planeNorm
     }
     return clipToFrustum<kClipPositionOnly>(rc, cornerCount, frustumPlanes);
 }
+
+int clipAndProjectShadow(RenderContext& rc, int cornerCount, const float* planeNormal,
+                         float planeDistance, const float* viewVertices,
+                         const uint32_t* vertexIndex, const ProjectedVertices& projected,
+                         float* corners) {
+    const int n = clipShadowPolygon(rc, cornerCount, planeNormal, planeDistance, viewVertices,
+                                    vertexIndex, rc.frustumPlanes, projected);
+    for (int i = 0; i < n; ++i) {
+        float* c = corners + 3 * i;
+        if (rc.clipProjected) {
+            c[0] = rc.clipScreenX[i];
+            c[1] = rc.clipScreenY[i];
+            c[2] = rc.clipInvZ[i];
+        } else {
+            // As projectFanTriangle projects a clipped corner.
+            projectToScreen(rc, rc.clipX[i], rc.clipY[i], rc.clipZ[i], c[0], c[1]);
+            c[2] = 1.0f / rc.clipZ[i];
+        }
+    }
+    return n;
+}

@@ -36,3 +36,12 @@ inline bool shadowPoint(const float* p, const float* n, float d, const float* li
 int clipShadowPolygon(RenderContext& rc, int cornerCount, const float* planeNormal,
                       float planeDistance, const float* viewVertices, const uint32_t* vertexIndex,
                       const float (*frustumPlanes)[4], const ProjectedVertices& projected = {});
+
+// The shadow clipped as clipShadowPolygon clips it, then its corners projected as the fan's
+// triangles project them: screen x, y and 1/z, three floats a corner, into corners (room for
+// kMaxClippedVertices). Returns the corner count, as clipShadowPolygon does. Drawn by
+// renderClippedShadowFace, the shadow gives the bits it gives when clipped there.
+int clipAndProjectShadow(RenderContext& rc, int cornerCount, const float* planeNormal,
+                         float planeDistance, const float* viewVertices,
+                         const uint32_t* vertexIndex, const ProjectedVertices& projected,
+                         float* corners);

@@ -25,11 +25,15 @@ struct FrameTarget {
 };
 
 // Which row bands one face of the pass drawn in bands may reach, and its shadow: bands first
-// to last (none when last < first), and whether each passes the facing test.
+// to last (none when last < first), and whether each passes the facing test. A shadow the
+// frame cuts is clipped once, before the bands: its shadowCorners corners then lie in the
+// pass's shadow corners from shadowAt on (-1: clipped where it is drawn).
 struct FaceBands {
     int16_t first, last;
     int16_t shadowFirst, shadowLast;
     bool facing, shadowFacing;
+    int8_t shadowCorners;
+    int32_t shadowAt;
 };
 
 struct RenderContext;
@@ -52,6 +56,10 @@ struct BandPassStorage {
     // every band's walk takes the whole chunk. Grows with the largest mesh drawn in bands.
     std::vector<int32_t> bandRuns;
     std::vector<int32_t> bandRunStarts;
+    // The clipped and projected corners of the shadows the frame cuts (screen x, y and 1/z
+    // each), taken in blocks by the slot chunks; a shadow that finds no room left is clipped
+    // in each band it reaches. Grows with what the cut shadows of a pass ask for.
+    std::vector<float> shadowCorners;
     // The frame's bands in the order the workers take them, and the faces each one walks.
     std::vector<int32_t> bandOrder;
     std::vector<int32_t> bandWork;

@@ -13,6 +13,7 @@
 #include "anim/transform.h"
 #include "assets/texture_cache.h"
 #include "raster/clip_shaded.h"
+#include "raster/clip_shadow.h"
 #include "raster/clip_stage.h"
 #include "raster/face_colour_pass.h"
 #include "raster/face_record.h"
@@ -124,6 +125,27 @@ bool turnsAwayInside(const RenderContext& rc, const MeshDrawFace& f,
     return !facingTest(rc, p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
 }
 
+// Whether the face's shadow, given the shadows' projection, draws and records nothing: wholly
+// inside the frustum, its first fan triangle turns away from the camera, or all its corners lie
+// in one row (a corner at y in row trunc(y + 0.5)), so that the set-up passes over every fan
+// triangle of it. The shadow pass need not be called for it.
+bool shadowDrawsNothing(const RenderContext& rc, const MeshDrawFace& f,
+                        const ProjectedVertices& projected) {
+    if (!projected.inside || f.cornerCount < 3) return false;
+    for (int c = 0; c < f.cornerCount; ++c)
+        if (!projected.inside[f.vertexIndex[c]]) return false;
+    const float* p0 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[0]);
+    const float* p1 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[1]);
+    const float* p2 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[2]);
+    if (!facingTest(rc, p0[0], p0[1], p1[0], p1[1], p2[0], p2[1])) return true;
+    const int row = truncToInt(p0[1] + 0.5f);
+    for (int c = 1; c < f.cornerCount; ++c)
+        if (truncToInt(projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1] + 0.5f) !=
+            row)
+            return false;
+    return true;
+}
+
 // The shade epoch of the mesh's slots for this pass, or 0 when shades are not kept: a skinned
 // mesh's normals move with its joints. A new epoch begins when the orientation or the light
 // differs from the one the slots' shades were made under. A slot's shades are good only when
@@ -193,46 +215,23 @@ template <class Draw> struct BandPass {
 // frustum, its fan triangles take these very corners (the clip stage passes such a face over
 // and hands on the pass's projection), and each triangle draws the lines after the row of its
 // top corner to the row of its bottom one, a corner at y having row trunc(y + 0.5): so the
-// face draws no line outside trunc(top + 0.5) + 1 to trunc(bottom + 0.5). A face (not a
-// shadow: view is null for those) whose corners all lie between the near and far planes but
-// not all inside the sides is cut by the side planes alone, and every corner of what is left
-// lies between two of its corners, in front of the camera, so projects between their rows:
-// the same bound, with two lines either side for the clipped corners' own rounding. Any other
-// face, or one with corners no row can hold, may reach every band; one turned away, none.
-void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
-                  const ProjectedVertices& projected, const float* view, bool facing,
-                  int16_t& first, int16_t& last) {
+// face draws no line outside trunc(top + 0.5) + 1 to trunc(bottom + 0.5). A face whose
+// corners all lie between the near and far planes but not all inside the sides is cut by the
+// side planes alone, and every corner of what is left lies between two of its corners, in
+// front of the camera, so projects between their rows: the same bound, with two lines either
+// side for the clipped corners' own rounding. A shadow (shadow given) is clipped as a face
+// whose corners are the shadow points clipShadowPolygon makes, so the same rule holds for
+// those points; a corner without one leaves no shadow to draw. Any other face, or one with
+// corners no row can hold, may reach every band; one turned away, none.
+// The bands of the lines after the row of a polygon's top corner (at y = top) to the row of
+// its bottom one, with margin lines more either side, held to the frame's: all bands where the
+// corners lie beyond what a row can hold.
+void bandsOfRows(const RenderContext& rc, float top, float bottom, int margin, int16_t& first,
+                 int16_t& last) {
     const int lastLine = rc.screenHeight - 1;
-    first = 1;
-    last = 0;
-    if (!facing || lastLine < 0) return;
     first = 0;
     last = static_cast<int16_t>(lastLine >> kRowBandShift);
-    if (!projected.inside || f.cornerCount < 3) return;
-    bool allInside = true;
-    for (int c = 0; c < f.cornerCount; ++c)
-        allInside = allInside && projected.inside[f.vertexIndex[c]];
-    if (!allInside && !view) return;
-    const float w2 = static_cast<float>(rc.screenWidth >> 1);
-    const float h2 = static_cast<float>(rc.screenHeight >> 1);
-    float top = 0.0f, bottom = 0.0f;
-    for (int c = 0; c < f.cornerCount; ++c) {
-        float y;
-        if (allInside) {
-            y = projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1];
-        } else {
-            const float* p = view + 3 * static_cast<size_t>(f.vertexIndex[c]);
-            if (!(planeDistance<ClipPlane::Near>(rc.frustumPlanes[0], p[0], p[1], p[2]) >= 0 &&
-                  planeDistance<ClipPlane::Far>(rc.frustumPlanes[1], p[0], p[1], p[2]) >= 0))
-                return;
-            float x;
-            projectPoint(w2, h2, rc.projectionScale, p[0], p[1], p[2], x, y);
-        }
-        if (c == 0 || y < top) top = y;
-        if (c == 0 || y > bottom) bottom = y;
-    }
     if (!(top > -1.0e6f && bottom < 1.0e6f)) return;
-    const int margin = allInside ? 0 : 2;
     int from = truncToInt(top + 0.5f) + 1 - margin, to = truncToInt(bottom + 0.5f) + margin;
     if (from < 0) from = 0;
     if (to > lastLine) to = lastLine;
@@ -243,6 +242,50 @@ void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
     }
     first = static_cast<int16_t>(from >> kRowBandShift);
     last = static_cast<int16_t>(to >> kRowBandShift);
+}
+
+void bandsReached(const RenderContext& rc, const MeshDrawFace& f,
+                  const ProjectedVertices& projected, const float* view, const ShadowInputs* shadow,
+                  bool facing, int16_t& first, int16_t& last) {
+    const int lastLine = rc.screenHeight - 1;
+    first = 1;
+    last = 0;
+    if (!facing || lastLine < 0) return;
+    first = 0;
+    last = static_cast<int16_t>(lastLine >> kRowBandShift);
+    if (!projected.inside || f.cornerCount < 3) return;
+    bool allInside = true;
+    for (int c = 0; c < f.cornerCount; ++c)
+        allInside = allInside && projected.inside[f.vertexIndex[c]];
+    const float w2 = static_cast<float>(rc.screenWidth >> 1);
+    const float h2 = static_cast<float>(rc.screenHeight >> 1);
+    float top = 0.0f, bottom = 0.0f;
+    for (int c = 0; c < f.cornerCount; ++c) {
+        float y;
+        if (allInside) {
+            y = projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1];
+        } else {
+            const float* p = view + 3 * static_cast<size_t>(f.vertexIndex[c]);
+            float point[3];
+            if (shadow) {
+                if (!shadowPoint(p, shadow->viewUp, shadow->shadowPlaneDistance,
+                                 rc.lightDirectionView, point)) {
+                    first = 1;
+                    last = 0;
+                    return;
+                }
+                p = point;
+            }
+            if (!(planeDistance<ClipPlane::Near>(rc.frustumPlanes[0], p[0], p[1], p[2]) >= 0 &&
+                  planeDistance<ClipPlane::Far>(rc.frustumPlanes[1], p[0], p[1], p[2]) >= 0))
+                return;
+            float x;
+            projectPoint(w2, h2, rc.projectionScale, p[0], p[1], p[2], x, y);
+        }
+        if (c == 0 || y < top) top = y;
+        if (c == 0 || y > bottom) bottom = y;
+    }
+    bandsOfRows(rc, top, bottom, allInside ? 0 : 2, first, last);
 }
 
 inline bool ownsAnyBand(const RenderContext& rc, int16_t first, int16_t last) {
@@ -263,6 +306,7 @@ template <class Draw> void drawBand(void* context, int worker) {
     const float* view = mesh.viewVertices.data();
     const float* normals = mesh.worldNormals.data();
     const FaceBands* reach = pass.rc->bandPass.faceBands.data();
+    const float* shadowCorners = pass.rc->bandPass.shadowCorners.data();
     // writes: the walk writes the export (or collects the exact form's face records). It takes
     // every face that faces the camera, each written or recorded wherever it lies, and draws no
     // line: the band walks draw them all.
@@ -290,7 +334,13 @@ template <class Draw> void drawBand(void* context, int worker) {
             if (pass.lightsCorners) face.cornerShades = f.shades;
             (*pass.draw)(rc, face);
         }
-        if (shadowed) renderShadowFace(rc, face, *pass.shadow);
+        if (shadowed) {
+            if (r.shadowAt >= 0)
+                renderClippedShadowFace(rc, face, *pass.shadow, shadowCorners + r.shadowAt,
+                                        r.shadowCorners);
+            else
+                renderShadowFace(rc, face, *pass.shadow);
+        }
     };
     rc.rowBands = pass.bands;
     // The parts of a painter export, each gathered apart by the worker's own writer, or of the
@@ -374,7 +424,44 @@ struct SlotPass {
     bool lightsCorners;
     uint32_t epoch;
     std::atomic<int> nextChunk;
+    // The first of the shadow corners no chunk has taken, and the shadows that found the room
+    // all taken.
+    std::atomic<size_t> nextShadowCorners;
+    std::atomic<size_t> shadowsWithoutRoom;
 };
+
+// The room for clipped shadows' corners is taken by the chunks this many floats at a time. It
+// grows with what the frame's cut shadows need: a pass whose shadows did not all find room
+// leaves twice the room they asked for to the next pass (a shadow that finds none is clipped
+// in each band it reaches, as before there was room, and gives the same bits). A framed model
+// and its shadows cut by no side of the frame take none.
+constexpr size_t kShadowCornerBlock = 1536;
+constexpr size_t kClippedShadowRoom = 3 * kMaxClippedVertices;
+
+// A chunk's block of the shadow corners: [at, end) not yet used; full once the pass's room is
+// all taken.
+struct ShadowCornerBlock {
+    size_t at = 0, end = 0;
+    bool full = false;
+};
+
+// Room for one clipped shadow from the chunk's block, a new block taken when it is used up;
+// null when the pass's room is all taken.
+float* shadowCornerRoom(SlotPass& pass, ShadowCornerBlock& block) {
+    if (block.full) return nullptr;
+    if (block.end - block.at < kClippedShadowRoom) {
+        std::vector<float>& room = pass.rc->bandPass.shadowCorners;
+        const size_t at =
+            pass.nextShadowCorners.fetch_add(kShadowCornerBlock, std::memory_order_relaxed);
+        if (at + kShadowCornerBlock > room.size()) {
+            block.full = true;
+            return nullptr;
+        }
+        block.at = at;
+        block.end = at + kShadowCornerBlock;
+    }
+    return pass.rc->bandPass.shadowCorners.data() + block.at;
+}
 
 // The runs of chunk `chunk`, its faces [first, end) having their bands: the faces reaching
 // every one of the frame's bands, then each band's, in drawing order, or the mark that they
@@ -418,8 +505,49 @@ void makeBandRuns(RenderContext& rc, int chunk, int bands, int first, int end) {
         if (!reached(reach[k], [&](int w) { runs[starts[w + 2]++] = k; })) runs[starts[1]++] = k;
 }
 
-// Chunk `chunk` of the slot pass.
-void prepareSlotChunk(SlotPass& pass, int chunk) {
+// Whether all of a face's corners are inside the frustum in the projection given.
+bool cornersInside(const MeshDrawFace& f, const ProjectedVertices& projected) {
+    if (!projected.inside) return false;
+    for (int c = 0; c < f.cornerCount; ++c)
+        if (!projected.inside[f.vertexIndex[c]]) return false;
+    return true;
+}
+
+// A shadow the frame cuts, clipped and projected once into the chunk's room for the bands that
+// draw it, and the bands it reaches made from its corners, which its fan triangles take: so
+// exactly the bands of its lines, as for a shadow wholly inside. Where the room is all taken
+// the shadow is clipped in each band and the bands are those bandsReached gives.
+void clipShadowOnce(SlotPass& pass, RenderContext& scratch, const MeshDrawFace& f, FaceBands& r,
+                    ShadowCornerBlock& block) {
+    float* corners = shadowCornerRoom(pass, block);
+    if (!corners) {
+        pass.shadowsWithoutRoom.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    const int n = clipAndProjectShadow(
+        scratch, f.cornerCount, pass.shadow->viewUp, pass.shadow->shadowPlaneDistance,
+        pass.mesh->viewVertices.data(), f.vertexIndex, pass.shadow->projected, corners);
+    r.shadowAt = static_cast<int32_t>(corners - pass.rc->bandPass.shadowCorners.data());
+    r.shadowCorners = static_cast<int8_t>(n);
+    block.at += 3 * static_cast<size_t>(n > 0 ? n : 0);
+    if (n < 3) {
+        r.shadowFirst = 1;
+        r.shadowLast = 0;
+        return;
+    }
+    float top = corners[1], bottom = corners[1];
+    for (int i = 1; i < n; ++i) {
+        const float y = corners[3 * i + 1];
+        top = y < top ? y : top;
+        bottom = y > bottom ? y : bottom;
+    }
+    bandsOfRows(scratch, top, bottom, 0, r.shadowFirst, r.shadowLast);
+}
+
+// Chunk `chunk` of the slot pass, made by worker `worker`, which clips on its band state.
+void prepareSlotChunk(SlotPass& pass, int chunk, int worker) {
+    RenderContext& scratch = pass.rc->bandPass.bandStates[static_cast<size_t>(worker)];
+    ShadowCornerBlock block;
     size_t chunkFirst, chunkEnd;
     chunkRange(static_cast<size_t>(pass.faceCount), chunk, pass.chunks, chunkFirst, chunkEnd);
     const int first = static_cast<int>(chunkFirst), end = static_cast<int>(chunkEnd);
@@ -431,25 +559,31 @@ void prepareSlotChunk(SlotPass& pass, int chunk) {
         const RenderContext& rc = *pass.rc;
         const bool facing = !turnsAwayInside(rc, f, *pass.projected);
         const bool shadowFacing =
-            pass.castsShadow && !turnsAwayInside(rc, f, pass.shadow->projected);
+            pass.castsShadow && !shadowDrawsNothing(rc, f, pass.shadow->projected);
         if (pass.lightsCorners && facing) cornerShadesOf(*pass.rc, *pass.mesh, f, pass.epoch);
         FaceBands& r = pass.rc->bandPass.faceBands[static_cast<size_t>(k)];
         r.facing = facing;
         r.shadowFacing = shadowFacing;
-        bandsReached(rc, f, *pass.projected, pass.mesh->viewVertices.data(), facing, r.first,
-                     r.last);
-        bandsReached(rc, f, pass.shadow->projected, nullptr, shadowFacing, r.shadowFirst,
+        const float* view = pass.mesh->viewVertices.data();
+        bandsReached(rc, f, *pass.projected, view, nullptr, facing, r.first, r.last);
+        bandsReached(rc, f, pass.shadow->projected, view, pass.shadow, shadowFacing, r.shadowFirst,
                      r.shadowLast);
+        r.shadowAt = -1;
+        r.shadowCorners = 0;
+        if (shadowFacing && r.shadowFirst <= r.shadowLast && pass.shadow->projected.inside &&
+            !cornersInside(f, pass.shadow->projected))
+            clipShadowOnce(pass, scratch, f, r, block);
     }
     makeBandRuns(*pass.rc, chunk, pass.bands, first, end);
 }
 
-void prepareSlots(void* context, int) {
+void prepareSlots(void* context, int worker) {
     SlotPass& pass = *static_cast<SlotPass*>(context);
-    // Which chunk a worker takes changes nothing a chunk makes, only who makes it.
+    // Which chunk a worker takes changes nothing a chunk makes, only who makes it (and where
+    // its clipped shadows lie in the room).
     for (int c = pass.nextChunk.fetch_add(1, std::memory_order_relaxed); c < pass.chunks;
          c = pass.nextChunk.fetch_add(1, std::memory_order_relaxed))
-        prepareSlotChunk(pass, c);
+        prepareSlotChunk(pass, c, worker);
 }
 
 // The frame's bands in the order the workers take them: those reached by the most faces first,
@@ -528,11 +662,20 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         const size_t startsRoom = static_cast<size_t>(chunks) * (static_cast<size_t>(bands) + 2);
         if (rc.bandPass.bandRunStarts.size() < startsRoom)
             rc.bandPass.bandRunStarts.resize(startsRoom);
-        SlotPass slots{&rc,   &mesh,  &projected,    &shadow, castsShadow, faceCount,
-                       bands, chunks, lightsCorners, epoch,   {0}};
-        runRowBands(workers, &prepareSlots, &slots);
-        orderBandsByWork(rc, bands, chunks);
+        // The workers' states are made first: the slot pass clips the shadows the frame cuts
+        // on them.
         prepareBandStates(rc, workers);
+        SlotPass slots{&rc,    &mesh,         &projected, &shadow, castsShadow, faceCount, bands,
+                       chunks, lightsCorners, epoch,      {0},     {0},         {0}};
+        runRowBands(workers, &prepareSlots, &slots);
+        if (slots.shadowsWithoutRoom > 0) {
+            std::vector<float>& room = rc.bandPass.shadowCorners;
+            const size_t used = std::min(slots.nextShadowCorners.load(), room.size());
+            const size_t asked = used + slots.shadowsWithoutRoom * kClippedShadowRoom +
+                                 static_cast<size_t>(chunks) * kShadowCornerBlock;
+            room.resize(2 * asked);
+        }
+        orderBandsByWork(rc, bands, chunks);
         // A painter export is written, or the exact form's face records collected, in parts by
         // every worker, each part apart and put in the file, or after the frame's records, in
         // order once all are made. The bands are drawn writing and collecting nothing.
@@ -575,8 +718,9 @@ void drawFaces(RenderContext& rc, Mesh& mesh, uint32_t* frameBuffer,
         prefetchFaces(rc, mesh, k, faceCount, projected, frameBuffer);
         MeshDrawFace& f = drawFaceAt(mesh, k);
         const bool drawn = !turnsAwayInside(rc, f, projected);
-        // The shadow pass stops at the same facing test, made on the face's shadow.
-        const bool shadowed = castsShadow && !turnsAwayInside(rc, f, shadow.projected);
+        // The shadow pass stops at the same facing test, made on the face's shadow, and draws
+        // nothing of a shadow in one row.
+        const bool shadowed = castsShadow && !shadowDrawsNothing(rc, f, shadow.projected);
         if (!drawn && !shadowed) continue;
         FaceInputs face{k,           f.cornerCount, view,        normals,  f.s, f.t, f.vertexIndex,
                         f.sizeClass, f.texels,      frameBuffer, projected};

@@ -45,10 +45,10 @@ void shadowSpans(RenderContext& rc, int r, int rEnd, uint32_t shadowColour, uint
 
 } // namespace
 
-void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInputs& shadow) {
-    const int n =
-        clipShadowPolygon(rc, face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
-                          face.viewVertices, face.vertexIndex, rc.frustumPlanes, shadow.projected);
+namespace {
+
+// The fan of the clipped shadow in the render state's clip arrays.
+void drawShadowFan(RenderContext& rc, int n, const FaceInputs& face, const ShadowInputs& shadow) {
     if (n < 3) return;
     // Every face casts a shadow; which of its triangles are drawn is the facing test's.
     drawFan<kAttrs>(
@@ -60,6 +60,26 @@ void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInp
             });
             recordDrawnTriangle(rc, setup.c, shadow.shadowColour, face.k, kRecordShadow);
         });
+}
+
+} // namespace
+
+void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInputs& shadow) {
+    const int n =
+        clipShadowPolygon(rc, face.cornerCount, shadow.viewUp, shadow.shadowPlaneDistance,
+                          face.viewVertices, face.vertexIndex, rc.frustumPlanes, shadow.projected);
+    drawShadowFan(rc, n, face, shadow);
+}
+
+void renderClippedShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInputs& shadow,
+                             const float* corners, int n) {
+    for (int i = 0; i < n; ++i) {
+        rc.clipScreenX[i] = corners[3 * i];
+        rc.clipScreenY[i] = corners[3 * i + 1];
+        rc.clipInvZ[i] = corners[3 * i + 2];
+    }
+    rc.clipProjected = true;
+    drawShadowFan(rc, n, face, shadow);
 }
 
 uint32_t shadowPlaneMark(RenderContext& rc, const float* viewUp, float planeDistance) {

@@ -13,6 +13,11 @@ constexpr float kShadowDepthMargin = 0.0001f;
 // surface; face.sizeClass and face.texels are not used.
 void renderShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInputs& shadow);
 
+// The same for a shadow already clipped and projected by clipAndProjectShadow: its n corners,
+// three floats each.
+void renderClippedShadowFace(RenderContext& rc, const FaceInputs& face, const ShadowInputs& shadow,
+                             const float* corners, int n);
+
 // The mark of the shadow plane { q : viewUp . q = planeDistance } in the frame being drawn:
 // the same for every mesh whose shadows fall on that plane, until the depth buffer is cleared.
 uint32_t shadowPlaneMark(RenderContext& rc, const float* viewUp, float planeDistance);

@@ -22,7 +22,7 @@
 #include "assets/image_readers.h"
 #include "core/mesh_loader.h"
 #include "assets/texture_cache.h"
-#include "assets/world.h"
+#include "core/world.h"
 #include "bmp_builder.h"
 #include "bounded_run.h"
 #include "core/output_checks.h"

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/obj_number.h"
 #include "assets/obj_reader.h"
 #include "platform/report.h"
 #include "test_util.h"
@@ -755,6 +759,95 @@ TEST(ObjReader, RealFilesOfPublicSuites) {
     }
     EXPECT_GT(loaded, 60);
     EXPECT_GT(compared, 60);
+}
+
+} // namespace
+
+namespace {
+
+// Every number of an OBJ line is read as strtof reads it, to the bit and to the character it
+// stops at, whichever way it is written: the forms from_chars reads and those left to strtof
+// (a leading '+' or '.', hexadecimal floats, inf and nan, values beyond a float's range).
+TEST(ObjNumbers, ReadAsStrtofReadsThem) {
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "1",
+                                      "-1",
+                                      "1.",
+                                      "-1.",
+                                      ".5",
+                                      "-.5",
+                                      "+1.5",
+                                      "+.5",
+                                      "00012.50",
+                                      "1e5",
+                                      "1E-5",
+                                      "1e",
+                                      "1e+",
+                                      "1e-",
+                                      "-1.5e+3x",
+                                      "1.5 2",
+                                      "1.5/2",
+                                      "3.4028234e38",
+                                      "3.4028236e38",
+                                      "3.5e38",
+                                      "-1e39",
+                                      "1e-38",
+                                      "1.4e-45",
+                                      "7e-46",
+                                      "1e-50",
+                                      "0x1p3",
+                                      "0X1.8p1",
+                                      "-0x10",
+                                      "0x",
+                                      "inf",
+                                      "-inf",
+                                      "INFINITY",
+                                      "nan",
+                                      "-nan",
+                                      "nan(1)",
+                                      "1.00000005960464477539",
+                                      "0.1000000014901161193847656250000000000000000000001",
+                                      "123456789012345678901234567890",
+                                      "4.9999999999999996e-1",
+                                      "1..2",
+                                      "1e5.5",
+                                      "-",
+                                      "-x",
+                                      "e5",
+                                      "1,5",
+                                      "16777217",
+                                      "0.000000000000000000000000000000000000011754942"};
+    // And floats of every size, as printf writes them in several forms.
+    uint32_t bits = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f)) continue;
+        char text[160];
+        const char* const forms[] = {"%.9g", "%.6e", "%.3f", "%.12g", "%a"};
+        for (const char* form : forms) {
+            std::snprintf(text, sizeof text, form, static_cast<double>(f));
+            texts.push_back(text);
+        }
+    }
+    for (const std::string& text : texts) {
+        const char* begin = text.c_str();
+        char* expectedStop = nullptr;
+        const float expected = std::strtof(begin, &expectedStop);
+        float got = -7.0f;
+        const char* stop = parseObjFloat(begin, begin + text.size(), got);
+        EXPECT_EQ(stop - begin, expectedStop - begin) << text;
+        if (expectedStop == begin) {
+            EXPECT_EQ(got, -7.0f) << text << ": no number, nothing written";
+            continue;
+        }
+        uint32_t a, b;
+        std::memcpy(&a, &expected, sizeof a);
+        std::memcpy(&b, &got, sizeof b);
+        EXPECT_EQ(a, b) << text;
+    }
 }
 
 } // namespace

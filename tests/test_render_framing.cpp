@@ -2,6 +2,7 @@
 // framing, the command line, the output names and the SVG's shadows-first order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -479,6 +480,60 @@ TEST(RenderSvgLayers, ShadowsFirstEveryGroupWhole) {
 } // namespace
 
 namespace {
+
+// The points kept are, for each screen axis, each of the 33 edge angles a (-80 to 80 degrees,
+// 5 apart) and both signs s, the first point of the cloud furthest along s cos(a) q_axis +
+// sin(a) q_z in the camera's turned axes (q = R p), each once, in the cloud's order. The cloud
+// is given twice over, so that every greatest value is met twice and the first must be kept.
+TEST(RenderFraming, ExtremesAreTheFirstFurthestPointsAlongEveryEdge) {
+    std::vector<float> cloud;
+    for (int i = 0; i < 500; ++i) {
+        const float u = 0.37f * i, w = 0.011f * i;
+        cloud.insert(cloud.end(), {30 * std::cos(u) * std::sin(w), 20 * std::cos(w) + 25,
+                                   50 * std::sin(u) * std::sin(w)});
+    }
+    const std::vector<float> once = cloud;
+    cloud.insert(cloud.end(), once.begin(), once.end());
+    for (float pitch : {0.0f, 35.0f, -30.0f}) {
+        SCOPED_TRACE(pitch);
+        Camera camera;
+        initCamera(camera, 0, -pitch, 0, 0, 0, 0);
+        const float* r = camera.cameraMatrix.m;
+        std::vector<size_t> chosen;
+        for (int axis = 0; axis < 2; ++axis)
+            for (int step = -16; step <= 16; ++step)
+                for (int sign = -1; sign <= 1; sign += 2) {
+                    const double a = step * 5.0 * 0.017453292519943295;
+                    size_t best = 0;
+                    double bestValue = -1e300;
+                    for (size_t i = 0; i < cloud.size() / 3; ++i) {
+                        const float* p = &cloud[3 * i];
+                        const double qa = double(r[4 * axis]) * p[0] +
+                                          double(r[4 * axis + 1]) * p[1] +
+                                          double(r[4 * axis + 2]) * p[2];
+                        const double qz =
+                            double(r[8]) * p[0] + double(r[9]) * p[1] + double(r[10]) * p[2];
+                        const double value = sign * std::cos(a) * qa + std::sin(a) * qz;
+                        if (value > bestValue) {
+                            bestValue = value;
+                            best = i;
+                        }
+                    }
+                    chosen.push_back(best);
+                }
+        std::sort(chosen.begin(), chosen.end());
+        chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+        std::vector<float> expected;
+        for (size_t i : chosen) {
+            EXPECT_LT(i, once.size() / 3) << "a second copy kept";
+            expected.insert(expected.end(), &cloud[3 * i], &cloud[3 * i] + 3);
+        }
+        std::vector<float> kept = {7.0f, 8.0f, 9.0f}; // appended to, not replaced
+        addFramingExtremes(cloud, pitch, kept);
+        expected.insert(expected.begin(), {7.0f, 8.0f, 9.0f});
+        EXPECT_EQ(kept, expected);
+    }
+}
 
 // The camera fitted to every point and to the points addFramingExtremes keeps: the same to a
 // small fraction of the distance, whatever the pitch and the shape of the cloud.

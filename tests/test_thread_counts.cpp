@@ -457,6 +457,121 @@ TEST(RowBandFrames, LargeAndSkinnedMeshesAreTheSameOnEveryCount) {
     }
 }
 
+// A 50 000-face torus under two low lights: one from the right, in front, whose shadow runs
+// toward the camera and off the frame's left side, and behind the camera's near plane; one
+// from behind the camera, whose shadow runs away to the horizon, where the far plane cuts it.
+// Many of its faces' shadows are slivers that cover no row. The shadows the frame cuts are
+// clipped once before the bands, and each band draws only the shadows of its lines: every
+// count must draw the bits one worker draws. One worker passes over a shadow of no rows
+// without clipping it, but not in an exact export frame, which records a shadow's triangles
+// wherever they lie: so that frame's pixels, drawn at the same clock, are the plain frame's.
+TEST(RowBandFrames, ShadowsCutByTheFrameAreTheSameOnEveryCount) {
+    SceneFolder folder;
+    ASSERT_EQ(enterSceneFolder(folder, false), 1);
+    const std::string& dir = folder.dir;
+    std::filesystem::create_directory(dir + "/models");
+    testutil::writeFile(dir + "/models/torus.obj", torusObj(250, 100, 40, 15));
+
+    struct Frames {
+        std::vector<std::vector<uint32_t>> pixels; // two plain frames, then the export frame
+        std::string svg;
+        // Of the last plain frame drawn in bands: shadows clipped before the bands and those the
+        // clip left nothing of; and shadows (whole in the frustum) that cover no row.
+        int clippedOnce = 0, cutAway = 0, noRows = 0;
+    };
+    auto draw = [&](int mode, int threads) {
+        setRowBandWorkers(threads);
+        Frames out;
+        std::unique_ptr<ViewerState> s(new ViewerState());
+        if (startViewer(*s) != 1 || s->view.world.meshCount != 1) return out;
+        Mesh& mesh = s->view.world.meshes[0];
+        mesh.renderMode = mode;
+        for (int k = 0; k < 2; ++k) {
+            drawFrame(s->view, 5000.0);
+            out.pixels.emplace_back(s->view.render.frameBuffer,
+                                    s->view.render.frameBuffer + s->view.render.pixelCount);
+        }
+        if (threads > 1) {
+            const std::vector<FaceBands>& reach = s->view.render.bandPass.faceBands;
+            for (size_t k = 0; k < mesh.faceOrder.size() && k < reach.size(); ++k) {
+                const FaceBands& r = reach[k];
+                if (!r.shadowFacing) continue;
+                out.clippedOnce += r.shadowAt >= 0;
+                out.cutAway += r.shadowAt >= 0 && r.shadowCorners < 3;
+            }
+        }
+        // Shadows wholly in the frustum whose corners all lie in one row (a corner at y in row
+        // trunc(y + 0.5)), from the pass's projection of the vertices' shadows.
+        const uint8_t* inside = s->view.render.shadowVertexInside.data();
+        const float* screen = s->view.render.shadowVertexScreen.data();
+        for (size_t k = 0; k < mesh.faces.size(); ++k) {
+            const MeshFace& f = mesh.faces[k];
+            bool oneRow = true;
+            for (int c = 0; c < f.cornerCount && oneRow; ++c)
+                oneRow = inside[f.vertexIndex[c]] &&
+                         std::trunc(screen[3 * f.vertexIndex[c] + 1] + 0.5f) ==
+                             std::trunc(screen[3 * f.vertexIndex[0] + 1] + 0.5f);
+            out.noRows += oneRow;
+        }
+        initSvgWriter(s->view.writer, (dir + "/low.txt").c_str());
+        s->exportNumber = 0;
+        if (openExport(*s, false, false, false) != 1) return out;
+        beginExactExport(s->view.exact, s->view.writer, s->view.render.records,
+                         s->view.render.screenWidth, s->view.render.screenHeight,
+                         s->view.world.backgroundRgb);
+        drawFrame(s->view, 5000.0);
+        out.pixels.emplace_back(s->view.render.frameBuffer,
+                                s->view.render.frameBuffer + s->view.render.pixelCount);
+        const std::string path = hostPath(exportPath(s->view.writer).c_str());
+        finishExport(s->view.writer);
+        out.svg = testutil::readFile(path);
+        std::remove(path.c_str());
+        return out;
+    };
+    struct Light {
+        const char* position;
+        bool offTheLeft; // the shadow crosses the frame's left side
+    };
+    const Light lights[] = {{"300 100 -200", true}, {"0 8 -300", false}};
+    for (const Light& light : lights) {
+        testutil::writeFile(dir + "/low.txt",
+                            std::string("o 0 0 0\nf 90\nc ") + light.position +
+                                "\nl 1 1 1\na 0.3 0.3 0.3\nb 0.1 0.12 0.16\nk 0.3 0.3 0.3\n"
+                                "g mesh\nm models/torus.obj 1 -70\nv -20 0 120\nv 0 60 20\n");
+        testutil::writeFile(dir + "/config.txt", "low.txt 320 240\n");
+        for (int mode : {7, 10}) {
+            const std::string what =
+                std::string("light ") + light.position + ", mode " + std::to_string(mode);
+            const Frames one = draw(mode, 1);
+            ASSERT_EQ(one.pixels.size(), 3u) << what;
+            EXPECT_TRUE(one.pixels[2] == one.pixels[1]) << what << ": the export frame";
+            ASSERT_GT(one.svg.size(), 10000u) << what;
+            if (light.offTheLeft) {
+                // The shadow's darker lines in the frame's first column (the corner pixel is
+                // the background).
+                int darkened = 0;
+                for (int y = 0; y < 240; ++y)
+                    darkened += one.pixels[1][static_cast<size_t>(y) * 320] != one.pixels[1][0];
+                EXPECT_GT(darkened, 5) << what;
+            }
+            for (int threads : kThreadCounts) {
+                if (threads == 1) continue;
+                const Frames many = draw(mode, threads);
+                ASSERT_EQ(many.pixels.size(), one.pixels.size()) << what;
+                for (size_t k = 0; k < one.pixels.size(); ++k)
+                    EXPECT_TRUE(many.pixels[k] == one.pixels[k])
+                        << what << ", " << threads << " threads, frame " << k;
+                EXPECT_TRUE(many.svg == one.svg) << what << ", " << threads << " threads";
+                // What the scene is for: thousands of shadows the frame cuts, some of them cut
+                // away whole and some drawn in part, and shadows of no rows.
+                EXPECT_GT(many.clippedOnce - many.cutAway, 100) << what << ", " << threads;
+                EXPECT_GT(many.cutAway, 1000) << what << ", " << threads;
+                EXPECT_GT(many.noRows, 1000) << what << ", " << threads;
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace {
