@@ -205,6 +205,8 @@ int qmvShowDiagnostics(QmvWorld* world, int show) {
     if (!world) return 0;
     if (show != 0 && show != 1) return failWith(*world, "show %d is neither 0 nor 1", show);
     world->showDiagnostics = show;
+    // Telling more: a texture named outside its model's folder is said too.
+    world->view.world.load.sayMapsOutsideFolder = show != 0;
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_formats.h"
 #include "platform/file_io.h"
 
 #ifndef QMV_VERSION
@@ -410,12 +411,15 @@ void printRenderHelp() {
         "  or:  qmvector-render --help | --version\n"
         "\n"
         "qmvector-render draws Wavefront OBJ (with MTL), MilkShape 3D (.ms3d), glTF, STL, PLY,\n"
-        "3DS, COLLADA, FBX, OFF, DirectX and other models (the README lists them) with the\n"
-        "qmVector viewer's own renderer, without a window, and writes the frame as an SVG\n"
-        "drawing. It frames the camera itself: the models stand side by side on one ground, in\n"
-        "the order given, each with its shadow under it, and fill the frame, centred. Only the\n"
-        "files asked for are written; an existing file of that name is replaced.\n"
-        "\n"
+        "3DS, COLLADA, FBX, OFF, DirectX and other models with the qmVector viewer's own\n"
+        "renderer, without a window, and writes the frame as an SVG drawing. It frames the\n"
+        "camera itself: the models stand side by side on one ground, in the order given, each\n"
+        "with its shadow under it, and fill the frame, centred. Only the files asked for are\n"
+        "written; an existing file of that name is replaced.\n"
+        "\n");
+    // The formats, from the one list the readers, the completion and the packages share.
+    std::printf("%s\n%s\n", modelFormatsHelp().c_str(), textureFormatsHelp().c_str());
+    std::printf(
         "Options, with their defaults:\n"
         "  -o, --output FILE     the SVG to write; FILE ending in '/' is a folder that gets the\n"
         "                        default name; - is standard output; FILE ending in .pdf,\n"

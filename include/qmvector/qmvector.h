@@ -78,8 +78,9 @@ QMV_API const char* qmvLastError(const QmvWorld* world);
 QMV_API int qmvSetMessageHandler(QmvWorld* world, void (*handler)(void* user, const char* text),
                                  void* user);
 /* With show 1 the viewer's own diagnostic lines (a scene's "Scene info:" lines, the image
- * readers' notes) go to standard output during the calls, as the viewer writes them; by
- * default they go nowhere, so the host's standard output stays its own. */
+ * readers' notes) go to standard output during the calls, as the viewer writes them, and a
+ * texture a model names outside its own folder is told among the messages; by default the
+ * diagnostics go nowhere, so the host's standard output stays its own. */
 QMV_API int qmvShowDiagnostics(QmvWorld* world, int show);
 /* The threads each frame is drawn on, 1 to QMV_MAX_THREADS, for the whole process; until it is
  * called, the QMV_THREADS variable's count, else every core. */
