@@ -9,7 +9,7 @@
 #include "platform/window.h"
 #include "raster/render_context.h"
 #include "raster/render_mode.h"
-#include "svg/exact_export.h"
+#include "exact/exact_export.h"
 #include "svg/svg_writer.h"
 
 namespace {

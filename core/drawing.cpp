@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/report.h"
-#include "svg/exact_export.h"
+#include "exact/exact_export.h"
 #include "svg/svg_writer.h"
 
 int drawExportIntoMemory(WorldView& s, int fd, const DrawingForm& form, double now, FILE* report,

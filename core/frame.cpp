@@ -14,7 +14,7 @@
 #include "raster/render_context.h"
 #include "raster/render_mesh.h"
 #include "raster/render_mode.h"
-#include "svg/exact_export.h"
+#include "exact/exact_export.h"
 #include "svg/svg_writer.h"
 
 void resetWorldView(WorldView& view) {

@@ -6,7 +6,7 @@
 
 #include "core/world.h"
 #include "raster/render_context.h"
-#include "svg/exact_export.h"
+#include "exact/exact_export.h"
 #include "svg/svg_writer.h"
 
 // Everything one frame of a world needs, owned by whoever draws it: the viewer, the library's

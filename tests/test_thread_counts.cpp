@@ -24,7 +24,7 @@
 #include "platform/worker_pool.h"
 #include "raster/render_mode.h"
 #include "raster/row_bands.h"
-#include "svg/exact_export.h"
+#include "exact/exact_export.h"
 #include "svg/svg_writer.h"
 #include "test_util.h"
 #include "tests/ms3d_builder.h"

@@ -16,7 +16,7 @@
 #include "platform/file_io.h"
 #include "platform/script_layer.h"
 #include "platform/window.h"
-#include "svg/exact_export.h"
+#include "exact/exact_export.h"
 #include "svg/svg_writer.h"
 #include "test_util.h"
 #include "tests/viewer_fixture.h"

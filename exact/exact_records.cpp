@@ -1,6 +1,6 @@
 // exact_records.cpp: the exact form's records made ready: faces grouped by mesh and colour,
 // each triangle put on the integer plane, and the screen grids that find what can overlap.
-#include "svg/exact_internal.h"
+#include "exact/exact_internal.h"
 
 #include <polyclipping/clipper.hpp>
 

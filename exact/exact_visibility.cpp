@@ -1,6 +1,6 @@
 // exact_visibility.cpp: the hidden-surface pass: each recorded triangle less every part of
 // any face written before it that is nearer there, as the depth buffer decides it.
-#include "svg/exact_internal.h"
+#include "exact/exact_internal.h"
 
 #include <polyclipping/clipper.hpp>
 

@@ -1,6 +1,6 @@
 // exact_shadows.cpp: the shadows' layout: each mesh's visible shadow, cell by cell, cut along
 // what lies under it and darkened from what the frame shows there.
-#include "svg/exact_internal.h"
+#include "exact/exact_internal.h"
 
 #include <polyclipping/clipper.hpp>
 

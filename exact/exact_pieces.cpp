@@ -1,6 +1,6 @@
 // exact_pieces.cpp: the pieces: each group's visible regions united and cut by the shadows of
 // earlier meshes, ready to be written.
-#include "svg/exact_internal.h"
+#include "exact/exact_internal.h"
 
 #include <polyclipping/clipper.hpp>
 

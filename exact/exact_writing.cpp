@@ -1,6 +1,6 @@
 // exact_writing.cpp: the writing of the exact form: path data in tenths of a pixel, the groups
 // in the order of the file, and the export's two entry points.
-#include "svg/exact_internal.h"
+#include "exact/exact_internal.h"
 
 #include <polyclipping/clipper.hpp>
 

@@ -14,7 +14,7 @@
 
 #include "platform/parallel_passes.h"
 #include "raster/face_record.h"
-#include "svg/exact_export.h"
+#include "exact/exact_export.h"
 
 namespace exactform {
 
