@@ -43,7 +43,7 @@ struct SceneStore {
     int currentSize = -1;
 };
 
-SceneStore store;
+SceneStore sceneStore;
 
 // Every scene shares the camera, the light and the colours; only the objects differ.
 const char kSceneHead[] = "o 0 0 0\nf 90\nc 300 400 -500\nl 1 1 1\na 0.3 0.3 0.3\n"
@@ -184,11 +184,11 @@ bool writeFiles(const std::string& dir) {
 bool startScene(int scene, int sizeIndex) {
     const FrameSize size = kFrameSizes[sizeIndex];
     const int saved = silenceStdout();
-    SceneSlot& slot = store.slots[scene][sizeIndex];
+    SceneSlot& slot = sceneStore.slots[scene][sizeIndex];
     slot.state.reset(new WorldView());
     WorldView& viewer = *slot.state;
     const int started =
-        startWorldScene(viewer, store.dir.c_str(), kScenes[scene].file, size.width, size.height);
+        startWorldScene(viewer, sceneStore.dir.c_str(), kScenes[scene].file, size.width, size.height);
     restoreStdout(saved);
     if (!started) return false;
     for (int i = 0; i < viewer.world.meshCount; ++i)
@@ -198,7 +198,7 @@ bool startScene(int scene, int sizeIndex) {
 
 void removeSceneDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(store.dir, ignored);
+    std::filesystem::remove_all(sceneStore.dir, ignored);
 }
 
 } // namespace
@@ -208,7 +208,7 @@ const char* sceneName(int scene) {
 }
 
 const std::string& sceneDir() {
-    return store.dir;
+    return sceneStore.dir;
 }
 
 int silenceStdout() {
@@ -233,34 +233,34 @@ int prepareScenes() {
     char pattern[] = "/tmp/qmvector-bench-XXXXXX";
     const char* dir = mkdtemp(pattern);
     if (!dir) return 0;
-    store.dir = dir;
+    sceneStore.dir = dir;
     std::atexit(removeSceneDir);
-    return writeFiles(store.dir) && chdir(dir) == 0 ? 1 : 0;
+    return writeFiles(sceneStore.dir) && chdir(dir) == 0 ? 1 : 0;
 }
 
 int useScene(int scene, int sizeIndex) {
     if (scene < 0 || scene >= kSceneCount || sizeIndex < 0 || sizeIndex >= kFrameSizeCount)
         return 0;
-    SceneSlot& slot = store.slots[scene][sizeIndex];
+    SceneSlot& slot = sceneStore.slots[scene][sizeIndex];
     if (!slot.state && !slot.failed && !startScene(scene, sizeIndex)) {
         slot.state.reset();
         slot.failed = true;
     }
     if (slot.failed) return 0;
-    store.currentScene = scene;
-    store.currentSize = sizeIndex;
+    sceneStore.currentScene = scene;
+    sceneStore.currentSize = sizeIndex;
     return 1;
 }
 
 WorldView& currentViewer() {
-    return *store.slots[store.currentScene][store.currentSize].state;
+    return *sceneStore.slots[sceneStore.currentScene][sceneStore.currentSize].state;
 }
 
 double advanceScene() {
-    if (store.currentScene < 0) return 0;
-    SceneSlot& slot = store.slots[store.currentScene][store.currentSize];
+    if (sceneStore.currentScene < 0) return 0;
+    SceneSlot& slot = sceneStore.slots[sceneStore.currentScene][sceneStore.currentSize];
     WorldView& viewer = *slot.state;
-    if (kScenes[store.currentScene].spins)
+    if (kScenes[sceneStore.currentScene].spins)
         for (int i = 0; i < viewer.world.meshCount; ++i)
             rotateMeshDegrees(viewer.world.meshes[i], 0, 0.5f);
     slot.clock += 20.0;
