@@ -114,6 +114,7 @@ struct ExactExport {
     // of the finer search grid, by group rank.
     std::vector<int> cellStart, cellItems, cellFill, faceList;
     std::vector<int> searchStart, searchItems;
+    std::vector<int> largeFaces; // faces over many search cells, by group rank
     int searchColumns = 1, searchRows = 1;
     std::vector<ExactFaceBox> boxes;
     std::vector<ExactCorners> corners;

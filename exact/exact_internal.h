@@ -46,6 +46,9 @@ constexpr int kCellSize = 16;
 // Side in pixels of the finer cells the search for a face's occluders walks: the faces of
 // dense models cover a pixel or two, and a coarse cell holds hundreds of them.
 constexpr int kSearchCellSize = 4;
+// Search cells a face may cover and still be entered in each of them: a larger one is held in
+// a list of its own.
+constexpr int kLargeFaceCells = 64;
 // Shadow triangles united at a time before their unions are united.
 constexpr size_t kUnionBatch = 32;
 // Two planes of 1/z closer than this share of their value are the same plane: the frame's

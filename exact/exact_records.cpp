@@ -62,6 +62,20 @@ void buildGrid(ExactExport& x, const std::vector<FaceRecord>& records, int colum
         for (int i = span.begin; i < span.end; ++i) faces.push_back(x.order[size_t(i)]);
     x.searchColumns = std::max(1, (x.frame.width + kSearchCellSize - 1) / kSearchCellSize);
     x.searchRows = std::max(1, (x.frame.height + kSearchCellSize - 1) / kSearchCellSize);
+    // A face over many search cells would be met, and passed over, in every one of them by
+    // every face that shares them: such faces are searched in one list of their own instead,
+    // by rank too. Each face is found in one of the two, so the search finds what it did.
+    x.largeFaces.clear();
+    size_t kept = 0;
+    for (int i : faces) {
+        const CellRange c =
+            cellsOf(records[size_t(i)], x.searchColumns, x.searchRows, kSearchCellSize);
+        if ((c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1) > kLargeFaceCells)
+            x.largeFaces.push_back(i);
+        else
+            faces[kept++] = i;
+    }
+    faces.resize(kept);
     fillGrid(records, faces, x.searchColumns, x.searchRows, kSearchCellSize, x.searchStart,
              x.searchItems, x.cellFill);
 }

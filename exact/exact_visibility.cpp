@@ -91,6 +91,20 @@ Path hiddenPart(const FaceRecord& f, const FaceRecord& g, const ExactCorners& gc
     return nearerSide(gx, gy, d, 3);
 }
 
+// Whether the convex polygon p, turning the positive way, holds every corner of triangle c
+// (on its edges too): then it holds the whole triangle.
+static bool coversTriangle(const Path& p, const ExactCorners& c) {
+    const size_t n = p.size();
+    for (const IntPoint& q : c.p)
+        for (size_t i = 0; i < n; ++i) {
+            const IntPoint &a = p[i], &b = p[(i + 1) % n];
+            const double side =
+                double(b.X - a.X) * double(q.Y - a.Y) - double(b.Y - a.Y) * double(q.X - a.X);
+            if (side < 0) return false;
+        }
+    return true;
+}
+
 // The region of face record t to be written: the triangle less what faces written before it
 // (in an earlier group of the file) hide of it. What a face written after it hides is painted
 // over by that face, whose own region keeps it, so the file shows just what the frame shows
@@ -128,6 +142,15 @@ static void hideFace(ExactExport& x, ExactWorker& w, const std::vector<FaceRecor
                 w.found.push_back({first, gi});
             }
         }
+    for (const int gi : x.largeFaces) {
+        const FaceBox& gb = x.boxes[size_t(gi)];
+        if (gb.rank >= fb.rank) break;
+        if (gb.maxX <= fb.minX || gb.minX >= fb.maxX || gb.maxY <= fb.minY || gb.minY >= fb.maxY)
+            continue;
+        const CellRange gc = cellsOf(records[size_t(gi)], columns, rows);
+        const int first = std::max(fc.y0, gc.y0) * columns + std::max(fc.x0, gc.x0);
+        w.found.push_back({first, gi});
+    }
     std::sort(w.found.begin(), w.found.end(), [](const ExactCandidate& a, const ExactCandidate& b) {
         return a.cell != b.cell ? a.cell < b.cell : a.record < b.record;
     });
@@ -136,7 +159,11 @@ static void hideFace(ExactExport& x, ExactWorker& w, const std::vector<FaceRecor
         const FaceRecord& g = records[size_t(k.record)];
         if (apart(f, g)) continue;
         Path p = hiddenPart(f, g, x.corners[size_t(k.record)], size_t(k.record) < t);
-        if (!p.empty()) w.hidden.push_back(std::move(p));
+        if (p.empty()) continue;
+        // Hidden whole by one occluder: nothing is left to cut, however many others there are
+        // (a stack of faces one behind the other would otherwise cut each by all before it).
+        if (coversTriangle(p, x.corners[t])) return;
+        w.hidden.push_back(std::move(p));
     }
     Path subject = trianglePath(x.corners[t]);
     if (w.hidden.empty()) {
