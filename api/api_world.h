@@ -30,6 +30,8 @@ struct QmvWorld {
     int cull = kCullBack;
     int frames = 1; // the series the framing holds in view
     int every = 1;
+    int turns = 1;                     // a turntable's steps; 1 for none
+    std::vector<ModelTurn> turnPivots; // where each model of a turntable turns
     int framed = 0;     // 1 when the world's meshes are the models, placed and framed
     int frameReady = 0; // 1 when the frame target and render state fit width x height
     int frameDrawn = 0; // 1 when the frame buffer holds the frame as things stand

@@ -145,7 +145,8 @@ int applySettings(Run& run, const RenderOptions& o) {
            qmvSetLight(w, o.light[0], o.light[1], o.light[2]) && qmvSetAmbient(w, o.ambient) &&
            (!o.backgroundGiven || qmvSetBackground(w, o.background)) &&
            qmvSetShadowColour(w, o.shadow) && qmvSetCull(w, cull) &&
-           qmvSetSeries(w, o.frames, o.every) && qmvShowDiagnostics(w, o.verbose ? 1 : 0);
+           qmvSetSeries(w, o.frames, o.every) && qmvSetTurntable(w, o.turntable) &&
+           qmvShowDiagnostics(w, o.verbose ? 1 : 0);
 }
 
 // One export frame: drawn, its SVG written in the form asked for, its PNG taken. 0 (with the
@@ -174,6 +175,7 @@ void sayHowTheSeriesRuns(const Run& run, const RenderOptions& o) {
     for (size_t i = 0; i < o.models.size(); ++i) {
         const int length = qmvAnimationLength(run.world, static_cast<int>(i));
         const char* model = o.models[i].c_str();
+        if (length == 0 && o.turntable > 1) continue; // the turn tells the frames apart
         if (length == 0)
             std::fprintf(stderr,
                          "qmvector-render: %s has no animation: all %d frames are the same\n",

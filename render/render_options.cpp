@@ -95,6 +95,7 @@ enum LongOnly {
     kOptTransparent,
     kOptEach,
     kOptPainter,
+    kOptTurntable,
 };
 
 const struct option kLongOptions[] = {
@@ -118,6 +119,7 @@ const struct option kLongOptions[] = {
     {"transparent", no_argument, nullptr, kOptTransparent},
     {"each", no_argument, nullptr, kOptEach},
     {"painter", no_argument, nullptr, kOptPainter},
+    {"turntable", required_argument, nullptr, kOptTurntable},
     {"verbose", no_argument, nullptr, kOptVerbose},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -282,6 +284,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
                 return bad("a frame step from 1 to 1000000");
             everyGiven = true;
             break;
+        case kOptTurntable:
+            if (!wholeInt(v, 2, QMV_MAX_FRAMES, o.turntable)) return bad("a count from 2 to 10000");
+            break;
         case kOptBackground:
             if (!hexColour(v, o.background)) return bad("a colour rrggbb");
             o.backgroundGiven = true;
@@ -299,6 +304,8 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             break;
         }
     }
+    // A turntable without --frames is one whole turn.
+    if (o.turntable > 1 && !framesGiven) o.frames = o.turntable;
     if (!yawGiven) o.yaw = viewYaw;
     if (!pitchGiven) o.pitch = viewPitch;
     // GNU getopt has moved every operand behind the options, in their order.
@@ -429,6 +436,10 @@ void printRenderHelp() {
         "      --frames N        N frames of the models' animation, written as FILE0000.svg,\n"
         "                        FILE0001.svg, ... (and the PNG files likewise) (1)\n"
         "      --every K         K animation frames apart, from frame 0; only with --frames (1)\n"
+        "      --turntable N     frame k shows the models turned a further 360 k / N degrees\n"
+        "                        about the up axis, each about its own middle, framed once so\n"
+        "                        that every turn fits; a series of N frames, or of --frames\n"
+        "                        while the animation plays (none)\n"
         "      --background RGB  the frame's background, hex rrggbb (ffffff); the exact SVG\n"
         "                        has it as a rectangle behind the drawing; with --painter only\n"
         "                        when given, otherwise its background is left transparent\n"

@@ -24,6 +24,7 @@ struct RenderOptions {
     int cull = QMV_CULL_BACK;
     int frames = 1;
     int every = 1;
+    int turntable = 1; // --turntable: the steps of a whole turn; 1 for none
     uint32_t background = 0xffffff;
     bool backgroundGiven = false;
     uint32_t shadow = 0x7a7a86;

@@ -506,3 +506,32 @@ TEST(RenderFraming, ExtremesFrameAsEveryPointDoes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RenderOptionsTest, TurntableSeries) {
+    // A turntable alone is one whole turn of N frames; with --frames the series is as long
+    // as --frames says, the turn going on while the animation plays.
+    struct Case {
+        std::vector<std::string> args;
+        int ok, turntable, frames;
+    };
+    const Case cases[] = {
+        {{"a.obj"}, 1, 1, 1},
+        {{"--turntable", "36", "a.obj"}, 1, 36, 36},
+        {{"--frames", "48", "--turntable=12", "a.obj"}, 1, 12, 48},
+        {{"--turntable", "1", "a.obj"}, 0, 0, 0},
+        {{"--turntable", "10001", "a.obj"}, 0, 0, 0},
+        {{"--turntable", "x", "a.obj"}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_EQ(parse(c.args, o, error), c.ok) << c.args[0] << ": " << error;
+        if (!c.ok) continue;
+        EXPECT_EQ(o.turntable, c.turntable);
+        EXPECT_EQ(o.frames, c.frames);
+    }
+}
+
+} // namespace

@@ -127,8 +127,13 @@ QMV_API int qmvGetFraming(const QmvWorld* world, QmvFraming* framing);
 /* Places the camera at x, y, z (scene axes, as a scene file writes them), turned by yaw and
  * pitch in degrees. */
 QMV_API int qmvPlaceCamera(QmvWorld* world, float x, float y, float z, float yaw, float pitch);
+/* A turntable of steps steps (1 to QMV_MAX_FRAMES; 1, the default, for none): frame k of the
+ * series shows the models turned a further 360 k / steps degrees about the up axis, each about
+ * the middle of its own box, and the framing holds every turn the series shows in view, the
+ * whole turn when the series is a single frame. Frame the models afterwards. */
+QMV_API int qmvSetTurntable(QmvWorld* world, int steps);
 /* Shows frame index of the series on every animated model: index times the series' every,
- * wrapped into each model's own animation. */
+ * wrapped into each model's own animation; on a turntable also turn index. */
 QMV_API int qmvSetAnimationFrame(QmvWorld* world, int index);
 /* The length in frames of model index's animation; 0 for a model without one. */
 QMV_API int qmvAnimationLength(const QmvWorld* world, int index);
