@@ -35,16 +35,10 @@ void measureRow(const QmvWorld& w, float yaw, float& scale, float& extent) {
     scale = rowScale(extent);
 }
 
-// The export frames the framing holds in view: the series, or a turntable's whole turn when
-// the series is a single frame.
-int seriesLength(const QmvWorld& w) {
-    return w.frames == 1 && w.turns > 1 ? w.turns : w.frames;
-}
-
 // The settings the last framing took, for turning its models again.
 FramingSettings lastFraming(const QmvWorld& w) {
-    return FramingSettings{w.width,    w.height, w.mode,    w.pitch,         w.yaw,   w.zoom,
-                           w.look.fov, w.cull,   {0, 0, 0}, seriesLength(w), w.every, w.turns};
+    return FramingSettings{w.width,    w.height, w.mode,    w.pitch,  w.yaw,   w.zoom,
+                           w.look.fov, w.cull,   {0, 0, 0}, w.frames, w.every, w.turns};
 }
 
 } // namespace
@@ -104,10 +98,10 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
     // One still frame, the faces the cull leaves drawn, the row's light, the whole series in
     // view.
     const FramingSettings settings{
-        w.width,         w.height, w.mode,
-        pitch,           yaw,      zoom,
-        w.look.fov,      w.cull,   {w.look.light[0], w.look.light[1], w.look.light[2]},
-        seriesLength(w), w.every,  w.turns};
+        w.width,    w.height, w.mode,
+        pitch,      yaw,      zoom,
+        w.look.fov, w.cull,   {w.look.light[0], w.look.light[1], w.look.light[2]},
+        w.frames,   w.every,  w.turns};
     frameModels(world, settings, w.eye, &w.turnPivots);
     for (int i = 0; i < world.meshCount; ++i) world.meshes[i].animFrame = 0;
     w.pitch = pitch;
@@ -154,9 +148,11 @@ int qmvSetAnimationFrame(QmvWorld* world, int index) {
     World& w = world->view.world;
     if (world->framed && world->turns > 1)
         turnModels(w, lastFraming(*world), world->turnPivots, index);
+    // A turntable without a series turns the first animation frame.
+    const int shown = world->turns > 1 && world->frames == 1 ? 0 : index;
     for (int i = 0; i < w.meshCount; ++i)
         w.meshes[i].animFrame =
-            static_cast<float>(exportFrame(index, world->every, w.meshes[i].totalFrames));
+            static_cast<float>(exportFrame(shown, world->every, w.meshes[i].totalFrames));
     world->frameDrawn = 0;
     return 1;
 }

@@ -9,12 +9,15 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/api_world.h"
 #include "core/drawing.h"
 #include "core/output_checks.h"
 #include "core/output_files.h"
 #include "core/picture.h"
+#include "core/svg_animation.h"
 #include "core/svg_layers.h"
 #include "platform/png_writer.h"
 #include "qmvector/qmvector.h"
@@ -240,6 +243,43 @@ int qmvWritePngOutput(QmvWorld* world, QmvOutputs* outputs, int index, int trans
     if (!pngBytes(*world, transparent != 0, bytes, reason))
         return outputsFail(o, out.given, reason);
     if (!writeOutput(out, bytes, reason)) return outputsFail(o, out.given, reason);
+    return 1;
+}
+
+int qmvAddAnimationFrame(QmvWorld* world, int form, int flags, int* polygons) {
+    if (!world) return 0;
+    QmvWorld& w = *world;
+    if (form != QMV_SVG_EXACT && form != QMV_SVG_PAINTER)
+        return failWith(w, "SVG form %d is neither QMV_SVG_EXACT nor QMV_SVG_PAINTER", form);
+    if (w.animation.size() >= QMV_MAX_FRAMES)
+        return failWith(w, "an animation holds at most %d frames", QMV_MAX_FRAMES);
+    std::string layered, reason;
+    if (!svgBytes(w, form, flags, layered, reason)) return failWith(w, "%s", reason.c_str());
+    if (polygons) *polygons = countPolygons(layered);
+    w.animation.push_back(std::move(layered));
+    return 1;
+}
+
+int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, float fps,
+                            int64_t* framesBytes, int64_t* fileBytes) {
+    if (!world) return 0;
+    if (!validOutput(outputs, index))
+        return failWith(*world, "output %d is not one of the run", index);
+    QmvOutputs& o = *outputs;
+    OutputFile& out = o.files[index];
+    if (o.kinds[index] != QMV_OUTPUT_SVG) return outputsFail(o, out.given, "is not an SVG output");
+    std::vector<std::string> frames;
+    frames.swap(world->animation);
+    if (frames.empty()) return outputsFail(o, out.given, "has no frames added to play");
+    if (!(fps >= QMV_MIN_FPS && fps <= QMV_MAX_FPS))
+        return outputsFail(o, out.given, "cannot play at that rate");
+    std::string joined, reason;
+    SvgAnimationSizes sizes;
+    if (!joinSvgFrames(frames, fps, joined, &sizes))
+        return outputsFail(o, out.given, "cannot join drawings of different frames");
+    if (!writeOutput(out, joined, reason)) return outputsFail(o, out.given, reason);
+    if (framesBytes) *framesBytes = static_cast<int64_t>(sizes.framesBytes);
+    if (fileBytes) *fileBytes = static_cast<int64_t>(sizes.fileBytes);
     return 1;
 }
 

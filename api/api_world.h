@@ -47,6 +47,7 @@ struct QmvWorld {
     int drawing = -1;      // the file in memory each export is written into
     OutputRun outputFiles; // the hidden names of the world's SVG files, the folders swept
     std::vector<unsigned char> pngRows; // the PNG encoder's rows, kept for the next picture
+    std::vector<std::string> animation; // the drawings of the animation's frames added so far
 };
 
 struct QmvOutputs {

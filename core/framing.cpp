@@ -366,10 +366,11 @@ struct TurnView {
 
 // The views of mesh m the export frames of a turntable show, each once.
 std::vector<TurnView> turnViews(const Mesh& m, const FramingSettings& o) {
+    // A turntable alone turns the first frame; with a series the animation plays as it turns.
+    const bool plays = o.frames > 1 && m.jointCount != 0;
     std::vector<TurnView> views;
-    for (int k = 0; k < std::max(1, o.frames); ++k)
-        views.push_back(
-            {k % o.turns, m.jointCount == 0 ? 0 : exportFrame(k, o.every, m.totalFrames)});
+    for (int k = 0; k < (o.frames > 1 ? o.frames : o.turns); ++k)
+        views.push_back({k % o.turns, plays ? exportFrame(k, o.every, m.totalFrames) : 0});
     std::sort(views.begin(), views.end());
     views.erase(std::unique(views.begin(), views.end()), views.end());
     return views;

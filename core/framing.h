@@ -122,7 +122,8 @@ struct FramingSettings {
     int frames;
     int every;
     // A turntable of this many steps: export frame k is turned a further 360 k / turns degrees
-    // about the up axis, each model about its own centre; 1 for no turn.
+    // about the up axis, each model about its own centre; 1 for no turn. With a series of one
+    // frame the turntable shows the first animation frame in all its turns.
     int turns = 1;
 };
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -88,11 +89,16 @@ std::string outputName(const std::string& name, const char* extension, int k, in
     return name == "-" ? name : frameFileName(name, extension, k, frames);
 }
 
+// The SVG file of frame k: the one animated file of every frame with --animate.
+std::string svgName(const RenderOptions& o, int k) {
+    return o.animate ? o.output : outputName(o.output, ".svg", k, o.frames);
+}
+
 // An output named like a model (or the SVG like the PNG) would replace the file the run reads
 // or the one it writes first: refused as a bad command line.
 int outputsSpareTheModels(const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
-        const std::string svg = o.output.empty() ? "" : outputName(o.output, ".svg", k, o.frames);
+        const std::string svg = o.output.empty() ? "" : svgName(o, k);
         const std::string png = o.png.empty() ? "" : outputName(o.png, ".png", k, o.frames);
         for (const std::string& out : {svg, png}) {
             if (out.empty() || out == "-") continue;
@@ -126,7 +132,9 @@ int placeOutputs(Run& run, const RenderOptions& o) {
         for (const char* extension : {".svg", ".png"}) {
             const bool svg = extension[1] == 's';
             if (svg ? o.output.empty() : o.png.empty()) continue;
-            const std::string name = outputName(svg ? o.output : o.png, extension, k, o.frames);
+            if (svg && o.animate && k > 0) continue; // one file plays them all
+            const std::string name =
+                svg ? svgName(o, k) : outputName(o.png, extension, k, o.frames);
             const int index =
                 qmvAddOutput(run.outputs, name.c_str(), svg ? QMV_OUTPUT_SVG : QMV_OUTPUT_PNG);
             if (index < 0) return refuseOutput(name, qmvOutputsError(run.outputs));
@@ -145,26 +153,45 @@ int applySettings(Run& run, const RenderOptions& o) {
            qmvSetLight(w, o.light[0], o.light[1], o.light[2]) && qmvSetAmbient(w, o.ambient) &&
            (!o.backgroundGiven || qmvSetBackground(w, o.background)) &&
            qmvSetShadowColour(w, o.shadow) && qmvSetCull(w, cull) &&
-           qmvSetSeries(w, o.frames, o.every) && qmvSetTurntable(w, o.turntable) &&
-           qmvShowDiagnostics(w, o.verbose ? 1 : 0);
+           qmvSetSeries(w, o.framesGiven ? o.frames : 1, o.every) &&
+           qmvSetTurntable(w, o.turntable) && qmvShowDiagnostics(w, o.verbose ? 1 : 0);
 }
 
-// One export frame: drawn, its SVG written in the form asked for, its PNG taken. 0 (with the
-// run's outputs saying which and why) when a file cannot be written.
+// One export frame: drawn, its SVG written in the form asked for (or added to the animation),
+// its PNG taken. 0 (with the run's outputs saying which and why) when a file cannot be
+// written, -1 (the world saying why) when the animation cannot take the frame.
 int exportFrameFiles(Run& run, const RenderOptions& o, int k) {
     if (!qmvSetAnimationFrame(run.world, k)) return 0;
     if (!o.output.empty()) {
         const int form = o.painter ? QMV_SVG_PAINTER : QMV_SVG_EXACT;
         int polygons = 0;
-        if (!qmvWriteSvgOutput(run.world, run.outputs, run.svgs[k], form,
-                               o.wireframe ? QMV_SVG_WIREFRAME : 0, &polygons))
-            return 0;
-        verbose(run, "%s: %d polygons", outputName(o.output, ".svg", k, o.frames).c_str(),
-                polygons);
+        const int flags = o.wireframe ? QMV_SVG_WIREFRAME : 0;
+        if (o.animate) {
+            if (!qmvAddAnimationFrame(run.world, form, flags, &polygons)) return -1;
+            verbose(run, "%s: frame %d: %d polygons", o.output.c_str(), k, polygons);
+        } else {
+            if (!qmvWriteSvgOutput(run.world, run.outputs, run.svgs[k], form, flags, &polygons))
+                return 0;
+            verbose(run, "%s: %d polygons", outputName(o.output, ".svg", k, o.frames).c_str(),
+                    polygons);
+        }
     }
     if (!o.png.empty() &&
         !qmvWritePngOutput(run.world, run.outputs, run.pngs[k], o.transparent ? 1 : 0))
         return 0;
+    return 1;
+}
+
+// The series' drawings joined into the one animated SVG; --verbose says what that saved.
+int writeAnimation(Run& run, const RenderOptions& o) {
+    int64_t frames = 0, file = 0;
+    if (!qmvWriteAnimationOutput(run.world, run.outputs, run.svgs[0], o.fps, &frames, &file)) {
+        // A drawing the world refused is said as the run's output failing.
+        return 0;
+    }
+    verbose(run, "%s: %d frames at %g a second, %lld bytes where the frames take %lld (%.1f %%)",
+            o.output.c_str(), o.frames, o.fps, static_cast<long long>(file),
+            static_cast<long long>(frames), frames > 0 ? 100.0 * file / frames : 0.0);
     return 1;
 }
 
@@ -175,7 +202,8 @@ void sayHowTheSeriesRuns(const Run& run, const RenderOptions& o) {
     for (size_t i = 0; i < o.models.size(); ++i) {
         const int length = qmvAnimationLength(run.world, static_cast<int>(i));
         const char* model = o.models[i].c_str();
-        if (length == 0 && o.turntable > 1) continue; // the turn tells the frames apart
+        // The turn tells the frames apart; a turntable alone shows the first animation frame.
+        if (o.turntable > 1 && (length == 0 || !o.framesGiven)) continue;
         if (length == 0)
             std::fprintf(stderr,
                          "qmvector-render: %s has no animation: all %d frames are the same\n",
@@ -241,10 +269,13 @@ int renderRun(Run& run, const RenderOptions& o) {
     sayHowTheSeriesRuns(run, o);
     startProgress(run.progress, o.frames, "frame", o.progress);
     for (int k = 0; k < o.frames; ++k) {
-        if (!exportFrameFiles(run, o, k)) return failOutput(run, 3);
+        const int done = exportFrameFiles(run, o, k);
+        if (done < 0) return fail(run, 3, &o.output, qmvLastError(run.world));
+        if (!done) return failOutput(run, 3);
         showProgress(run.progress, k + 1);
     }
     endProgress(run.progress);
+    if (o.animate && !o.output.empty() && !writeAnimation(run, o)) return failOutput(run, 3);
     if (!qmvCommitOutputs(run.outputs)) return failOutput(run, 3);
     // A missing MTL file or texture is told even though the picture is made.
     closeHeld(run, true);

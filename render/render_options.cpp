@@ -96,6 +96,8 @@ enum LongOnly {
     kOptEach,
     kOptPainter,
     kOptTurntable,
+    kOptAnimate,
+    kOptFps,
 };
 
 const struct option kLongOptions[] = {
@@ -120,6 +122,8 @@ const struct option kLongOptions[] = {
     {"each", no_argument, nullptr, kOptEach},
     {"painter", no_argument, nullptr, kOptPainter},
     {"turntable", required_argument, nullptr, kOptTurntable},
+    {"animate", no_argument, nullptr, kOptAnimate},
+    {"fps", required_argument, nullptr, kOptFps},
     {"verbose", no_argument, nullptr, kOptVerbose},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -287,6 +291,13 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         case kOptTurntable:
             if (!wholeInt(v, 2, QMV_MAX_FRAMES, o.turntable)) return bad("a count from 2 to 10000");
             break;
+        case kOptAnimate:
+            o.animate = true;
+            break;
+        case kOptFps:
+            if (!finiteFloat(v, o.fps) || o.fps < QMV_MIN_FPS || o.fps > QMV_MAX_FPS)
+                return bad("a rate from 0.01 to 1000 frames a second");
+            break;
         case kOptBackground:
             if (!hexColour(v, o.background)) return bad("a colour rrggbb");
             o.backgroundGiven = true;
@@ -306,6 +317,7 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
     }
     // A turntable without --frames is one whole turn.
     if (o.turntable > 1 && !framesGiven) o.frames = o.turntable;
+    o.framesGiven = framesGiven;
     if (!yawGiven) o.yaw = viewYaw;
     if (!pitchGiven) o.pitch = viewPitch;
     // GNU getopt has moved every operand behind the options, in their order.
@@ -330,7 +342,16 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "only one of -o and --png can go to standard output";
         return 0;
     }
-    if ((o.output == "-" || o.png == "-") && (o.frames > 1 || o.each)) {
+    if (o.animate && o.frames == 1) {
+        error = "option --animate needs a series: give --frames or --turntable";
+        return 0;
+    }
+    if (o.fps != 0 && !o.animate) {
+        error = "option --fps needs --animate: it is the animated file's rate";
+        return 0;
+    }
+    if (o.animate && o.fps == 0) o.fps = 12.0f / static_cast<float>(o.every);
+    if (((o.output == "-" && !o.animate) || o.png == "-") && (o.frames > 1 || o.each)) {
         error = "a series of frames cannot go to standard output: give -o FILE";
         return 0;
     }
@@ -440,6 +461,12 @@ void printRenderHelp() {
         "                        about the up axis, each about its own middle, framed once so\n"
         "                        that every turn fits; a series of N frames, or of --frames\n"
         "                        while the animation plays (none)\n"
+        "      --animate         the series' SVG drawings joined into FILE alone, one drawing\n"
+        "                        that plays them in turn, looping, in a browser or an <img>\n"
+        "                        (SMIL, no script); a viewer that does not animate shows the\n"
+        "                        first frame (off)\n"
+        "      --fps F           the animated file's frames a second, 0.01 to 1000 (12 / the\n"
+        "                        --every step: the animation's own speed)\n"
         "      --background RGB  the frame's background, hex rrggbb (ffffff); the exact SVG\n"
         "                        has it as a rectangle behind the drawing; with --painter only\n"
         "                        when given, otherwise its background is left transparent\n"

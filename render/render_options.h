@@ -22,9 +22,12 @@ struct RenderOptions {
     bool wireframe = false; // the writer's wireframe form, as SHIFT at the v key
     bool painter = false;   // the v key's form of the SVG instead of the exact form (e)
     int cull = QMV_CULL_BACK;
-    int frames = 1;
+    int frames = 1; // the frames written
     int every = 1;
-    int turntable = 1; // --turntable: the steps of a whole turn; 1 for none
+    bool framesGiven = false; // a series of the animation, not only a turntable's turn
+    int turntable = 1;        // --turntable: the steps of a whole turn; 1 for none
+    bool animate = false;     // --animate: the series' SVG drawings joined into one that plays
+    float fps = 0;            // --fps: the animated file's frames a second; 0: 12 / every
     uint32_t background = 0xffffff;
     bool backgroundGiven = false;
     uint32_t shadow = 0x7a7a86;

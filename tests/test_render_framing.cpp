@@ -509,28 +509,43 @@ TEST(RenderFraming, ExtremesFrameAsEveryPointDoes) {
 
 namespace {
 
-TEST(RenderOptionsTest, TurntableSeries) {
+TEST(RenderOptionsTest, TurntableAndAnimation) {
     // A turntable alone is one whole turn of N frames; with --frames the series is as long
-    // as --frames says, the turn going on while the animation plays.
+    // as --frames says, the turn going on while the animation plays. An animated file plays
+    // at the animation's own 12 frames a second, a series K apart (--every K) at 12 / K.
     struct Case {
         std::vector<std::string> args;
         int ok, turntable, frames;
+        float fps;
     };
     const Case cases[] = {
-        {{"a.obj"}, 1, 1, 1},
-        {{"--turntable", "36", "a.obj"}, 1, 36, 36},
-        {{"--frames", "48", "--turntable=12", "a.obj"}, 1, 12, 48},
-        {{"--turntable", "1", "a.obj"}, 0, 0, 0},
-        {{"--turntable", "10001", "a.obj"}, 0, 0, 0},
-        {{"--turntable", "x", "a.obj"}, 0, 0, 0},
+        {{"a.obj"}, 1, 1, 1, 0},
+        {{"--turntable", "36", "a.obj"}, 1, 36, 36, 0},
+        {{"--frames", "48", "--turntable=12", "a.obj"}, 1, 12, 48, 0},
+        {{"--turntable", "36", "--animate", "a.obj"}, 1, 36, 36, 12},
+        {{"--frames", "8", "--every", "4", "--animate", "a.obj"}, 1, 1, 8, 3},
+        {{"--frames", "8", "--animate", "--fps", "2.5", "a.obj"}, 1, 1, 8, 2.5f},
+        // The animated file is one: it may go to standard output.
+        {{"--turntable", "4", "--animate", "-o", "-", "a.obj"}, 1, 4, 4, 12},
+        {{"--turntable", "1", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "10001", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "x", "a.obj"}, 0, 0, 0, 0},
+        {{"--animate", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "--fps", "12", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "--animate", "--fps", "0", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "--animate", "--fps", "1001", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "-o", "-", "a.obj"}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         RenderOptions o;
         std::string error;
-        ASSERT_EQ(parse(c.args, o, error), c.ok) << c.args[0] << ": " << error;
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        ASSERT_EQ(parse(c.args, o, error), c.ok) << line << ": " << error;
         if (!c.ok) continue;
-        EXPECT_EQ(o.turntable, c.turntable);
-        EXPECT_EQ(o.frames, c.frames);
+        EXPECT_EQ(o.turntable, c.turntable) << line;
+        EXPECT_EQ(o.frames, c.frames) << line;
+        EXPECT_EQ(o.fps, c.fps) << line;
     }
 }
 

@@ -54,6 +54,8 @@ enum { QMV_OUTPUT_SVG = 0, QMV_OUTPUT_PNG = 1 };
 #define QMV_MAX_FRAMES 10000
 #define QMV_MAX_EVERY 1000000
 #define QMV_MAX_THREADS 256
+#define QMV_MIN_FPS 0.01f
+#define QMV_MAX_FPS 1000.0f
 
 /* An empty world of qmvector-render's defaults: frame 800 x 600, render mode 7, its light and
  * colours. Null when out of memory. */
@@ -127,10 +129,12 @@ QMV_API int qmvGetFraming(const QmvWorld* world, QmvFraming* framing);
 /* Places the camera at x, y, z (scene axes, as a scene file writes them), turned by yaw and
  * pitch in degrees. */
 QMV_API int qmvPlaceCamera(QmvWorld* world, float x, float y, float z, float yaw, float pitch);
-/* A turntable of steps steps (1 to QMV_MAX_FRAMES; 1, the default, for none): frame k of the
- * series shows the models turned a further 360 k / steps degrees about the up axis, each about
- * the middle of its own box, and the framing holds every turn the series shows in view, the
- * whole turn when the series is a single frame. Frame the models afterwards. */
+/* A turntable of steps steps (1 to QMV_MAX_FRAMES; 1, the default, for none): frame k shows
+ * the models turned a further 360 k / steps degrees about the up axis, each about the middle of
+ * its own box, and the framing holds every turn shown in view. With a series of more than one
+ * frame the animation plays as the models turn; with a single frame (the default series) frame
+ * k is the first animation frame in turn k, and the framing holds the whole turn. Frame the
+ * models afterwards. */
 QMV_API int qmvSetTurntable(QmvWorld* world, int steps);
 /* Shows frame index of the series on every animated model: index times the series' every,
  * wrapped into each model's own animation; on a turntable also turn index. */
@@ -173,6 +177,17 @@ QMV_API int qmvOutputsSpareReads(QmvOutputs* outputs);
 QMV_API int qmvWriteSvgOutput(QmvWorld* world, QmvOutputs* outputs, int index, int form, int flags,
                               int* polygons);
 QMV_API int qmvWritePngOutput(QmvWorld* world, QmvOutputs* outputs, int index, int transparent);
+/* An SVG that plays: the frame as it stands, drawn in the form and flags given (polygons as
+ * for qmvWriteSvgOutput), is added to the world's animation, after the frames added before. */
+QMV_API int qmvAddAnimationFrame(QmvWorld* world, int form, int flags, int* polygons);
+/* Writes the world's animation into SVG output index as one drawing that plays its frames one
+ * after another, frame k from k / fps seconds for 1 / fps seconds (fps QMV_MIN_FPS to
+ * QMV_MAX_FPS), looping, by SMIL alone (no script); each frame is its own drawing, and what
+ * several frames hold alike is written once and reused. A viewer that does not animate shows
+ * the first frame. framesBytes and fileBytes, when not null, get the size of the frames'
+ * drawings together and of the file. The frames are let go, written or not. */
+QMV_API int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, float fps,
+                                    int64_t* framesBytes, int64_t* fileBytes);
 /* Puts every output in place; 0 when one cannot be, naming it. */
 QMV_API int qmvCommitOutputs(QmvOutputs* outputs);
 
