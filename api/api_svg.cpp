@@ -143,6 +143,7 @@ void qmvDestroyOutputs(QmvOutputs* outputs) {
     // Nothing of a run that was not committed is left: its unnamed files vanish, its hidden
     // names go.
     for (OutputFile& f : outputs->files) discardOutput(outputs->run, f);
+    for (AnimatedPicture& p : outputs->pictures) dropAnimatedPicture(p);
     removeKeptPaths(outputs->run);
     if (outputs->standardOutputTaken && outputs->run.standardOutputFd > 2)
         close(outputs->run.standardOutputFd);
@@ -161,9 +162,10 @@ int qmvAddOutput(QmvOutputs* outputs, const char* path, int kind) {
     if (!outputs) return -1;
     QmvOutputs& o = *outputs;
     if (!path || !*path) return outputsFail(o, "", "no output path given"), -1;
-    if (kind != QMV_OUTPUT_SVG && kind != QMV_OUTPUT_PNG)
+    static const char* const extensions[] = {".svg", ".png", ".webp", ".gif"};
+    if (kind < QMV_OUTPUT_SVG || kind > QMV_OUTPUT_GIF)
         return outputsFail(o, path, "is of no kind an output can hold"), -1;
-    const char* extension = kind == QMV_OUTPUT_SVG ? ".svg" : ".png";
+    const char* extension = extensions[kind];
     OutputFile file;
     std::string why, named;
     if (!placeOutput(path, file, why)) return outputsFail(o, path, why), -1;
@@ -181,6 +183,7 @@ int qmvAddOutput(QmvOutputs* outputs, const char* path, int kind) {
     }
     o.files.push_back(file);
     o.kinds.push_back(kind);
+    o.pictures.emplace_back();
     return static_cast<int>(o.files.size() - 1);
 }
 
@@ -196,7 +199,7 @@ int qmvReserveOutputs(QmvOutputs* outputs) {
     }
     std::string reason;
     // The SVG files first, then the pictures, as a run lists them.
-    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG})
+    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG, QMV_OUTPUT_WEBP, QMV_OUTPUT_GIF})
         for (size_t i = 0; i < o.files.size(); ++i)
             if (o.kinds[i] == kind && !reserveOutput(o.run, o.files[i], reason))
                 return outputsFail(o, o.files[i].given, reason);
@@ -206,7 +209,7 @@ int qmvReserveOutputs(QmvOutputs* outputs) {
 int qmvOutputsSpareReads(QmvOutputs* outputs) {
     if (!outputs) return 0;
     QmvOutputs& o = *outputs;
-    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG})
+    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG, QMV_OUTPUT_WEBP, QMV_OUTPUT_GIF})
         for (size_t i = 0; i < o.files.size(); ++i) {
             std::string input;
             if (o.kinds[i] == kind && outputIsInput(libraryInputs(), o.files[i], input))
@@ -260,6 +263,41 @@ int qmvAddAnimationFrame(QmvWorld* world, int form, int flags, int* polygons) {
     return 1;
 }
 
+int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int index, float fps) {
+    if (!world) return 0;
+    if (!validOutput(outputs, index))
+        return failWith(*world, "output %d is not one of the run", index);
+    QmvOutputs& o = *outputs;
+    OutputFile& out = o.files[index];
+    const int kind = o.kinds[index];
+    if (kind != QMV_OUTPUT_WEBP && kind != QMV_OUTPUT_GIF)
+        return outputsFail(o, out.given, "is not an animated picture");
+    if (!(fps >= QMV_MIN_FPS && fps <= QMV_MAX_FPS))
+        return outputsFail(o, out.given, "cannot play at that rate");
+    AnimatedPicture& picture = o.pictures[index];
+    if (picture.frames >= QMV_MAX_FRAMES)
+        return outputsFail(o, out.given, "holds as many frames as an animation may");
+    if (!prepareFrame(*world)) return outputsFail(o, out.given, world->error);
+    WorldView& s = world->view;
+    // The frame's picture as its PNG has it: the frame an SVG of it drew, else one drawn now.
+    if (!world->frameDrawn) {
+        s.facingForEveryMesh = world->facingAll;
+        drawFrame(s, 0.0);
+        world->frameDrawn = 1;
+    }
+    std::string reason;
+    if (!picture.webp && !picture.gif &&
+        !startAnimatedPicture(picture, kind == QMV_OUTPUT_GIF ? kAnimatedGif : kAnimatedWebp,
+                              world->width, world->height, fps, reason))
+        return outputsFail(o, out.given, reason);
+    if (picture.fps != fps) return outputsFail(o, out.given, "cannot change its rate");
+    if (picture.width != world->width || picture.height != world->height)
+        return outputsFail(o, out.given, "cannot take frames of another size");
+    if (!addAnimatedFrame(picture, s.render.frameBuffer, s.render.screenWidth, reason))
+        return outputsFail(o, out.given, reason);
+    return 1;
+}
+
 int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, float fps,
                             int64_t* framesBytes, int64_t* fileBytes) {
     if (!world) return 0;
@@ -267,6 +305,23 @@ int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, flo
         return failWith(*world, "output %d is not one of the run", index);
     QmvOutputs& o = *outputs;
     OutputFile& out = o.files[index];
+    if (o.kinds[index] == QMV_OUTPUT_WEBP || o.kinds[index] == QMV_OUTPUT_GIF) {
+        AnimatedPicture& picture = o.pictures[index];
+        if (picture.frames == 0) {
+            dropAnimatedPicture(picture);
+            return outputsFail(o, out.given, "has no frames added to play");
+        }
+        if (picture.fps != fps) {
+            dropAnimatedPicture(picture);
+            return outputsFail(o, out.given, "cannot change its rate");
+        }
+        std::string bytes, reason;
+        if (!finishAnimatedPicture(picture, bytes, reason) || !writeOutput(out, bytes, reason))
+            return outputsFail(o, out.given, reason);
+        if (framesBytes) *framesBytes = 0;
+        if (fileBytes) *fileBytes = static_cast<int64_t>(bytes.size());
+        return 1;
+    }
     if (o.kinds[index] != QMV_OUTPUT_SVG) return outputsFail(o, out.given, "is not an SVG output");
     std::vector<std::string> frames;
     frames.swap(world->animation);
@@ -287,7 +342,7 @@ int qmvCommitOutputs(QmvOutputs* outputs) {
     if (!outputs) return 0;
     QmvOutputs& o = *outputs;
     std::string reason;
-    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG})
+    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG, QMV_OUTPUT_WEBP, QMV_OUTPUT_GIF})
         for (size_t i = 0; i < o.files.size(); ++i)
             if (o.kinds[i] == kind && !commitOutput(o.run, o.files[i], reason))
                 return outputsFail(o, o.files[i].given, reason);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/animated_picture.h"
 #include "core/frame.h"
 #include "core/framing.h"
 #include "core/output_checks.h"
@@ -52,8 +53,9 @@ struct QmvWorld {
 
 struct QmvOutputs {
     std::vector<OutputFile> files;
-    std::vector<int> kinds; // QMV_OUTPUT_SVG or QMV_OUTPUT_PNG, a file each
-    OutputRun run;          // the hidden names made, the folders swept, where "-" goes
+    std::vector<int> kinds;                // QMV_OUTPUT_SVG, _PNG, _WEBP or _GIF, a file each
+    std::vector<AnimatedPicture> pictures; // an animated picture's encoder, a file each
+    OutputRun run; // the hidden names made, the folders swept, where "-" goes
     bool standardOutputTaken = false;
     std::string error;
     std::string errorPath;

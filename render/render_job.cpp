@@ -89,9 +89,10 @@ std::string outputName(const std::string& name, const char* extension, int k, in
     return name == "-" ? name : frameFileName(name, extension, k, frames);
 }
 
-// The SVG file of frame k: the one animated file of every frame with --animate.
+// The SVG file of frame k: the one animated file of every frame with --animate or an animated
+// picture.
 std::string svgName(const RenderOptions& o, int k) {
-    return o.animate ? o.output : outputName(o.output, ".svg", k, o.frames);
+    return playsInOneFile(o) ? o.output : outputName(o.output, ".svg", k, o.frames);
 }
 
 // An output named like a model (or the SVG like the PNG) would replace the file the run reads
@@ -132,11 +133,13 @@ int placeOutputs(Run& run, const RenderOptions& o) {
         for (const char* extension : {".svg", ".png"}) {
             const bool svg = extension[1] == 's';
             if (svg ? o.output.empty() : o.png.empty()) continue;
-            if (svg && o.animate && k > 0) continue; // one file plays them all
+            if (svg && playsInOneFile(o) && k > 0) continue; // one file plays them all
             const std::string name =
                 svg ? svgName(o, k) : outputName(o.png, extension, k, o.frames);
-            const int index =
-                qmvAddOutput(run.outputs, name.c_str(), svg ? QMV_OUTPUT_SVG : QMV_OUTPUT_PNG);
+            const int kind = !svg                ? QMV_OUTPUT_PNG
+                             : o.animatedPicture ? o.animatedPicture
+                                                 : QMV_OUTPUT_SVG;
+            const int index = qmvAddOutput(run.outputs, name.c_str(), kind);
             if (index < 0) return refuseOutput(name, qmvOutputsError(run.outputs));
             (svg ? run.svgs : run.pngs).push_back(index);
             if (name == "-") run.standardOutput = true;
@@ -162,7 +165,9 @@ int applySettings(Run& run, const RenderOptions& o) {
 // written, -1 (the world saying why) when the animation cannot take the frame.
 int exportFrameFiles(Run& run, const RenderOptions& o, int k) {
     if (!qmvSetAnimationFrame(run.world, k)) return 0;
-    if (!o.output.empty()) {
+    if (o.animatedPicture) {
+        if (!qmvAddAnimationPicture(run.world, run.outputs, run.svgs[0], o.fps)) return 0;
+    } else if (!o.output.empty()) {
         const int form = o.painter ? QMV_SVG_PAINTER : QMV_SVG_EXACT;
         int polygons = 0;
         const int flags = o.wireframe ? QMV_SVG_WIREFRAME : 0;
@@ -189,9 +194,14 @@ int writeAnimation(Run& run, const RenderOptions& o) {
         // A drawing the world refused is said as the run's output failing.
         return 0;
     }
-    verbose(run, "%s: %d frames at %g a second, %lld bytes where the frames take %lld (%.1f %%)",
-            o.output.c_str(), o.frames, o.fps, static_cast<long long>(file),
-            static_cast<long long>(frames), frames > 0 ? 100.0 * file / frames : 0.0);
+    if (o.animatedPicture)
+        verbose(run, "%s: %d frames at %g a second, %lld bytes", o.output.c_str(), o.frames, o.fps,
+                static_cast<long long>(file));
+    else
+        verbose(run,
+                "%s: %d frames at %g a second, %lld bytes where the frames take %lld (%.1f %%)",
+                o.output.c_str(), o.frames, o.fps, static_cast<long long>(file),
+                static_cast<long long>(frames), frames > 0 ? 100.0 * file / frames : 0.0);
     return 1;
 }
 
@@ -275,7 +285,8 @@ int renderRun(Run& run, const RenderOptions& o) {
         showProgress(run.progress, k + 1);
     }
     endProgress(run.progress);
-    if (o.animate && !o.output.empty() && !writeAnimation(run, o)) return failOutput(run, 3);
+    if (playsInOneFile(o) && !o.output.empty() && !writeAnimation(run, o))
+        return failOutput(run, 3);
     if (!qmvCommitOutputs(run.outputs)) return failOutput(run, 3);
     // A missing MTL file or texture is told even though the picture is made.
     closeHeld(run, true);

@@ -342,20 +342,26 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "only one of -o and --png can go to standard output";
         return 0;
     }
+    // -o NAME.webp or NAME.gif of a series is an animated picture of the frames.
+    if (o.frames > 1 && !o.each && endsWithExtension(o.output, ".webp"))
+        o.animatedPicture = QMV_OUTPUT_WEBP;
+    if (o.frames > 1 && !o.each && endsWithExtension(o.output, ".gif"))
+        o.animatedPicture = QMV_OUTPUT_GIF;
     if (o.animate && o.frames == 1) {
         error = "option --animate needs a series: give --frames or --turntable";
         return 0;
     }
-    if (o.fps != 0 && !o.animate) {
-        error = "option --fps needs --animate: it is the animated file's rate";
+    if (o.fps != 0 && !playsInOneFile(o)) {
+        error = "option --fps needs --animate or -o FILE.webp or FILE.gif of a series: it is the "
+                "animated file's rate";
         return 0;
     }
-    if (o.animate && o.fps == 0) o.fps = 12.0f / static_cast<float>(o.every);
-    if (((o.output == "-" && !o.animate) || o.png == "-") && (o.frames > 1 || o.each)) {
+    if (playsInOneFile(o) && o.fps == 0) o.fps = 12.0f / static_cast<float>(o.every);
+    if (((o.output == "-" && !playsInOneFile(o)) || o.png == "-") && (o.frames > 1 || o.each)) {
         error = "a series of frames cannot go to standard output: give -o FILE";
         return 0;
     }
-    if (!writesSvg(o)) {
+    if (!writesSvg(o) && !o.animatedPicture) {
         if (outputGiven) {
             error = "mode " + std::to_string(o.mode) +
                     " writes no SVG polygons with --painter (only modes 2 to 9 do): "
@@ -380,6 +386,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         o.png += name.substr(0, name.size() - 4) + ".png";
     }
     return 1;
+}
+
+bool playsInOneFile(const RenderOptions& o) {
+    return o.animate || o.animatedPicture != 0;
 }
 
 bool modeHasSvg(int mode) {
@@ -465,8 +475,11 @@ void printRenderHelp() {
         "                        that plays them in turn, looping, in a browser or an <img>\n"
         "                        (SMIL, no script); a viewer that does not animate shows the\n"
         "                        first frame (off)\n"
-        "      --fps F           the animated file's frames a second, 0.01 to 1000 (12 / the\n"
-        "                        --every step: the animation's own speed)\n"
+        "      --fps F           the rate of the animated file, --animate's or an animated\n"
+        "                        picture's (-o FILE.webp or FILE.gif of a series: the frames'\n"
+        "                        pictures as --png has them, looping; WebP lossless, GIF with\n"
+        "                        each frame's own palette), 0.01 to 1000 frames a second\n"
+        "                        (12 / the --every step: the animation's own speed)\n"
         "      --background RGB  the frame's background, hex rrggbb (ffffff); the exact SVG\n"
         "                        has it as a rectangle behind the drawing; with --painter only\n"
         "                        when given, otherwise its background is left transparent\n"

@@ -28,6 +28,7 @@ struct RenderOptions {
     int turntable = 1;        // --turntable: the steps of a whole turn; 1 for none
     bool animate = false;     // --animate: the series' SVG drawings joined into one that plays
     float fps = 0;            // --fps: the animated file's frames a second; 0: 12 / every
+    int animatedPicture = 0;  // QMV_OUTPUT_WEBP or _GIF: -o names an animated picture
     uint32_t background = 0xffffff;
     bool backgroundGiven = false;
     uint32_t shadow = 0x7a7a86;
@@ -52,6 +53,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& options, std::strin
 const char* renderUsage();
 void printRenderHelp();
 void printRenderVersion();
+
+// Whether the run writes one file that plays the series: --animate, or an animated picture.
+bool playsInOneFile(const RenderOptions& o);
 
 // Whether a mode's polygons reach an SVG (modes 2 to 9).
 bool modeHasSvg(int mode);

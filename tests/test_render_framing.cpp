@@ -549,4 +549,32 @@ TEST(RenderOptionsTest, TurntableAndAnimation) {
     }
 }
 
+TEST(RenderOptionsTest, AnimatedPictureOfASeries) {
+    // -o NAME.webp or NAME.gif (any case) of a series is one animated picture at --fps; of a
+    // single frame it stays a name the run refuses for an SVG.
+    struct Case {
+        std::vector<std::string> args;
+        int kind;
+        float fps;
+    };
+    const Case cases[] = {
+        {{"--turntable", "4", "-o", "t.webp", "a.obj"}, QMV_OUTPUT_WEBP, 12},
+        {{"--frames", "4", "--every", "2", "-o", "dir/t.GIF", "a.obj"}, QMV_OUTPUT_GIF, 6},
+        {{"--frames", "4", "-o", "t.gif", "--fps", "25", "a.obj"}, QMV_OUTPUT_GIF, 25},
+        {{"-o", "t.webp", "a.obj"}, 0, 0},
+        {{"--frames", "4", "-o", "t.svg", "a.obj"}, 0, 0},
+        // A painter-form mode without SVG polygons still has its pictures.
+        {{"--turntable", "4", "--painter", "-m", "10", "-o", "t.webp", "a.obj"},
+         QMV_OUTPUT_WEBP,
+         12},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_EQ(parse(c.args, o, error), 1) << c.args[c.args.size() - 2] << ": " << error;
+        EXPECT_EQ(o.animatedPicture, c.kind) << c.args[c.args.size() - 2];
+        EXPECT_EQ(o.fps, c.fps) << c.args[c.args.size() - 2];
+    }
+}
+
 } // namespace

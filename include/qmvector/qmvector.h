@@ -38,8 +38,9 @@ enum { QMV_SVG_EXACT = 0, QMV_SVG_PAINTER = 1 };
 enum { QMV_SVG_WIREFRAME = 1 };
 /* The faces left out: the back faces (the default), none, or the front faces. */
 enum { QMV_CULL_BACK = 0, QMV_CULL_NONE = 1, QMV_CULL_FRONT = 2 };
-/* What an output holds. */
-enum { QMV_OUTPUT_SVG = 0, QMV_OUTPUT_PNG = 1 };
+/* What an output holds: an SVG drawing, a PNG picture, or an animated WebP or GIF picture of a
+ * series (qmvAddAnimationPicture). */
+enum { QMV_OUTPUT_SVG = 0, QMV_OUTPUT_PNG = 1, QMV_OUTPUT_WEBP = 2, QMV_OUTPUT_GIF = 3 };
 
 /* The bounds of the settings. */
 #define QMV_MIN_WIDTH 320
@@ -180,12 +181,20 @@ QMV_API int qmvWritePngOutput(QmvWorld* world, QmvOutputs* outputs, int index, i
 /* An SVG that plays: the frame as it stands, drawn in the form and flags given (polygons as
  * for qmvWriteSvgOutput), is added to the world's animation, after the frames added before. */
 QMV_API int qmvAddAnimationFrame(QmvWorld* world, int form, int flags, int* polygons);
-/* Writes the world's animation into SVG output index as one drawing that plays its frames one
- * after another, frame k from k / fps seconds for 1 / fps seconds (fps QMV_MIN_FPS to
- * QMV_MAX_FPS), looping, by SMIL alone (no script); each frame is its own drawing, and what
- * several frames hold alike is written once and reused. A viewer that does not animate shows
- * the first frame. framesBytes and fileBytes, when not null, get the size of the frames'
- * drawings together and of the file. The frames are let go, written or not. */
+/* An animated picture: the frame's picture as it stands (as qmvWritePngOutput would take it)
+ * is added to WebP or GIF output index, after the frames added before, to be shown from k / fps
+ * seconds (fps QMV_MIN_FPS to QMV_MAX_FPS, the same for every frame of the output). The frame
+ * is encoded now: a WebP frame lossless, a GIF frame in a palette of its own 256 colours. */
+QMV_API int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int index, float fps);
+/* Writes the animation into output index. An SVG output gets the world's animation as one
+ * drawing that plays its frames one after another, frame k from k / fps seconds for 1 / fps
+ * seconds (fps QMV_MIN_FPS to QMV_MAX_FPS), looping, by SMIL alone (no script); each frame is
+ * its own drawing, and what several frames hold alike is written once and reused. A viewer that
+ * does not animate shows the first frame. A WebP or GIF output gets its pictures as one
+ * animated picture that loops, at the fps they were added with (a GIF's delays are whole
+ * hundredths of a second, each rounded so that the series keeps its rate). framesBytes and
+ * fileBytes, when not null, get the size of the frames' drawings together (0 for a picture)
+ * and of the file. The frames are let go, written or not. */
 QMV_API int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, float fps,
                                     int64_t* framesBytes, int64_t* fileBytes);
 /* Puts every output in place; 0 when one cannot be, naming it. */
