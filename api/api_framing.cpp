@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/transform.h"
 #include "api/api_world.h"
 #include "assets/scene.h"
 #include "core/framing.h"
@@ -166,6 +167,11 @@ int qmvSetTurntable(QmvWorld* world, int steps) {
     world->framed = 0;
     settingsChanged(*world);
     return 1;
+}
+
+int qmvFaceCount(const QmvWorld* world, int index) {
+    if (!world || index < 0 || index >= world->view.world.meshCount) return 0;
+    return getFaceCount(world->view.world.meshes[index]);
 }
 
 int qmvAnimationLength(const QmvWorld* world, int index) {

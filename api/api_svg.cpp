@@ -162,8 +162,8 @@ int qmvAddOutput(QmvOutputs* outputs, const char* path, int kind) {
     if (!outputs) return -1;
     QmvOutputs& o = *outputs;
     if (!path || !*path) return outputsFail(o, "", "no output path given"), -1;
-    static const char* const extensions[] = {".svg", ".png", ".webp", ".gif"};
-    if (kind < QMV_OUTPUT_SVG || kind > QMV_OUTPUT_GIF)
+    static const char* const extensions[] = {".svg", ".png", ".webp", ".gif", ".html"};
+    if (kind < QMV_OUTPUT_SVG || kind > QMV_OUTPUT_PAGE)
         return outputsFail(o, path, "is of no kind an output can hold"), -1;
     const char* extension = extensions[kind];
     OutputFile file;
@@ -199,7 +199,8 @@ int qmvReserveOutputs(QmvOutputs* outputs) {
     }
     std::string reason;
     // The SVG files first, then the pictures, as a run lists them.
-    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG, QMV_OUTPUT_WEBP, QMV_OUTPUT_GIF})
+    for (int kind :
+         {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG, QMV_OUTPUT_WEBP, QMV_OUTPUT_GIF, QMV_OUTPUT_PAGE})
         for (size_t i = 0; i < o.files.size(); ++i)
             if (o.kinds[i] == kind && !reserveOutput(o.run, o.files[i], reason))
                 return outputsFail(o, o.files[i].given, reason);
@@ -209,7 +210,8 @@ int qmvReserveOutputs(QmvOutputs* outputs) {
 int qmvOutputsSpareReads(QmvOutputs* outputs) {
     if (!outputs) return 0;
     QmvOutputs& o = *outputs;
-    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG, QMV_OUTPUT_WEBP, QMV_OUTPUT_GIF})
+    for (int kind :
+         {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG, QMV_OUTPUT_WEBP, QMV_OUTPUT_GIF, QMV_OUTPUT_PAGE})
         for (size_t i = 0; i < o.files.size(); ++i) {
             std::string input;
             if (o.kinds[i] == kind && outputIsInput(libraryInputs(), o.files[i], input))
@@ -338,11 +340,24 @@ int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, flo
     return 1;
 }
 
+int qmvWritePageOutput(QmvOutputs* outputs, int index, const char* text, size_t length) {
+    if (!validOutput(outputs, index)) return 0;
+    QmvOutputs& o = *outputs;
+    OutputFile& out = o.files[index];
+    if (o.kinds[index] != QMV_OUTPUT_PAGE) return outputsFail(o, out.given, "is not a page output");
+    if (!text && length > 0) return outputsFail(o, out.given, "has no text to write");
+    std::string reason;
+    if (!writeOutput(out, std::string(text ? text : "", length), reason))
+        return outputsFail(o, out.given, reason);
+    return 1;
+}
+
 int qmvCommitOutputs(QmvOutputs* outputs) {
     if (!outputs) return 0;
     QmvOutputs& o = *outputs;
     std::string reason;
-    for (int kind : {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG, QMV_OUTPUT_WEBP, QMV_OUTPUT_GIF})
+    for (int kind :
+         {QMV_OUTPUT_SVG, QMV_OUTPUT_PNG, QMV_OUTPUT_WEBP, QMV_OUTPUT_GIF, QMV_OUTPUT_PAGE})
         for (size_t i = 0; i < o.files.size(); ++i)
             if (o.kinds[i] == kind && !commitOutput(o.run, o.files[i], reason))
                 return outputsFail(o, o.files[i].given, reason);

@@ -295,12 +295,17 @@ int renderRun(Run& run, const RenderOptions& o) {
 
 } // namespace
 
-int renderModels(const RenderOptions& o) {
+int renderModels(const RenderOptions& o, RunSummary* summary) {
     // The run's whole state lives here: no signal handler or exit path needs it, as the
     // outputs are unnamed files until they are put in place, which vanish with the process
     // however it ends (the hidden names of a folder without them are swept by the next run).
     Run run;
     const int status = renderRun(run, o);
+    if (summary) {
+        summary->faces = 0;
+        for (size_t i = 0; i < o.models.size(); ++i)
+            summary->faces += qmvFaceCount(run.world, static_cast<int>(i));
+    }
     qmvDestroyOutputs(run.outputs);
     qmvDestroyWorld(run.world);
     return status;

@@ -98,6 +98,7 @@ enum LongOnly {
     kOptTurntable,
     kOptAnimate,
     kOptFps,
+    kOptIndex,
 };
 
 const struct option kLongOptions[] = {
@@ -124,6 +125,7 @@ const struct option kLongOptions[] = {
     {"turntable", required_argument, nullptr, kOptTurntable},
     {"animate", no_argument, nullptr, kOptAnimate},
     {"fps", required_argument, nullptr, kOptFps},
+    {"index", no_argument, nullptr, kOptIndex},
     {"verbose", no_argument, nullptr, kOptVerbose},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -294,6 +296,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         case kOptAnimate:
             o.animate = true;
             break;
+        case kOptIndex:
+            o.index = true;
+            break;
         case kOptFps:
             if (!finiteFloat(v, o.fps) || o.fps < QMV_MIN_FPS || o.fps > QMV_MAX_FPS)
                 return bad("a rate from 0.01 to 1000 frames a second");
@@ -347,6 +352,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         o.animatedPicture = QMV_OUTPUT_WEBP;
     if (o.frames > 1 && !o.each && endsWithExtension(o.output, ".gif"))
         o.animatedPicture = QMV_OUTPUT_GIF;
+    if (o.index && !o.each) {
+        error = "option --index needs --each: it is the page of a batch";
+        return 0;
+    }
     if (o.animate && o.frames == 1) {
         error = "option --animate needs a series: give --frames or --turntable";
         return 0;
@@ -480,6 +489,10 @@ void printRenderHelp() {
         "                        pictures as --png has them, looping; WebP lossless, GIF with\n"
         "                        each frame's own palette), 0.01 to 1000 frames a second\n"
         "                        (12 / the --every step: the animation's own speed)\n"
+        "      --index           with --each, also index.html in the folder of -o (or of\n"
+        "                        --png): every drawing at one size, with its model's name,\n"
+        "                        folder and faces, a link to its file, and each model that\n"
+        "                        failed with its message; plain HTML, nothing fetched (off)\n"
         "      --background RGB  the frame's background, hex rrggbb (ffffff); the exact SVG\n"
         "                        has it as a rectangle behind the drawing; with --painter only\n"
         "                        when given, otherwise its background is left transparent\n"

@@ -29,6 +29,7 @@ struct RenderOptions {
     bool animate = false;     // --animate: the series' SVG drawings joined into one that plays
     float fps = 0;            // --fps: the animated file's frames a second; 0: 12 / every
     int animatedPicture = 0;  // QMV_OUTPUT_WEBP or _GIF: -o names an animated picture
+    bool index = false;       // --index: a batch also writes index.html, a page of its drawings
     uint32_t background = 0xffffff;
     bool backgroundGiven = false;
     uint32_t shadow = 0x7a7a86;

@@ -17,6 +17,7 @@
 #ifndef QMVECTOR_QMVECTOR_H
 #define QMVECTOR_QMVECTOR_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "qmvector/version.h"
@@ -38,9 +39,15 @@ enum { QMV_SVG_EXACT = 0, QMV_SVG_PAINTER = 1 };
 enum { QMV_SVG_WIREFRAME = 1 };
 /* The faces left out: the back faces (the default), none, or the front faces. */
 enum { QMV_CULL_BACK = 0, QMV_CULL_NONE = 1, QMV_CULL_FRONT = 2 };
-/* What an output holds: an SVG drawing, a PNG picture, or an animated WebP or GIF picture of a
- * series (qmvAddAnimationPicture). */
-enum { QMV_OUTPUT_SVG = 0, QMV_OUTPUT_PNG = 1, QMV_OUTPUT_WEBP = 2, QMV_OUTPUT_GIF = 3 };
+/* What an output holds: an SVG drawing, a PNG picture, an animated WebP or GIF picture of a
+ * series (qmvAddAnimationPicture), or a page of the caller's own text (qmvWritePageOutput). */
+enum {
+    QMV_OUTPUT_SVG = 0,
+    QMV_OUTPUT_PNG = 1,
+    QMV_OUTPUT_WEBP = 2,
+    QMV_OUTPUT_GIF = 3,
+    QMV_OUTPUT_PAGE = 4
+};
 
 /* The bounds of the settings. */
 #define QMV_MIN_WIDTH 320
@@ -140,6 +147,8 @@ QMV_API int qmvSetTurntable(QmvWorld* world, int steps);
 /* Shows frame index of the series on every animated model: index times the series' every,
  * wrapped into each model's own animation; on a turntable also turn index. */
 QMV_API int qmvSetAnimationFrame(QmvWorld* world, int index);
+/* The faces of model index as it is drawn (the models framed); 0 for none. */
+QMV_API int qmvFaceCount(const QmvWorld* world, int index);
 /* The length in frames of model index's animation; 0 for a model without one. */
 QMV_API int qmvAnimationLength(const QmvWorld* world, int index);
 
@@ -197,6 +206,8 @@ QMV_API int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int ind
  * and of the file. The frames are let go, written or not. */
 QMV_API int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, float fps,
                                     int64_t* framesBytes, int64_t* fileBytes);
+/* Writes length bytes of text into page output index (an HTML page, say), as they are. */
+QMV_API int qmvWritePageOutput(QmvOutputs* outputs, int index, const char* text, size_t length);
 /* Puts every output in place; 0 when one cannot be, naming it. */
 QMV_API int qmvCommitOutputs(QmvOutputs* outputs);
 
