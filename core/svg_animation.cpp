@@ -1,6 +1,6 @@
 // svg_animation.cpp: the frames' drawings cut into their top-level elements, the elements alike
-// in several frames written once, and each frame a group whose visibility a discrete SMIL
-// animation turns on for its own share of one loop.
+// in several frames written once, and each frame a group whose visibility one CSS animation,
+// started a frame's time later for each, turns on for its own share of one loop.
 #include "core/svg_animation.h"
 
 #include <cmath>
@@ -134,28 +134,26 @@ std::string number(double v) {
     return text;
 }
 
+std::string shortNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
 std::string frameNumber(size_t k) {
     char text[24];
     std::snprintf(text, sizeof text, "%.4zu", k);
     return text;
 }
 
-// The discrete animation that shows frame k of count for its share of one loop of dur seconds.
-std::string visibilityAnimation(size_t k, size_t count, double dur) {
-    const double from = double(k) / double(count), to = double(k + 1) / double(count);
-    std::string values, times;
-    if (k == 0) {
-        values = "visible;hidden";
-        times = "0;" + number(to);
-    } else if (k + 1 == count) {
-        values = "hidden;visible";
-        times = "0;" + number(from);
-    } else {
-        values = "hidden;visible;hidden";
-        times = "0;" + number(from) + ";" + number(to);
-    }
-    return "<animate attributeName=\"visibility\" values=\"" + values + "\" keyTimes=\"" + times +
-           "\" dur=\"" + number(dur) + "s\" calcMode=\"discrete\" repeatCount=\"indefinite\"/>\n";
+// The style of the frames: every frame's group hidden but the first's, each shown for the
+// first 1 / count of one loop of dur seconds, its own loop starting k / fps seconds in (a
+// CSS animation, which costs each frame only its delay).
+std::string frameStyle(size_t count, double dur) {
+    return "<style>\n.frame { visibility: hidden; animation: frames " + number(dur) +
+           "s step-end infinite; }\n.first { visibility: visible; }\n"
+           "@keyframes frames { 0% { visibility: visible; } " +
+           shortNumber(100.0 / double(count)) + "%, 100% { visibility: hidden; } }\n</style>\n";
 }
 
 } // namespace
@@ -213,13 +211,18 @@ int joinSvgFrames(const std::vector<std::string>& frames, float fps, std::string
     if (shared && root.find("xmlns:xlink=") == std::string::npos)
         root.insert(4, " xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
     out += root + "\n";
+    const bool plays = parsed.size() > 1;
+    if (plays) out += frameStyle(parsed.size(), double(frames.size()) / double(fps));
     if (!defs.empty()) out += "<defs>\n" + defs + "</defs>\n";
-    const double dur = double(frames.size()) / double(fps);
     for (size_t k = 0; k < parsed.size(); ++k) {
         out += "<g id=\"" + ids.make("frame" + frameNumber(k)) + "\"";
-        if (k > 0) out += " visibility=\"hidden\"";
+        // A viewer without styles or animation shows the first frame; a frame's own loop
+        // starts k / fps seconds in.
+        if (plays && k == 0) out += " class=\"frame first\"";
+        if (k > 0)
+            out += " class=\"frame\" visibility=\"hidden\" style=\"animation-delay: " +
+                   shortNumber(double(k) / double(fps)) + "s\"";
         out += ">\n";
-        if (parsed.size() > 1) out += visibilityAnimation(k, parsed.size(), dur);
         for (const std::string& e : parsed[k].elements) {
             const auto s = sharedId.find(e);
             if (s != sharedId.end()) {

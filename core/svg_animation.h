@@ -1,5 +1,6 @@
 // svg_animation.h: a series of SVG drawings joined into one drawing that plays them in turn,
-// looping, by SMIL alone: what several frames hold alike is written once and reused.
+// looping, by a CSS animation of its own (no script): what several frames hold alike is
+// written once and reused.
 #pragma once
 
 #include <cstddef>

@@ -482,7 +482,7 @@ void printRenderHelp() {
         "                        while the animation plays (none)\n"
         "      --animate         the series' SVG drawings joined into FILE alone, one drawing\n"
         "                        that plays them in turn, looping, in a browser or an <img>\n"
-        "                        (SMIL, no script); a viewer that does not animate shows the\n"
+        "                        (CSS, no script); a viewer that does not animate shows the\n"
         "                        first frame (off)\n"
         "      --fps F           the rate of the animated file, --animate's or an animated\n"
         "                        picture's (-o FILE.webp or FILE.gif of a series: the frames'\n"

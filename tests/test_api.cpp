@@ -384,3 +384,50 @@ TEST(Api, TurntableTurnsEachModelAboutItsMiddleAndKeepsEveryTurnInTheFrame) {
     EXPECT_FALSE(qmvSetTurntable(h.world, 0));
     EXPECT_FALSE(qmvSetTurntable(h.world, QMV_MAX_FRAMES + 1));
 }
+
+TEST(Api, TheLibrarysAnimatedFilesAreThoseOfTheCommandLine) {
+    // A turntable of 3 steps of the crate, joined into one SVG and one GIF by the library,
+    // byte for byte what qmvector-render --turntable 3 writes of it.
+    const std::string dir = testutil::makeTempDir();
+    const std::string crate = kModels + "/crate.obj";
+    for (const char* out : {"cli.svg", "cli.gif"}) {
+        std::vector<std::string> args = {crate, "--turntable", "3", "-s", "320x240", "-o", out};
+        if (out[4] == 's') args.push_back("--animate");
+        const testutil::RunResult r = testutil::runRender(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    WorldHandle h;
+    ASSERT_TRUE(qmvSetFrameSize(h.world, 320, 240));
+    ASSERT_TRUE(qmvSetTurntable(h.world, 3));
+    ASSERT_TRUE(qmvLoadModel(h.world, crate.c_str()));
+    ASSERT_TRUE(qmvFrameModels(h.world, 20, 30, 1, 0)) << qmvLastError(h.world);
+    QmvOutputs* outputs = qmvCreateOutputs();
+    ASSERT_NE(outputs, nullptr);
+    const int svg = qmvAddOutput(outputs, (dir + "/lib.svg").c_str(), QMV_OUTPUT_SVG);
+    const int gif = qmvAddOutput(outputs, (dir + "/lib.gif").c_str(), QMV_OUTPUT_GIF);
+    // A picture output refuses the wrong kind of name, and a drawing the picture's calls.
+    EXPECT_LT(qmvAddOutput(outputs, (dir + "/x.svg").c_str(), QMV_OUTPUT_WEBP), 0);
+    ASSERT_GE(svg, 0);
+    ASSERT_GE(gif, 0);
+    ASSERT_TRUE(qmvReserveOutputs(outputs));
+    EXPECT_FALSE(qmvAddAnimationPicture(h.world, outputs, svg, 12));
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(qmvSetAnimationFrame(h.world, k));
+        ASSERT_TRUE(qmvAddAnimationFrame(h.world, QMV_SVG_EXACT, 0, nullptr))
+            << qmvLastError(h.world);
+        ASSERT_TRUE(qmvAddAnimationPicture(h.world, outputs, gif, 12)) << qmvOutputsError(outputs);
+    }
+    int64_t frames = 0, file = 0;
+    ASSERT_TRUE(qmvWriteAnimationOutput(h.world, outputs, svg, 12, &frames, &file))
+        << qmvOutputsError(outputs);
+    // Three frames of the crate alone: 3 drawings of 875 bytes or so.
+    EXPECT_GT(frames, 2000);
+    // The picture keeps the rate it was started with.
+    EXPECT_TRUE(qmvWriteAnimationOutput(h.world, outputs, gif, 12, nullptr, nullptr))
+        << qmvOutputsError(outputs);
+    ASSERT_TRUE(qmvCommitOutputs(outputs)) << qmvOutputsError(outputs);
+    qmvDestroyOutputs(outputs);
+    EXPECT_TRUE(testutil::readFile(dir + "/lib.svg") == testutil::readFile(dir + "/cli.svg"));
+    EXPECT_TRUE(testutil::readFile(dir + "/lib.gif") == testutil::readFile(dir + "/cli.gif"));
+    EXPECT_EQ(static_cast<size_t>(file), testutil::readFile(dir + "/lib.svg").size());
+}

@@ -72,17 +72,18 @@ TEST(SvgAnimation, FramesFollowEachOtherAndWhatIsAlikeIsWrittenOnce) {
     EXPECT_EQ(count(out, "<defs>"), 1u);
     // Every box once, in its frame.
     for (const char* d : {"M10 10h", "M20 10h", "M30 10h", "M40 10h"}) EXPECT_EQ(count(out, d), 1u);
-    // One loop of 4 frames at 2 a second lasts 2 seconds; frame k shows from k / 4 to
-    // (k + 1) / 4 of it: 0 to 0.25, 0.25 to 0.5, 0.5 to 0.75, 0.75 to the end.
-    EXPECT_EQ(count(out, "dur=\"2s\" calcMode=\"discrete\" repeatCount=\"indefinite\""), 4u);
-    EXPECT_NE(out.find("values=\"visible;hidden\" keyTimes=\"0;0.25\""), std::string::npos);
-    EXPECT_NE(out.find("values=\"hidden;visible;hidden\" keyTimes=\"0;0.25;0.5\""),
-              std::string::npos);
-    EXPECT_NE(out.find("values=\"hidden;visible;hidden\" keyTimes=\"0;0.5;0.75\""),
-              std::string::npos);
-    EXPECT_NE(out.find("values=\"hidden;visible\" keyTimes=\"0;0.75\""), std::string::npos);
-    // Without animation the first frame shows, the other three are hidden.
-    EXPECT_EQ(count(out, "visibility=\"hidden\">"), 3u);
+    // One loop of 4 frames at 2 a second lasts 2 seconds, of which each frame shows for the
+    // first quarter of its own loop, which starts k / 2 seconds in: frame k shows from k / 2
+    // to (k + 1) / 2 seconds, and again every 2 seconds.
+    EXPECT_EQ(count(out, "animation: frames 2s step-end infinite"), 1u);
+    EXPECT_EQ(count(out, "0% { visibility: visible; } 25%, 100% { visibility: hidden; }"), 1u);
+    EXPECT_EQ(count(out, "class=\"frame first\">"), 1u);
+    for (const char* delay : {"0.5s", "1s", "1.5s"})
+        EXPECT_EQ(count(out, std::string("style=\"animation-delay: ") + delay + "\">"), 1u)
+            << delay;
+    // Without animation or styles the first frame shows, the other three are hidden.
+    EXPECT_EQ(count(out, "class=\"frame\" visibility=\"hidden\""), 3u);
+    EXPECT_LT(out.find("class=\"frame first\""), out.find("class=\"frame\""));
     // The frames' groups stand in their order, each holding its own box.
     EXPECT_LT(out.find("M10 10h"), out.find("M20 10h"));
     EXPECT_LT(out.find("M30 10h"), out.find("M40 10h"));
@@ -121,21 +122,22 @@ TEST(SvgAnimation, RefusesWhatItCannotJoin) {
     // One frame is a drawing that needs no animation.
     std::string out;
     ASSERT_EQ(joinSvgFrames({good}, 12, out), 1);
-    EXPECT_EQ(count(out, "<animate"), 0u);
+    EXPECT_EQ(count(out, "<style"), 0u);
     EXPECT_EQ(count(out, "visibility"), 0u);
 }
 
 // The picture headless Chromium draws of an SVG file at its size; with at >= 0 the document's
-// animations paused at that time (by a copy of the file that sets it), else as it loads.
+// animations paused at that time, at seconds from its start (by a copy of the file with a
+// script that sets it), else as it loads.
 testpicture::Picture chromiumShot(const std::string& dir, const std::string& svg, int width,
                                   int height, double at, const std::string& name) {
     std::string file = svg;
     if (at >= 0) {
-        char script[160];
+        char script[200];
         std::snprintf(script, sizeof script,
-                      "<script>document.documentElement.pauseAnimations();"
-                      "document.documentElement.setCurrentTime(%.6f);</script></svg>",
-                      at);
+                      "<script>for (const a of document.getAnimations()) "
+                      "{ a.pause(); a.currentTime = %.3f; }</script></svg>",
+                      at * 1000);
         std::string text = testutil::readFile(svg);
         text.replace(text.rfind("</svg>"), 6, script);
         file = dir + "/" + name + ".svg";

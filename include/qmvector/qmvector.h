@@ -197,7 +197,7 @@ QMV_API int qmvAddAnimationFrame(QmvWorld* world, int form, int flags, int* poly
 QMV_API int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int index, float fps);
 /* Writes the animation into output index. An SVG output gets the world's animation as one
  * drawing that plays its frames one after another, frame k from k / fps seconds for 1 / fps
- * seconds (fps QMV_MIN_FPS to QMV_MAX_FPS), looping, by SMIL alone (no script); each frame is
+ * seconds (fps QMV_MIN_FPS to QMV_MAX_FPS), looping, by a CSS animation (no script); each frame is
  * its own drawing, and what several frames hold alike is written once and reused. A viewer that
  * does not animate shows the first frame. A WebP or GIF output gets its pictures as one
  * animated picture that loops, at the fps they were added with (a GIF's delays are whole
