@@ -190,10 +190,8 @@ int exportFrameFiles(Run& run, const RenderOptions& o, int k) {
 // The series' drawings joined into the one animated SVG; --verbose says what that saved.
 int writeAnimation(Run& run, const RenderOptions& o) {
     int64_t frames = 0, file = 0;
-    if (!qmvWriteAnimationOutput(run.world, run.outputs, run.svgs[0], o.fps, &frames, &file)) {
-        // A drawing the world refused is said as the run's output failing.
+    if (!qmvWriteAnimationOutput(run.world, run.outputs, run.svgs[0], o.fps, &frames, &file))
         return 0;
-    }
     if (o.animatedPicture)
         verbose(run, "%s: %d frames at %g a second, %lld bytes", o.output.c_str(), o.frames, o.fps,
                 static_cast<long long>(file));

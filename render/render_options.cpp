@@ -386,6 +386,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
     } else if (!outputGiven && o.png.empty()) {
         o.output = o.each ? "." : defaultOutputName(o.models[0]);
     }
+    if (o.animate && o.output.empty()) {
+        error = "option --animate needs -o FILE: it joins the series' SVG drawings";
+        return 0;
+    }
     // With --each, -o and --png name folders; each model's own name is given there.
     if (o.each) return 1;
     // A name ending in '/' is a folder: the default name goes into it.

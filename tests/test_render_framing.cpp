@@ -535,6 +535,7 @@ TEST(RenderOptionsTest, TurntableAndAnimation) {
         {{"--turntable", "4", "--animate", "--fps", "0", "a.obj"}, 0, 0, 0, 0},
         {{"--turntable", "4", "--animate", "--fps", "1001", "a.obj"}, 0, 0, 0, 0},
         {{"--turntable", "4", "-o", "-", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "--animate", "--png", "p.png", "a.obj"}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         RenderOptions o;
