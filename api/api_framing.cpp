@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/transform.h"
 #include "api/api_world.h"
 #include "assets/scene.h"
 #include "core/framing.h"
@@ -33,6 +34,12 @@ void measureRow(const QmvWorld& w, float yaw, float& scale, float& extent) {
     layOutRow(boxes, placed);
     extent = rowExtent(boxes, placed);
     scale = rowScale(extent);
+}
+
+// The settings the last framing took, for turning its models again.
+FramingSettings lastFraming(const QmvWorld& w) {
+    return FramingSettings{w.width,    w.height, w.mode,    w.pitch,  w.yaw,   w.zoom,
+                           w.look.fov, w.cull,   {0, 0, 0}, w.frames, w.every, w.turns};
 }
 
 } // namespace
@@ -97,8 +104,8 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
         w.width,    w.height, w.mode,
         pitch,      yaw,      zoom,
         w.look.fov, w.cull,   {w.look.light[0], w.look.light[1], w.look.light[2]},
-        w.frames,   w.every};
-    frameModels(world, settings, w.eye);
+        w.frames,   w.every,  w.turns};
+    frameModels(world, settings, w.eye, &w.turnPivots);
     for (int i = 0; i < world.meshCount; ++i) world.meshes[i].animFrame = 0;
     w.pitch = pitch;
     w.yaw = yaw;
@@ -142,11 +149,31 @@ int qmvSetAnimationFrame(QmvWorld* world, int index) {
                         QMV_MAX_FRAMES * 100 - 1);
     if (!prepareFrame(*world)) return 0;
     World& w = world->view.world;
+    if (world->framed && world->turns > 1)
+        turnModels(w, lastFraming(*world), world->turnPivots, index);
+    // A turntable without a series turns the first animation frame.
+    const int shown = world->turns > 1 && world->frames == 1 ? 0 : index;
     for (int i = 0; i < w.meshCount; ++i)
         w.meshes[i].animFrame =
-            static_cast<float>(exportFrame(index, world->every, w.meshes[i].totalFrames));
+            static_cast<float>(exportFrame(shown, world->every, w.meshes[i].totalFrames));
     world->frameDrawn = 0;
     return 1;
+}
+
+int qmvSetTurntable(QmvWorld* world, int steps) {
+    if (!world) return 0;
+    if (steps < 1 || steps > QMV_MAX_FRAMES)
+        return failWith(*world, "a turntable of %d steps is outside 1 to %d", steps,
+                        QMV_MAX_FRAMES);
+    world->turns = steps;
+    world->framed = 0;
+    settingsChanged(*world);
+    return 1;
+}
+
+int qmvFaceCount(const QmvWorld* world, int index) {
+    if (!world || index < 0 || index >= world->view.world.meshCount) return 0;
+    return getFaceCount(world->view.world.meshes[index]);
 }
 
 int qmvAnimationLength(const QmvWorld* world, int index) {

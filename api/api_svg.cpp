@@ -9,12 +9,15 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/api_world.h"
 #include "core/drawing.h"
 #include "core/output_checks.h"
 #include "core/output_files.h"
 #include "core/picture.h"
+#include "core/svg_animation.h"
 #include "core/svg_layers.h"
 #include "core/vector_page.h"
 #include "platform/png_writer.h"
@@ -108,8 +111,32 @@ const char* kindExtension(int kind) {
         return ".eps";
     case QMV_OUTPUT_PS:
         return ".ps";
+    case QMV_OUTPUT_WEBP:
+        return ".webp";
+    case QMV_OUTPUT_GIF:
+        return ".gif";
+    case QMV_OUTPUT_TEXT:
+        return ".html";
     default:
         return nullptr;
+    }
+}
+
+// The order a run's outputs are reserved, checked and put in place: the drawings, then the
+// pictures, the animated pictures, the pages of text.
+constexpr int kOutputRanks = 5;
+int outputRank(int kind) {
+    switch (kind) {
+    case QMV_OUTPUT_PNG:
+        return 1;
+    case QMV_OUTPUT_WEBP:
+        return 2;
+    case QMV_OUTPUT_GIF:
+        return 3;
+    case QMV_OUTPUT_TEXT:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -175,6 +202,7 @@ void qmvDestroyOutputs(QmvOutputs* outputs) {
     // Nothing of a run that was not committed is left: its unnamed files vanish, its hidden
     // names go.
     for (OutputFile& f : outputs->files) discardOutput(outputs->run, f);
+    for (AnimatedPicture& p : outputs->pictures) dropAnimatedPicture(p);
     removeKeptPaths(outputs->run);
     if (outputs->standardOutputTaken && outputs->run.standardOutputFd > 2)
         close(outputs->run.standardOutputFd);
@@ -212,6 +240,7 @@ int qmvAddOutput(QmvOutputs* outputs, const char* path, int kind) {
     }
     o.files.push_back(file);
     o.kinds.push_back(kind);
+    o.pictures.emplace_back();
     return static_cast<int>(o.files.size() - 1);
 }
 
@@ -226,11 +255,9 @@ int qmvReserveOutputs(QmvOutputs* outputs) {
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     std::string reason;
-    // The drawings first, then the pictures, as a run lists them.
-    for (bool pictures : {false, true})
+    for (int rank = 0; rank < kOutputRanks; ++rank)
         for (size_t i = 0; i < o.files.size(); ++i)
-            if ((o.kinds[i] == QMV_OUTPUT_PNG) == pictures &&
-                !reserveOutput(o.run, o.files[i], reason))
+            if (outputRank(o.kinds[i]) == rank && !reserveOutput(o.run, o.files[i], reason))
                 return outputsFail(o, o.files[i].given, reason);
     return 1;
 }
@@ -238,11 +265,10 @@ int qmvReserveOutputs(QmvOutputs* outputs) {
 int qmvOutputsSpareReads(QmvOutputs* outputs) {
     if (!outputs) return 0;
     QmvOutputs& o = *outputs;
-    for (bool pictures : {false, true})
+    for (int rank = 0; rank < kOutputRanks; ++rank)
         for (size_t i = 0; i < o.files.size(); ++i) {
             std::string input;
-            if ((o.kinds[i] == QMV_OUTPUT_PNG) == pictures &&
-                outputIsInput(libraryInputs(), o.files[i], input))
+            if (outputRank(o.kinds[i]) == rank && outputIsInput(libraryInputs(), o.files[i], input))
                 return outputsFail(o, o.files[i].given, "is " + input + ", which the run reads");
         }
     return 1;
@@ -279,6 +305,20 @@ int qmvWritePngOutput(QmvWorld* world, QmvOutputs* outputs, int index, int trans
     return 1;
 }
 
+int qmvAddAnimationFrame(QmvWorld* world, int form, int flags, int* polygons) {
+    if (!world) return 0;
+    QmvWorld& w = *world;
+    if (form != QMV_SVG_EXACT && form != QMV_SVG_PAINTER)
+        return failWith(w, "SVG form %d is neither QMV_SVG_EXACT nor QMV_SVG_PAINTER", form);
+    if (w.animation.size() >= QMV_MAX_FRAMES)
+        return failWith(w, "an animation holds at most %d frames", QMV_MAX_FRAMES);
+    std::string layered, reason;
+    if (!svgBytes(w, form, flags, layered, reason)) return failWith(w, "%s", reason.c_str());
+    if (polygons) *polygons = countPolygons(layered);
+    w.animation.push_back(std::move(layered));
+    return 1;
+}
+
 int qmvWritePageOutput(QmvWorld* world, QmvOutputs* outputs, int index) {
     if (!world) return 0;
     if (!validOutput(outputs, index))
@@ -299,14 +339,100 @@ int qmvWritePageOutput(QmvWorld* world, QmvOutputs* outputs, int index) {
     return 1;
 }
 
+int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int index, float fps) {
+    if (!world) return 0;
+    if (!validOutput(outputs, index))
+        return failWith(*world, "output %d is not one of the run", index);
+    QmvOutputs& o = *outputs;
+    OutputFile& out = o.files[index];
+    const int kind = o.kinds[index];
+    if (kind != QMV_OUTPUT_WEBP && kind != QMV_OUTPUT_GIF)
+        return outputsFail(o, out.given, "is not an animated picture");
+    if (!(fps >= QMV_MIN_FPS && fps <= QMV_MAX_FPS))
+        return outputsFail(o, out.given, "cannot play at that rate");
+    AnimatedPicture& picture = o.pictures[index];
+    if (picture.frames >= QMV_MAX_FRAMES)
+        return outputsFail(o, out.given, "holds as many frames as an animation may");
+    if (!prepareFrame(*world)) return outputsFail(o, out.given, world->error);
+    WorldView& s = world->view;
+    // The frame's picture as its PNG has it: the frame an SVG of it drew, else one drawn now.
+    if (!world->frameDrawn) {
+        s.facingForEveryMesh = world->facingAll;
+        drawFrame(s, 0.0);
+        world->frameDrawn = 1;
+    }
+    std::string reason;
+    if (!picture.webp && !picture.gif &&
+        !startAnimatedPicture(picture, kind == QMV_OUTPUT_GIF ? kAnimatedGif : kAnimatedWebp,
+                              world->width, world->height, fps, reason))
+        return outputsFail(o, out.given, reason);
+    if (picture.fps != fps) return outputsFail(o, out.given, "cannot change its rate");
+    if (picture.width != world->width || picture.height != world->height)
+        return outputsFail(o, out.given, "cannot take frames of another size");
+    if (!addAnimatedFrame(picture, s.render.frameBuffer, s.render.screenWidth, reason))
+        return outputsFail(o, out.given, reason);
+    return 1;
+}
+
+int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, float fps,
+                            int64_t* framesBytes, int64_t* fileBytes) {
+    if (!world) return 0;
+    if (!validOutput(outputs, index))
+        return failWith(*world, "output %d is not one of the run", index);
+    QmvOutputs& o = *outputs;
+    OutputFile& out = o.files[index];
+    if (o.kinds[index] == QMV_OUTPUT_WEBP || o.kinds[index] == QMV_OUTPUT_GIF) {
+        AnimatedPicture& picture = o.pictures[index];
+        if (picture.frames == 0) {
+            dropAnimatedPicture(picture);
+            return outputsFail(o, out.given, "has no frames added to play");
+        }
+        if (picture.fps != fps) {
+            dropAnimatedPicture(picture);
+            return outputsFail(o, out.given, "cannot change its rate");
+        }
+        std::string bytes, reason;
+        if (!finishAnimatedPicture(picture, bytes, reason) || !writeOutput(out, bytes, reason))
+            return outputsFail(o, out.given, reason);
+        if (framesBytes) *framesBytes = 0;
+        if (fileBytes) *fileBytes = static_cast<int64_t>(bytes.size());
+        return 1;
+    }
+    if (o.kinds[index] != QMV_OUTPUT_SVG) return outputsFail(o, out.given, "is not an SVG output");
+    std::vector<std::string> frames;
+    frames.swap(world->animation);
+    if (frames.empty()) return outputsFail(o, out.given, "has no frames added to play");
+    if (!(fps >= QMV_MIN_FPS && fps <= QMV_MAX_FPS))
+        return outputsFail(o, out.given, "cannot play at that rate");
+    std::string joined, reason;
+    SvgAnimationSizes sizes;
+    if (!joinSvgFrames(frames, fps, joined, &sizes))
+        return outputsFail(o, out.given, "cannot join drawings of different frames");
+    if (!writeOutput(out, joined, reason)) return outputsFail(o, out.given, reason);
+    if (framesBytes) *framesBytes = static_cast<int64_t>(sizes.framesBytes);
+    if (fileBytes) *fileBytes = static_cast<int64_t>(sizes.fileBytes);
+    return 1;
+}
+
+int qmvWriteTextOutput(QmvOutputs* outputs, int index, const char* text, size_t length) {
+    if (!validOutput(outputs, index)) return 0;
+    QmvOutputs& o = *outputs;
+    OutputFile& out = o.files[index];
+    if (o.kinds[index] != QMV_OUTPUT_TEXT) return outputsFail(o, out.given, "is not a text output");
+    if (!text && length > 0) return outputsFail(o, out.given, "has no text to write");
+    std::string reason;
+    if (!writeOutput(out, std::string(text ? text : "", length), reason))
+        return outputsFail(o, out.given, reason);
+    return 1;
+}
+
 int qmvCommitOutputs(QmvOutputs* outputs) {
     if (!outputs) return 0;
     QmvOutputs& o = *outputs;
     std::string reason;
-    for (bool pictures : {false, true})
+    for (int rank = 0; rank < kOutputRanks; ++rank)
         for (size_t i = 0; i < o.files.size(); ++i)
-            if ((o.kinds[i] == QMV_OUTPUT_PNG) == pictures &&
-                !commitOutput(o.run, o.files[i], reason))
+            if (outputRank(o.kinds[i]) == rank && !commitOutput(o.run, o.files[i], reason))
                 return outputsFail(o, o.files[i].given, reason);
     removeKeptPaths(o.run);
     return 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/animated_picture.h"
 #include "core/frame.h"
 #include "core/framing.h"
 #include "core/output_checks.h"
@@ -31,6 +32,8 @@ struct QmvWorld {
     int cull = kCullBack;
     int frames = 1; // the series the framing holds in view
     int every = 1;
+    int turns = 1;                     // a turntable's steps; 1 for none
+    std::vector<ModelTurn> turnPivots; // where each model of a turntable turns
     int framed = 0;     // 1 when the world's meshes are the models, placed and framed
     int frameReady = 0; // 1 when the frame target and render state fit width x height
     int frameDrawn = 0; // 1 when the frame buffer holds the frame as things stand
@@ -47,12 +50,14 @@ struct QmvWorld {
     OutputRun outputFiles; // the hidden names of the world's SVG files, the folders swept
     std::vector<unsigned char> pngRows; // the PNG encoder's rows, kept for the next picture
     std::string svgText;                // the drawing qmvSvgText handed out last
+    std::vector<std::string> animation; // the drawings of the animation's frames added so far
 };
 
 struct QmvOutputs {
     std::vector<OutputFile> files;
-    std::vector<int> kinds; // QMV_OUTPUT_SVG or QMV_OUTPUT_PNG, a file each
-    OutputRun run;          // the hidden names made, the folders swept, where "-" goes
+    std::vector<int> kinds;                // QMV_OUTPUT_SVG, _PNG, _WEBP or _GIF, a file each
+    std::vector<AnimatedPicture> pictures; // an animated picture's encoder, a file each
+    OutputRun run; // the hidden names made, the folders swept, where "-" goes
     bool standardOutputTaken = false;
     std::string error;
     std::string errorPath;

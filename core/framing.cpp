@@ -299,6 +299,59 @@ Box posedBox(Mesh& mesh, const FramingSettings& o) {
     return turned;
 }
 
+// The posed positions of a mesh at an animation frame (its own axes, before any turn).
+void posedPositions(Mesh& m, int frame, std::vector<float>& out) {
+    if (m.jointCount != 0) poseSkeleton(m, static_cast<float>(frame));
+    out.resize(3 * m.vertices.size());
+    for (size_t v = 0; v < m.vertices.size(); ++v) {
+        if (m.jointCount != 0)
+            skinPosition(m, v, &out[3 * v]);
+        else
+            std::memcpy(&out[3 * v], m.vertices[v].position, 3 * sizeof(float));
+    }
+}
+
+// Of one view of a mesh (posed at its frame already), the points framing must hold: each
+// vertex of a face the camera at eye draws (every face without eye), turned, placed at offset,
+// and its shadow on the ground.
+void addViewPoints(Mesh& m, const FramingSettings& o, const Matrix34& turn, const float* offset,
+                   const float* eye, std::vector<float>& points, std::vector<float>& at,
+                   std::vector<char>& drawn, std::vector<float>& framePoints) {
+    at.assign(3 * m.vertices.size(), 0.0f);
+    for (size_t v = 0; v < m.vertices.size(); ++v) {
+        float p[3];
+        if (m.jointCount != 0)
+            skinPosition(m, v, p);
+        else
+            std::memcpy(p, m.vertices[v].position, sizeof p);
+        rotateVector(p, turn, &at[3 * v]);
+        for (int c = 0; c < 3; ++c) at[3 * v + c] += offset[c];
+    }
+    drawn.assign(m.vertices.size(), eye ? 0 : 1);
+    for (const MeshFace& f : m.faces) {
+        if (!eye) break;
+        if (f.cornerCount < 3) continue;
+        const float* a = &at[3 * f.vertexIndex[0]];
+        const float* b = &at[3 * f.vertexIndex[1]];
+        const float* c = &at[3 * f.vertexIndex[2]];
+        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                            u[0] * w[1] - u[1] * w[0]};
+        const float towards =
+            n[0] * (eye[0] - a[0]) + n[1] * (eye[1] - a[1]) + n[2] * (eye[2] - a[2]);
+        // The front faces are those whose corners turn counter-clockwise about the
+        // normal pointing towards the camera, as the renderers' facing test has it.
+        const bool front = towards > 0;
+        if (front != (o.cull == kCullBack)) continue;
+        for (int corner = 0; corner < f.cornerCount; ++corner) drawn[f.vertexIndex[corner]] = 1;
+    }
+    framePoints.clear();
+    for (size_t v = 0; v < m.vertices.size(); ++v)
+        if (drawn[v]) addPointWithShadow(&at[3 * v], o.light, framePoints);
+    addFramingExtremes(framePoints, o.pitch, points);
+}
+
 // The points framing must hold (world axes): in every frame the exports show, each vertex of
 // a face the camera at eye draws (every face without eye) and its shadow on the ground.
 void addFramedPoints(World& world, const FramingSettings& o, const std::vector<Placement>& placed,
@@ -315,54 +368,131 @@ void addFramedPoints(World& world, const FramingSettings& o, const std::vector<P
         for (int k = 0; k < shown; ++k) {
             if (m.jointCount != 0)
                 poseSkeleton(m, static_cast<float>(exportFrame(k, o.every, m.totalFrames)));
-            at.assign(3 * m.vertices.size(), 0.0f);
-            for (size_t v = 0; v < m.vertices.size(); ++v) {
-                float p[3];
-                if (m.jointCount != 0)
-                    skinPosition(m, v, p);
-                else
-                    std::memcpy(p, m.vertices[v].position, sizeof p);
-                rotateVector(p, turn, &at[3 * v]);
-                for (int c = 0; c < 3; ++c) at[3 * v + c] += offset[c];
-            }
-            drawn.assign(m.vertices.size(), eye ? 0 : 1);
-            for (const MeshFace& f : m.faces) {
-                if (!eye) break;
-                if (f.cornerCount < 3) continue;
-                const float* a = &at[3 * f.vertexIndex[0]];
-                const float* b = &at[3 * f.vertexIndex[1]];
-                const float* c = &at[3 * f.vertexIndex[2]];
-                const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-                const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-                const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
-                                    u[0] * w[1] - u[1] * w[0]};
-                const float towards =
-                    n[0] * (eye[0] - a[0]) + n[1] * (eye[1] - a[1]) + n[2] * (eye[2] - a[2]);
-                // The front faces are those whose corners turn counter-clockwise about the
-                // normal pointing towards the camera, as the renderers' facing test has it.
-                const bool front = towards > 0;
-                if (front != (o.cull == kCullBack)) continue;
-                for (int corner = 0; corner < f.cornerCount; ++corner)
-                    drawn[f.vertexIndex[corner]] = 1;
-            }
-            framePoints.clear();
-            for (size_t v = 0; v < m.vertices.size(); ++v)
-                if (drawn[v]) addPointWithShadow(&at[3 * v], o.light, framePoints);
-            addFramingExtremes(framePoints, o.pitch, points);
+            addViewPoints(m, o, turn, offset, eye, points, at, drawn, framePoints);
+        }
+    }
+}
+
+// A turntable's view of a mesh: its turn step and its animation frame.
+struct TurnView {
+    int step;
+    int frame;
+    bool operator<(const TurnView& t) const {
+        return step != t.step ? step < t.step : frame < t.frame;
+    }
+    bool operator==(const TurnView& t) const { return step == t.step && frame == t.frame; }
+};
+
+// The views of mesh m the export frames of a turntable show, each once.
+std::vector<TurnView> turnViews(const Mesh& m, const FramingSettings& o) {
+    // A turntable alone turns the first frame; with a series the animation plays as it turns.
+    const bool plays = o.frames > 1 && m.jointCount != 0;
+    std::vector<TurnView> views;
+    for (int k = 0; k < (o.frames > 1 ? o.frames : o.turns); ++k)
+        views.push_back({k % o.turns, plays ? exportFrame(k, o.every, m.totalFrames) : 0});
+    std::sort(views.begin(), views.end());
+    views.erase(std::unique(views.begin(), views.end()), views.end());
+    return views;
+}
+
+// The turn of a turntable's step, as setMeshRotationDegrees and the renderer take it.
+void stepTurn(const FramingSettings& o, int step, Matrix34& turn) {
+    const float angles[3] = {0, turnDegrees(o, step) * kDegToRad, 0};
+    eulerToMatrix(angles, turn);
+}
+
+// A turntable's model: its centre (the middle across x and z of its box over every frame
+// shown) and the box, about that centre, that holds it in every view.
+Box turntableBox(Mesh& m, const FramingSettings& o, ModelTurn& pivot) {
+    const std::vector<TurnView> views = turnViews(m, o);
+    std::vector<float> at;
+    Box own = emptyBox();
+    std::vector<int> frames;
+    for (const TurnView& view : views) frames.push_back(view.frame);
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    for (int frame : frames) {
+        posedPositions(m, frame, at);
+        for (size_t v = 0; v < at.size(); v += 3) extendBox(own, &at[v]);
+    }
+    if (boxIsEmpty(own)) own = Box{{0, 0, 0}, {0, 0, 0}};
+    const float c[3] = {0.5f * (own.lo[0] + own.hi[0]), 0, 0.5f * (own.lo[2] + own.hi[2])};
+    std::memcpy(pivot.centre, c, sizeof c);
+    Box box = emptyBox();
+    for (const TurnView& view : views) {
+        posedPositions(m, view.frame, at);
+        Matrix34 turn;
+        stepTurn(o, view.step, turn);
+        float rc[3];
+        rotateVector(c, turn, rc);
+        for (size_t v = 0; v < at.size(); v += 3) {
+            float q[3];
+            rotateVector(&at[v], turn, q);
+            for (int a = 0; a < 3; ++a) q[a] -= rc[a];
+            extendBox(box, q);
+        }
+    }
+    if (m.jointCount != 0) {
+        std::memcpy(m.boundsMin, own.lo, sizeof own.lo);
+        std::memcpy(m.boundsMax, own.hi, sizeof own.hi);
+    }
+    return box;
+}
+
+// The points a turntable's framing must hold: those of addFramedPoints in every view its
+// export frames show, each model turned about its centre in its place.
+void addTurntablePoints(World& world, const FramingSettings& o,
+                        const std::vector<ModelTurn>& pivots, const float* eye,
+                        std::vector<float>& points) {
+    std::vector<float> at, framePoints;
+    std::vector<char> drawn;
+    for (int i = 0; i < world.meshCount; ++i) {
+        Mesh& m = world.meshes[i];
+        for (const TurnView& view : turnViews(m, o)) {
+            if (m.jointCount != 0) poseSkeleton(m, static_cast<float>(view.frame));
+            Matrix34 turn;
+            stepTurn(o, view.step, turn);
+            float rc[3], offset[3];
+            rotateVector(pivots[i].centre, turn, rc);
+            for (int a = 0; a < 3; ++a) offset[a] = pivots[i].place[a] - rc[a];
+            addViewPoints(m, o, turn, offset, eye, points, at, drawn, framePoints);
         }
     }
 }
 
 } // namespace
 
-void frameModels(World& world, const FramingSettings& o, float eye[3]) {
+float turnDegrees(const FramingSettings& o, int index) {
+    if (o.turns <= 1) return o.yaw;
+    return o.yaw + 360.0f * static_cast<float>(index % o.turns) / static_cast<float>(o.turns);
+}
+
+void turnModels(World& world, const FramingSettings& o, const std::vector<ModelTurn>& turns,
+                int index) {
+    if (o.turns <= 1) return;
+    for (int i = 0; i < world.meshCount && static_cast<size_t>(i) < turns.size(); ++i) {
+        Mesh& m = world.meshes[i];
+        setMeshRotationDegrees(m, 0, turnDegrees(o, index), 0);
+        Matrix34 turn;
+        eulerToMatrix(m.rotation, turn);
+        float rc[3];
+        rotateVector(turns[i].centre, turn, rc);
+        setMeshPosition(m, turns[i].place[0] - rc[0], turns[i].place[1] - rc[1],
+                        turns[i].place[2] - rc[2]);
+    }
+}
+
+void frameModels(World& world, const FramingSettings& o, float eye[3],
+                 std::vector<ModelTurn>* turns) {
+    const bool turning = o.turns > 1;
+    std::vector<ModelTurn> pivots(turning ? world.meshCount : 0);
     std::vector<Box> boxes;
     for (int i = 0; i < world.meshCount; ++i) {
         Mesh& m = world.meshes[i];
         setRenderMode(m, o.mode);
         setAnimFps(m, 0); // the frame of each export is set, not played
         setMeshRotationDegrees(m, 0, o.yaw, 0);
-        boxes.push_back(posedBox(m, o));
+        boxes.push_back(turning ? turntableBox(m, o, pivots[i]) : posedBox(m, o));
     }
     std::vector<Placement> placed;
     layOutRow(boxes, placed);
@@ -370,6 +500,7 @@ void frameModels(World& world, const FramingSettings& o, float eye[3]) {
         const float* p = placed[i].position;
         setMeshPosition(world.meshes[i], p[0], p[1], p[2]);
         world.meshes[i].shadowPlaneOffset = placed[i].shadowPlaneOffset;
+        if (turning) std::memcpy(pivots[i].place, p, sizeof pivots[i].place);
     }
     // The framing holds the vertices themselves and their shadows: a box's corners stand out
     // beyond the model and would leave it smaller than asked. Only faces the camera draws
@@ -378,14 +509,22 @@ void frameModels(World& world, const FramingSettings& o, float eye[3]) {
     const ViewShape shape{o.width, o.height, o.fov, o.pitch, kFill * o.zoom};
     std::vector<float> points;
     eye[0] = eye[1] = eye[2] = 0;
-    addFramedPoints(world, o, placed, nullptr, points);
+    const auto addPoints = [&](const float* at) {
+        if (turning)
+            addTurntablePoints(world, o, pivots, at, points);
+        else
+            addFramedPoints(world, o, placed, at, points);
+    };
+    addPoints(nullptr);
     fitCamera(points, shape, eye);
     if (o.cull != kCullNone) {
         points.clear();
-        addFramedPoints(world, o, placed, eye, points);
+        addPoints(eye);
         fitCamera(points, shape, eye);
     }
     initCamera(world.camera, 0, -o.pitch, 0, eye[0], eye[1], -eye[2]);
+    if (turning) turnModels(world, o, pivots, 0);
+    if (turns) turns->swap(pivots);
 }
 
 float fovFromDegrees(float degrees) {

@@ -121,13 +121,37 @@ struct FramingSettings {
     float light[3];
     int frames;
     int every;
+    // A turntable of this many steps: export frame k is turned a further 360 k / turns degrees
+    // about the up axis, each model about its own centre; 1 for no turn. With a series of one
+    // frame the turntable shows the first animation frame in all its turns.
+    int turns = 1;
 };
+
+// Where a model of a turntable turns: the point of its own axes the turn is about (the middle
+// of its box across x and z, over every export frame) and the place in the world that point
+// keeps in every turn.
+struct ModelTurn {
+    float centre[3];
+    float place[3];
+};
+
+// The models' turn in degrees at export index: the yaw, plus 360 / turns for every step.
+float turnDegrees(const FramingSettings& settings, int index);
 
 // Turns the world's loaded models, lays them out in a row on the ground and places the camera
 // from which they and their shadows, over every export frame, fill the frame centred; each
 // model gets the render mode and plays no animation of its own. eye is the camera's place
-// (world axes, z as the framing counts it: the camera stands at z = -eye[2]).
-void frameModels(World& world, const FramingSettings& settings, float eye[3]);
+// (world axes, z as the framing counts it: the camera stands at z = -eye[2]). A turntable
+// (turns > 1) is framed over every turn its export frames show, each model's row place wide
+// enough for all of them; turns, when not null, gets where each model turns (empty without a
+// turntable), and the models stand as export frame 0 shows them.
+void frameModels(World& world, const FramingSettings& settings, float eye[3],
+                 std::vector<ModelTurn>* turns = nullptr);
+
+// Turns the models framed with those turns as export frame index shows them: turned by
+// turnDegrees about each one's centre, which stays in its place. Nothing without a turntable.
+void turnModels(World& world, const FramingSettings& settings, const std::vector<ModelTurn>& turns,
+                int index);
 
 // The world emptied to the scene of a row of models with this look: the light from where it
 // says (its Z towards the viewer), white, its ambient grey, background and shadow colours and

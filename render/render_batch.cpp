@@ -6,10 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "qmvector/qmvector.h"
+#include "render/render_index.h"
 #include "render/render_job.h"
 #include "render/render_progress.h"
 
@@ -21,6 +26,98 @@ std::string batchFileName(const std::string& folder, const std::string& model,
     if (folder.empty() || folder == ".") return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
+
+namespace {
+
+// A model's run as the page needs it: its messages (passed on to standard error as they come)
+// and its faces, through two pipes; the run's status.
+int runForPage(const RenderOptions& one, PageEntry& entry) {
+    int messages[2], summary[2];
+    if (pipe(messages) != 0) return -1;
+    if (pipe(summary) != 0) {
+        close(messages[0]);
+        close(messages[1]);
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        for (int fd : {messages[0], messages[1], summary[0], summary[1]}) close(fd);
+        return -1;
+    }
+    if (child == 0) {
+        close(messages[0]);
+        close(summary[0]);
+        dup2(messages[1], 2);
+        close(messages[1]);
+        RunSummary found;
+        const int status = renderModels(one, &found);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // A few bytes: the pipe takes them whole without a reader.
+        if (write(summary[1], &found.faces, sizeof found.faces) < 0) {
+        }
+        _exit(status);
+    }
+    close(messages[1]);
+    close(summary[1]);
+    std::string said;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(messages[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        std::fwrite(buffer, 1, static_cast<size_t>(n), stderr);
+        std::fflush(stderr);
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    close(messages[0]);
+    long faces = 0;
+    if (read(summary[0], &faces, sizeof faces) == static_cast<ssize_t>(sizeof faces))
+        entry.faces = faces;
+    close(summary[0]);
+    int raw = 0;
+    while (waitpid(child, &raw, 0) < 0) {
+    }
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 3;
+    if (status != 0) {
+        // The model's one line: the last its run said.
+        while (!said.empty() && said.back() == '\n') said.pop_back();
+        const size_t line = said.rfind('\n');
+        entry.failure = line == std::string::npos ? said : said.substr(line + 1);
+        if (entry.failure.empty())
+            entry.failure = "not drawn (status " + std::to_string(status) + ")";
+    }
+    return status;
+}
+
+std::string withoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder.empty() ? "." : folder;
+}
+
+// index.html in the folder of the drawings, put in place whole as a run's outputs are.
+int writePage(const RenderOptions& o, const std::vector<PageEntry>& entries) {
+    const std::string folder = o.output.empty() ? o.png : o.output;
+    const std::string path = batchFileName(folder, "index.html", ".html");
+    // The page shows the drawings at most 320 pixels wide, in the frame's proportions.
+    const int width = 320, height = (320 * o.height + o.width / 2) / o.width;
+    const std::string page = batchPage(entries, width, height);
+    QmvOutputs* outputs = qmvCreateOutputs();
+    if (!outputs) {
+        std::fprintf(stderr, "qmvector-render: out of memory\n");
+        return 3;
+    }
+    const int index = qmvAddOutput(outputs, path.c_str(), QMV_OUTPUT_TEXT);
+    const int ok = index >= 0 && qmvReserveOutputs(outputs) &&
+                   qmvWriteTextOutput(outputs, index, page.data(), page.size()) &&
+                   qmvCommitOutputs(outputs);
+    if (!ok)
+        std::fprintf(stderr, "qmvector-render: %s: %s\n", path.c_str(), qmvOutputsError(outputs));
+    qmvDestroyOutputs(outputs);
+    return ok ? 0 : 3;
+}
+
+} // namespace
 
 int renderEach(const RenderOptions& o) {
     std::set<std::string> names;
@@ -34,6 +131,7 @@ int renderEach(const RenderOptions& o) {
     Progress progress;
     startProgress(progress, static_cast<int>(o.models.size()), "model", true);
     int worst = 0;
+    std::vector<PageEntry> entries;
     for (size_t i = 0; i < o.models.size(); ++i) {
         RenderOptions one = o;
         one.each = false;
@@ -43,6 +141,34 @@ int renderEach(const RenderOptions& o) {
         if (!o.png.empty()) one.png = batchFileName(o.png, o.models[i], ".png");
         std::fflush(stdout);
         std::fflush(stderr);
+        if (o.index) {
+            PageEntry entry;
+            entry.model = o.models[i];
+            // A series shows its first frame, unless one file plays it.
+            const int svgFrames = playsInOneFile(o) ? 1 : o.frames;
+            if (!o.output.empty())
+                entry.drawing =
+                    frameFileName(batchFileName(".", o.models[i], ".svg"), ".svg", 0, svgFrames);
+            else
+                entry.drawing =
+                    frameFileName(batchFileName(".", o.models[i], ".png"), ".png", 0, o.frames);
+            // A picture beside the drawings is linked too.
+            if (!o.output.empty() && !o.png.empty() &&
+                withoutTrailingSlash(o.png) == withoutTrailingSlash(o.output))
+                entry.picture =
+                    frameFileName(batchFileName(".", o.models[i], ".png"), ".png", 0, o.frames);
+            int status = runForPage(one, entry);
+            if (status < 0) {
+                std::perror("qmvector-render: fork");
+                return 3;
+            }
+            if (status != 0) entry.drawing.clear(), entry.picture.clear();
+            if (status > worst) worst = status;
+            if (status != 0) endProgress(progress);
+            showProgress(progress, static_cast<int>(i + 1));
+            entries.push_back(entry);
+            continue;
+        }
         const pid_t child = fork();
         if (child < 0) {
             std::perror("qmvector-render: fork");
@@ -64,5 +190,9 @@ int renderEach(const RenderOptions& o) {
         showProgress(progress, static_cast<int>(i + 1));
     }
     endProgress(progress);
+    if (o.index) {
+        const int page = writePage(o, entries);
+        if (page > worst) worst = page;
+    }
     return worst;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -88,12 +89,19 @@ std::string outputName(const std::string& name, const char* extension, int k, in
     return name == "-" ? name : frameFileName(name, extension, k, frames);
 }
 
+// The SVG file of frame k: the one animated file of every frame with --animate or an animated
+// picture.
+std::string svgName(const RenderOptions& o, int k) {
+    return playsInOneFile(o)
+               ? o.output
+               : outputName(o.output, drawingExtension(drawingKind(o.output)), k, o.frames);
+}
+
 // An output named like a model (or the SVG like the PNG) would replace the file the run reads
 // or the one it writes first: refused as a bad command line.
 int outputsSpareTheModels(const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
-        const char* drawn = drawingExtension(drawingKind(o.output));
-        const std::string svg = o.output.empty() ? "" : outputName(o.output, drawn, k, o.frames);
+        const std::string svg = o.output.empty() ? "" : svgName(o, k);
         const std::string png = o.png.empty() ? "" : outputName(o.png, ".png", k, o.frames);
         for (const std::string& out : {svg, png}) {
             if (out.empty() || out == "-") continue;
@@ -126,9 +134,11 @@ int placeOutputs(Run& run, const RenderOptions& o) {
     for (int k = 0; k < o.frames; ++k) {
         for (const bool svg : {true, false}) {
             if (svg ? o.output.empty() : o.png.empty()) continue;
-            const int kind = svg ? drawingKind(o.output) : QMV_OUTPUT_PNG;
-            const char* extension = svg ? drawingExtension(kind) : ".png";
-            const std::string name = outputName(svg ? o.output : o.png, extension, k, o.frames);
+            if (svg && playsInOneFile(o) && k > 0) continue; // one file plays them all
+            const std::string name = svg ? svgName(o, k) : outputName(o.png, ".png", k, o.frames);
+            const int kind = !svg                ? QMV_OUTPUT_PNG
+                             : o.animatedPicture ? o.animatedPicture
+                                                 : drawingKind(o.output);
             const int index = qmvAddOutput(run.outputs, name.c_str(), kind);
             if (index < 0) return refuseOutput(name, qmvOutputsError(run.outputs));
             (svg ? run.svgs : run.pngs).push_back(index);
@@ -146,27 +156,52 @@ int applySettings(Run& run, const RenderOptions& o) {
            qmvSetLight(w, o.light[0], o.light[1], o.light[2]) && qmvSetAmbient(w, o.ambient) &&
            (!o.backgroundGiven || qmvSetBackground(w, o.background)) &&
            qmvSetShadowColour(w, o.shadow) && qmvSetCull(w, cull) &&
-           qmvSetSeries(w, o.frames, o.every) && qmvShowDiagnostics(w, o.verbose ? 1 : 0);
+           qmvSetSeries(w, o.framesGiven ? o.frames : 1, o.every) &&
+           qmvSetTurntable(w, o.turntable) && qmvShowDiagnostics(w, o.verbose ? 1 : 0);
 }
 
-// One export frame: drawn, its SVG written in the form asked for, its PNG taken. 0 (with the
-// run's outputs saying which and why) when a file cannot be written.
+// One export frame: drawn, its SVG written in the form asked for (or added to the animation),
+// its PNG taken. 0 (with the run's outputs saying which and why) when a file cannot be
+// written, -1 (the world saying why) when the animation cannot take the frame.
 int exportFrameFiles(Run& run, const RenderOptions& o, int k) {
     if (!qmvSetAnimationFrame(run.world, k)) return 0;
-    if (!o.output.empty() && drawingKind(o.output) != QMV_OUTPUT_SVG) {
+    if (o.animatedPicture) {
+        if (!qmvAddAnimationPicture(run.world, run.outputs, run.svgs[0], o.fps)) return 0;
+    } else if (!o.output.empty() && drawingKind(o.output) != QMV_OUTPUT_SVG) {
         if (!qmvWritePageOutput(run.world, run.outputs, run.svgs[k])) return 0;
     } else if (!o.output.empty()) {
         const int form = o.painter ? QMV_SVG_PAINTER : QMV_SVG_EXACT;
         int polygons = 0;
-        if (!qmvWriteSvgOutput(run.world, run.outputs, run.svgs[k], form,
-                               o.wireframe ? QMV_SVG_WIREFRAME : 0, &polygons))
-            return 0;
-        verbose(run, "%s: %d polygons", outputName(o.output, ".svg", k, o.frames).c_str(),
-                polygons);
+        const int flags = o.wireframe ? QMV_SVG_WIREFRAME : 0;
+        if (o.animate) {
+            if (!qmvAddAnimationFrame(run.world, form, flags, &polygons)) return -1;
+            verbose(run, "%s: frame %d: %d polygons", o.output.c_str(), k, polygons);
+        } else {
+            if (!qmvWriteSvgOutput(run.world, run.outputs, run.svgs[k], form, flags, &polygons))
+                return 0;
+            verbose(run, "%s: %d polygons", outputName(o.output, ".svg", k, o.frames).c_str(),
+                    polygons);
+        }
     }
     if (!o.png.empty() &&
         !qmvWritePngOutput(run.world, run.outputs, run.pngs[k], o.transparent ? 1 : 0))
         return 0;
+    return 1;
+}
+
+// The series' drawings joined into the one animated SVG; --verbose says what that saved.
+int writeAnimation(Run& run, const RenderOptions& o) {
+    int64_t frames = 0, file = 0;
+    if (!qmvWriteAnimationOutput(run.world, run.outputs, run.svgs[0], o.fps, &frames, &file))
+        return 0;
+    if (o.animatedPicture)
+        verbose(run, "%s: %d frames at %g a second, %lld bytes", o.output.c_str(), o.frames, o.fps,
+                static_cast<long long>(file));
+    else
+        verbose(run,
+                "%s: %d frames at %g a second, %lld bytes where the frames take %lld (%.1f %%)",
+                o.output.c_str(), o.frames, o.fps, static_cast<long long>(file),
+                static_cast<long long>(frames), frames > 0 ? 100.0 * file / frames : 0.0);
     return 1;
 }
 
@@ -177,6 +212,8 @@ void sayHowTheSeriesRuns(const Run& run, const RenderOptions& o) {
     for (size_t i = 0; i < o.models.size(); ++i) {
         const int length = qmvAnimationLength(run.world, static_cast<int>(i));
         const char* model = o.models[i].c_str();
+        // The turn tells the frames apart; a turntable alone shows the first animation frame.
+        if (o.turntable > 1 && (length == 0 || !o.framesGiven)) continue;
         if (length == 0)
             std::fprintf(stderr,
                          "qmvector-render: %s has no animation: all %d frames are the same\n",
@@ -242,10 +279,14 @@ int renderRun(Run& run, const RenderOptions& o) {
     sayHowTheSeriesRuns(run, o);
     startProgress(run.progress, o.frames, "frame", o.progress);
     for (int k = 0; k < o.frames; ++k) {
-        if (!exportFrameFiles(run, o, k)) return failOutput(run, 3);
+        const int done = exportFrameFiles(run, o, k);
+        if (done < 0) return fail(run, 3, &o.output, qmvLastError(run.world));
+        if (!done) return failOutput(run, 3);
         showProgress(run.progress, k + 1);
     }
     endProgress(run.progress);
+    if (playsInOneFile(o) && !o.output.empty() && !writeAnimation(run, o))
+        return failOutput(run, 3);
     if (!qmvCommitOutputs(run.outputs)) return failOutput(run, 3);
     // A missing MTL file or texture is told even though the picture is made.
     closeHeld(run, true);
@@ -254,12 +295,17 @@ int renderRun(Run& run, const RenderOptions& o) {
 
 } // namespace
 
-int renderModels(const RenderOptions& o) {
+int renderModels(const RenderOptions& o, RunSummary* summary) {
     // The run's whole state lives here: no signal handler or exit path needs it, as the
     // outputs are unnamed files until they are put in place, which vanish with the process
     // however it ends (the hidden names of a folder without them are swept by the next run).
     Run run;
     const int status = renderRun(run, o);
+    if (summary) {
+        summary->faces = 0;
+        for (size_t i = 0; i < o.models.size(); ++i)
+            summary->faces += qmvFaceCount(run.world, static_cast<int>(i));
+    }
     qmvDestroyOutputs(run.outputs);
     qmvDestroyWorld(run.world);
     return status;

@@ -96,6 +96,10 @@ enum LongOnly {
     kOptTransparent,
     kOptEach,
     kOptPainter,
+    kOptTurntable,
+    kOptAnimate,
+    kOptFps,
+    kOptIndex,
 };
 
 const struct option kLongOptions[] = {
@@ -119,6 +123,10 @@ const struct option kLongOptions[] = {
     {"transparent", no_argument, nullptr, kOptTransparent},
     {"each", no_argument, nullptr, kOptEach},
     {"painter", no_argument, nullptr, kOptPainter},
+    {"turntable", required_argument, nullptr, kOptTurntable},
+    {"animate", no_argument, nullptr, kOptAnimate},
+    {"fps", required_argument, nullptr, kOptFps},
+    {"index", no_argument, nullptr, kOptIndex},
     {"verbose", no_argument, nullptr, kOptVerbose},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -283,6 +291,19 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
                 return bad("a frame step from 1 to 1000000");
             everyGiven = true;
             break;
+        case kOptTurntable:
+            if (!wholeInt(v, 2, QMV_MAX_FRAMES, o.turntable)) return bad("a count from 2 to 10000");
+            break;
+        case kOptAnimate:
+            o.animate = true;
+            break;
+        case kOptIndex:
+            o.index = true;
+            break;
+        case kOptFps:
+            if (!finiteFloat(v, o.fps) || o.fps < QMV_MIN_FPS || o.fps > QMV_MAX_FPS)
+                return bad("a rate from 0.01 to 1000 frames a second");
+            break;
         case kOptBackground:
             if (!hexColour(v, o.background)) return bad("a colour rrggbb");
             o.backgroundGiven = true;
@@ -300,6 +321,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             break;
         }
     }
+    // A turntable without --frames is one whole turn.
+    if (o.turntable > 1 && !framesGiven) o.frames = o.turntable;
+    o.framesGiven = framesGiven;
     if (!yawGiven) o.yaw = viewYaw;
     if (!pitchGiven) o.pitch = viewPitch;
     // GNU getopt has moved every operand behind the options, in their order.
@@ -320,6 +344,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "option --transparent needs --png: it is the PNG's background";
         return 0;
     }
+    if (o.animate && drawingKind(o.output) != QMV_OUTPUT_SVG) {
+        error = "a PDF, EPS or PostScript page holds one frame: --animate joins SVG drawings";
+        return 0;
+    }
     if (o.painter && drawingKind(o.output) != QMV_OUTPUT_SVG) {
         error = "a PDF, EPS or PostScript page holds the exact drawing: leave out --painter";
         return 0;
@@ -328,11 +356,30 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "only one of -o and --png can go to standard output";
         return 0;
     }
-    if ((o.output == "-" || o.png == "-") && (o.frames > 1 || o.each)) {
+    // -o NAME.webp or NAME.gif of a series is an animated picture of the frames.
+    if (o.frames > 1 && !o.each && endsWithExtension(o.output, ".webp"))
+        o.animatedPicture = QMV_OUTPUT_WEBP;
+    if (o.frames > 1 && !o.each && endsWithExtension(o.output, ".gif"))
+        o.animatedPicture = QMV_OUTPUT_GIF;
+    if (o.index && !o.each) {
+        error = "option --index needs --each: it is the page of a batch";
+        return 0;
+    }
+    if (o.animate && o.frames == 1) {
+        error = "option --animate needs a series: give --frames or --turntable";
+        return 0;
+    }
+    if (o.fps != 0 && !playsInOneFile(o)) {
+        error = "option --fps needs --animate or -o FILE.webp or FILE.gif of a series: it is the "
+                "animated file's rate";
+        return 0;
+    }
+    if (playsInOneFile(o) && o.fps == 0) o.fps = 12.0f / static_cast<float>(o.every);
+    if (((o.output == "-" && !playsInOneFile(o)) || o.png == "-") && (o.frames > 1 || o.each)) {
         error = "a series of frames cannot go to standard output: give -o FILE";
         return 0;
     }
-    if (!writesSvg(o)) {
+    if (!writesSvg(o) && !o.animatedPicture) {
         if (outputGiven) {
             error = "mode " + std::to_string(o.mode) +
                     " writes no SVG polygons with --painter (only modes 2 to 9 do): "
@@ -348,6 +395,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
     } else if (!outputGiven && o.png.empty()) {
         o.output = o.each ? "." : defaultOutputName(o.models[0]);
     }
+    if (o.animate && o.output.empty()) {
+        error = "option --animate needs -o FILE: it joins the series' SVG drawings";
+        return 0;
+    }
     // With --each, -o and --png name folders; each model's own name is given there.
     if (o.each) return 1;
     // A name ending in '/' is a folder: the default name goes into it.
@@ -357,6 +408,10 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         o.png += name.substr(0, name.size() - 4) + ".png";
     }
     return 1;
+}
+
+bool playsInOneFile(const RenderOptions& o) {
+    return o.animate || o.animatedPicture != 0;
 }
 
 bool modeHasSvg(int mode) {
@@ -453,6 +508,23 @@ void printRenderHelp() {
         "      --frames N        N frames of the models' animation, written as FILE0000.svg,\n"
         "                        FILE0001.svg, ... (and the PNG files likewise) (1)\n"
         "      --every K         K animation frames apart, from frame 0; only with --frames (1)\n"
+        "      --turntable N     frame k shows the models turned a further 360 k / N degrees\n"
+        "                        about the up axis, each about its own middle, framed once so\n"
+        "                        that every turn fits; a series of N frames, or of --frames\n"
+        "                        while the animation plays (none)\n"
+        "      --animate         the series' SVG drawings joined into FILE alone, one drawing\n"
+        "                        that plays them in turn, looping, in a browser or an <img>\n"
+        "                        (CSS, no script); a viewer that does not animate shows the\n"
+        "                        first frame (off)\n"
+        "      --fps F           the rate of the animated file, --animate's or an animated\n"
+        "                        picture's (-o FILE.webp or FILE.gif of a series: the frames'\n"
+        "                        pictures as --png has them, looping; WebP lossless, GIF with\n"
+        "                        each frame's own palette), 0.01 to 1000 frames a second\n"
+        "                        (12 / the --every step: the animation's own speed)\n"
+        "      --index           with --each, also index.html in the folder of -o (or of\n"
+        "                        --png): every drawing at one size, with its model's name,\n"
+        "                        folder and faces, a link to its file, and each model that\n"
+        "                        failed with its message; plain HTML, nothing fetched (off)\n"
         "      --background RGB  the frame's background, hex rrggbb (ffffff); the exact SVG\n"
         "                        has it as a rectangle behind the drawing; with --painter only\n"
         "                        when given, otherwise its background is left transparent\n"

@@ -22,8 +22,14 @@ struct RenderOptions {
     bool wireframe = false; // the writer's wireframe form, as SHIFT at the v key
     bool painter = false;   // the v key's form of the SVG instead of the exact form (e)
     int cull = QMV_CULL_BACK;
-    int frames = 1;
+    int frames = 1; // the frames written
     int every = 1;
+    bool framesGiven = false; // a series of the animation, not only a turntable's turn
+    int turntable = 1;        // --turntable: the steps of a whole turn; 1 for none
+    bool animate = false;     // --animate: the series' SVG drawings joined into one that plays
+    float fps = 0;            // --fps: the animated file's frames a second; 0: 12 / every
+    int animatedPicture = 0;  // QMV_OUTPUT_WEBP or _GIF: -o names an animated picture
+    bool index = false;       // --index: a batch also writes index.html, a page of its drawings
     uint32_t background = 0xffffff;
     bool backgroundGiven = false;
     uint32_t shadow = 0x7a7a86;
@@ -48,6 +54,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& options, std::strin
 const char* renderUsage();
 void printRenderHelp();
 void printRenderVersion();
+
+// Whether the run writes one file that plays the series: --animate, or an animated picture.
+bool playsInOneFile(const RenderOptions& o);
 
 // Whether a mode's polygons reach an SVG (modes 2 to 9).
 bool modeHasSvg(int mode);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +309,127 @@ TEST(Api, TheHostsStandardOutputStaysItsOwn) {
     std::fclose(stream);
     EXPECT_EQ(std::string(text, size), "Scene info: fov 60.000000\n");
     std::free(text);
+}
+
+namespace {
+
+// The extent of the pixels of a frame that are not the background (white): x0, y0, x1, y1.
+struct Extent {
+    int lo[2] = {1 << 30, 1 << 30};
+    int hi[2] = {-1, -1};
+};
+Extent drawnExtent(const std::vector<uint32_t>& pixels, int width, int height) {
+    Extent e;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[size_t(y) * width + x] & 0xffffff) == 0xffffff) continue;
+            const int p[2] = {x, y};
+            for (int a = 0; a < 2; ++a) {
+                e.lo[a] = std::min(e.lo[a], p[a]);
+                e.hi[a] = std::max(e.hi[a], p[a]);
+            }
+        }
+    return e;
+}
+
+} // namespace
+
+TEST(Api, TurntableTurnsEachModelAboutItsMiddleAndKeepsEveryTurnInTheFrame) {
+    // A bar 40 long, 4 high and 2 deep whose middle lies at x = 120, far from the file's
+    // origin, and a cube beside it. Turned about the up axis through its middle, the bar at
+    // turn 2 of 4 (180 degrees) covers what it covered at turn 0; at turn 1 (90 degrees) it is
+    // seen end-on from the yaw 0 view and much narrower. Turned about the origin instead it
+    // would swing 240 units across. No turn may touch the frame's edge.
+    const std::string dir = testutil::makeTempDir();
+    std::string bar;
+    for (int c = 0; c < 8; ++c)
+        bar += "v " + std::to_string(c & 1 ? 140 : 100) + " " + std::to_string(c & 2 ? 4 : 0) +
+               " " + std::to_string(c & 4 ? 1 : -1) + "\n";
+    // The six sides, each turning counter-clockwise seen from outside.
+    bar += "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    testutil::writeFile(dir + "/bar.obj", bar);
+    const int width = 400, height = 300;
+    WorldHandle h;
+    ASSERT_TRUE(qmvSetFrameSize(h.world, width, height));
+    ASSERT_TRUE(qmvSetTurntable(h.world, 4));
+    ASSERT_TRUE(qmvLoadModel(h.world, (dir + "/bar.obj").c_str())) << qmvLastError(h.world);
+    ASSERT_TRUE(qmvFrameModels(h.world, 20, 0, 1, 0)) << qmvLastError(h.world);
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    Extent turns[4];
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(qmvSetAnimationFrame(h.world, k));
+        ASSERT_TRUE(qmvRenderFrame(h.world, pixels.data(), width, height, width));
+        turns[k] = drawnExtent(pixels, width, height);
+        SCOPED_TRACE("turn " + std::to_string(k));
+        EXPECT_GT(turns[k].lo[0], 0);
+        EXPECT_GT(turns[k].lo[1], 0);
+        EXPECT_LT(turns[k].hi[0], width - 1);
+        EXPECT_LT(turns[k].hi[1], height - 1);
+    }
+    // The whole turn's framing leaves the broadside bar at least 90 % of the frame wide less
+    // what its shadow takes; the end-on bar is far narrower, and the half turn is the same
+    // place to a pixel or two (its own shading differs, not its outline's middle).
+    const int wide = turns[0].hi[0] - turns[0].lo[0], narrow = turns[1].hi[0] - turns[1].lo[0];
+    EXPECT_LT(narrow * 3, wide);
+    EXPECT_NEAR((turns[0].lo[0] + turns[0].hi[0]) * 0.5, (turns[2].lo[0] + turns[2].hi[0]) * 0.5,
+                8.0);
+    EXPECT_NEAR((turns[1].lo[0] + turns[1].hi[0]) * 0.5, (turns[3].lo[0] + turns[3].hi[0]) * 0.5,
+                8.0);
+    // The turn repeats after a whole turn.
+    ASSERT_TRUE(qmvSetAnimationFrame(h.world, 5));
+    ASSERT_TRUE(qmvRenderFrame(h.world, pixels.data(), width, height, width));
+    const Extent again = drawnExtent(pixels, width, height);
+    EXPECT_EQ(again.lo[0], turns[1].lo[0]);
+    EXPECT_EQ(again.hi[0], turns[1].hi[0]);
+    EXPECT_FALSE(qmvSetTurntable(h.world, 0));
+    EXPECT_FALSE(qmvSetTurntable(h.world, QMV_MAX_FRAMES + 1));
+}
+
+TEST(Api, TheLibrarysAnimatedFilesAreThoseOfTheCommandLine) {
+    // A turntable of 3 steps of the crate, joined into one SVG and one GIF by the library,
+    // byte for byte what qmvector-render --turntable 3 writes of it.
+    const std::string dir = testutil::makeTempDir();
+    const std::string crate = kModels + "/crate.obj";
+    for (const char* out : {"cli.svg", "cli.gif"}) {
+        std::vector<std::string> args = {crate, "--turntable", "3", "-s", "320x240", "-o", out};
+        if (out[4] == 's') args.push_back("--animate");
+        const testutil::RunResult r = testutil::runRender(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    WorldHandle h;
+    ASSERT_TRUE(qmvSetFrameSize(h.world, 320, 240));
+    ASSERT_TRUE(qmvSetTurntable(h.world, 3));
+    ASSERT_TRUE(qmvLoadModel(h.world, crate.c_str()));
+    ASSERT_TRUE(qmvFrameModels(h.world, 20, 30, 1, 0)) << qmvLastError(h.world);
+    QmvOutputs* outputs = qmvCreateOutputs();
+    ASSERT_NE(outputs, nullptr);
+    const int svg = qmvAddOutput(outputs, (dir + "/lib.svg").c_str(), QMV_OUTPUT_SVG);
+    const int gif = qmvAddOutput(outputs, (dir + "/lib.gif").c_str(), QMV_OUTPUT_GIF);
+    // A picture output refuses the wrong kind of name, and a drawing the picture's calls.
+    EXPECT_LT(qmvAddOutput(outputs, (dir + "/x.svg").c_str(), QMV_OUTPUT_WEBP), 0);
+    ASSERT_GE(svg, 0);
+    ASSERT_GE(gif, 0);
+    ASSERT_TRUE(qmvReserveOutputs(outputs));
+    EXPECT_FALSE(qmvAddAnimationPicture(h.world, outputs, svg, 12));
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(qmvSetAnimationFrame(h.world, k));
+        ASSERT_TRUE(qmvAddAnimationFrame(h.world, QMV_SVG_EXACT, 0, nullptr))
+            << qmvLastError(h.world);
+        ASSERT_TRUE(qmvAddAnimationPicture(h.world, outputs, gif, 12)) << qmvOutputsError(outputs);
+    }
+    int64_t frames = 0, file = 0;
+    ASSERT_TRUE(qmvWriteAnimationOutput(h.world, outputs, svg, 12, &frames, &file))
+        << qmvOutputsError(outputs);
+    // Three frames of the crate alone: 3 drawings of 875 bytes or so.
+    EXPECT_GT(frames, 2000);
+    // The picture keeps the rate it was started with.
+    EXPECT_TRUE(qmvWriteAnimationOutput(h.world, outputs, gif, 12, nullptr, nullptr))
+        << qmvOutputsError(outputs);
+    ASSERT_TRUE(qmvCommitOutputs(outputs)) << qmvOutputsError(outputs);
+    qmvDestroyOutputs(outputs);
+    EXPECT_TRUE(testutil::readFile(dir + "/lib.svg") == testutil::readFile(dir + "/cli.svg"));
+    EXPECT_TRUE(testutil::readFile(dir + "/lib.gif") == testutil::readFile(dir + "/cli.gif"));
+    EXPECT_EQ(static_cast<size_t>(file), testutil::readFile(dir + "/lib.svg").size());
 }
 
 namespace {

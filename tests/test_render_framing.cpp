@@ -561,3 +561,76 @@ TEST(RenderFraming, ExtremesFrameAsEveryPointDoes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RenderOptionsTest, TurntableAndAnimation) {
+    // A turntable alone is one whole turn of N frames; with --frames the series is as long
+    // as --frames says, the turn going on while the animation plays. An animated file plays
+    // at the animation's own 12 frames a second, a series K apart (--every K) at 12 / K.
+    struct Case {
+        std::vector<std::string> args;
+        int ok, turntable, frames;
+        float fps;
+    };
+    const Case cases[] = {
+        {{"a.obj"}, 1, 1, 1, 0},
+        {{"--turntable", "36", "a.obj"}, 1, 36, 36, 0},
+        {{"--frames", "48", "--turntable=12", "a.obj"}, 1, 12, 48, 0},
+        {{"--turntable", "36", "--animate", "a.obj"}, 1, 36, 36, 12},
+        {{"--frames", "8", "--every", "4", "--animate", "a.obj"}, 1, 1, 8, 3},
+        {{"--frames", "8", "--animate", "--fps", "2.5", "a.obj"}, 1, 1, 8, 2.5f},
+        // The animated file is one: it may go to standard output.
+        {{"--turntable", "4", "--animate", "-o", "-", "a.obj"}, 1, 4, 4, 12},
+        {{"--turntable", "1", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "10001", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "x", "a.obj"}, 0, 0, 0, 0},
+        {{"--animate", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "--fps", "12", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "--animate", "--fps", "0", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "--animate", "--fps", "1001", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "-o", "-", "a.obj"}, 0, 0, 0, 0},
+        {{"--turntable", "4", "--animate", "--png", "p.png", "a.obj"}, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        ASSERT_EQ(parse(c.args, o, error), c.ok) << line << ": " << error;
+        if (!c.ok) continue;
+        EXPECT_EQ(o.turntable, c.turntable) << line;
+        EXPECT_EQ(o.frames, c.frames) << line;
+        EXPECT_EQ(o.fps, c.fps) << line;
+    }
+}
+
+TEST(RenderOptionsTest, AnimatedPictureOfASeries) {
+    // -o NAME.webp or NAME.gif (any case) of a series is one animated picture at --fps; of a
+    // single frame it stays a name the run refuses for an SVG.
+    struct Case {
+        std::vector<std::string> args;
+        int kind;
+        float fps;
+    };
+    const Case cases[] = {
+        {{"--turntable", "4", "-o", "t.webp", "a.obj"}, QMV_OUTPUT_WEBP, 12},
+        {{"--frames", "4", "--every", "2", "-o", "dir/t.GIF", "a.obj"}, QMV_OUTPUT_GIF, 6},
+        {{"--frames", "4", "-o", "t.gif", "--fps", "25", "a.obj"}, QMV_OUTPUT_GIF, 25},
+        {{"-o", "t.webp", "a.obj"}, 0, 0},
+        {{"--frames", "4", "-o", "t.svg", "a.obj"}, 0, 0},
+        // A painter-form mode without SVG polygons still has its pictures.
+        {{"--turntable", "4", "--painter", "-m", "10", "-o", "t.webp", "a.obj"},
+         QMV_OUTPUT_WEBP,
+         12},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_EQ(parse(c.args, o, error), 1) << c.args[c.args.size() - 2] << ": " << error;
+        EXPECT_EQ(o.animatedPicture, c.kind) << c.args[c.args.size() - 2];
+        EXPECT_EQ(o.fps, c.fps) << c.args[c.args.size() - 2];
+    }
+}
+
+} // namespace

@@ -39,14 +39,19 @@ enum { QMV_SVG_EXACT = 0, QMV_SVG_PAINTER = 1 };
 enum { QMV_SVG_WIREFRAME = 1 };
 /* The faces left out: the back faces (the default), none, or the front faces. */
 enum { QMV_CULL_BACK = 0, QMV_CULL_NONE = 1, QMV_CULL_FRONT = 2 };
-/* What an output holds: an SVG drawing, a PNG picture, or the exact drawing as a PDF, EPS or
- * PostScript page (vectors, one point a pixel, written through Cairo). */
+/* What an output holds: an SVG drawing, a PNG picture, the exact drawing as a PDF, EPS or
+ * PostScript page (vectors, one point a pixel, written through Cairo), an animated WebP or GIF
+ * picture of a series (qmvAddAnimationPicture), or a page of the caller's own text
+ * (qmvWriteTextOutput). */
 enum {
     QMV_OUTPUT_SVG = 0,
     QMV_OUTPUT_PNG = 1,
     QMV_OUTPUT_PDF = 2,
     QMV_OUTPUT_EPS = 3,
-    QMV_OUTPUT_PS = 4
+    QMV_OUTPUT_PS = 4,
+    QMV_OUTPUT_WEBP = 5,
+    QMV_OUTPUT_GIF = 6,
+    QMV_OUTPUT_TEXT = 7
 };
 
 /* The bounds of the settings. */
@@ -62,6 +67,8 @@ enum {
 #define QMV_MAX_FRAMES 10000
 #define QMV_MAX_EVERY 1000000
 #define QMV_MAX_THREADS 256
+#define QMV_MIN_FPS 0.01f
+#define QMV_MAX_FPS 1000.0f
 
 /* An empty world of qmvector-render's defaults: frame 800 x 600, render mode 7, its light and
  * colours. Null when out of memory. */
@@ -144,9 +151,18 @@ QMV_API int qmvGetFraming(const QmvWorld* world, QmvFraming* framing);
 /* Places the camera at x, y, z (scene axes, as a scene file writes them), turned by yaw and
  * pitch in degrees. */
 QMV_API int qmvPlaceCamera(QmvWorld* world, float x, float y, float z, float yaw, float pitch);
+/* A turntable of steps steps (1 to QMV_MAX_FRAMES; 1, the default, for none): frame k shows
+ * the models turned a further 360 k / steps degrees about the up axis, each about the middle of
+ * its own box, and the framing holds every turn shown in view. With a series of more than one
+ * frame the animation plays as the models turn; with a single frame (the default series) frame
+ * k is the first animation frame in turn k, and the framing holds the whole turn. Frame the
+ * models afterwards. */
+QMV_API int qmvSetTurntable(QmvWorld* world, int steps);
 /* Shows frame index of the series on every animated model: index times the series' every,
- * wrapped into each model's own animation. */
+ * wrapped into each model's own animation; on a turntable also turn index. */
 QMV_API int qmvSetAnimationFrame(QmvWorld* world, int index);
+/* The faces of model index as it is drawn (the models framed); 0 for none. */
+QMV_API int qmvFaceCount(const QmvWorld* world, int index);
 /* The length in frames of model index's animation; 0 for a model without one. */
 QMV_API int qmvAnimationLength(const QmvWorld* world, int index);
 
@@ -192,6 +208,27 @@ QMV_API int qmvWriteSvgOutput(QmvWorld* world, QmvOutputs* outputs, int index, i
 QMV_API int qmvWritePngOutput(QmvWorld* world, QmvOutputs* outputs, int index, int transparent);
 /* Writes the frame's exact drawing into a PDF, EPS or PostScript output. */
 QMV_API int qmvWritePageOutput(QmvWorld* world, QmvOutputs* outputs, int index);
+/* An SVG that plays: the frame as it stands, drawn in the form and flags given (polygons as
+ * for qmvWriteSvgOutput), is added to the world's animation, after the frames added before. */
+QMV_API int qmvAddAnimationFrame(QmvWorld* world, int form, int flags, int* polygons);
+/* An animated picture: the frame's picture as it stands (as qmvWritePngOutput would take it)
+ * is added to WebP or GIF output index, after the frames added before, to be shown from k / fps
+ * seconds (fps QMV_MIN_FPS to QMV_MAX_FPS, the same for every frame of the output). The frame
+ * is encoded now: a WebP frame lossless, a GIF frame in a palette of its own 256 colours. */
+QMV_API int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int index, float fps);
+/* Writes the animation into output index. An SVG output gets the world's animation as one
+ * drawing that plays its frames one after another, frame k from k / fps seconds for 1 / fps
+ * seconds (fps QMV_MIN_FPS to QMV_MAX_FPS), looping, by a CSS animation (no script); each frame is
+ * its own drawing, and what several frames hold alike is written once and reused. A viewer that
+ * does not animate shows the first frame. A WebP or GIF output gets its pictures as one
+ * animated picture that loops, at the fps they were added with (a GIF's delays are whole
+ * hundredths of a second, each rounded so that the series keeps its rate). framesBytes and
+ * fileBytes, when not null, get the size of the frames' drawings together (0 for a picture)
+ * and of the file. The frames are let go, written or not. */
+QMV_API int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, float fps,
+                                    int64_t* framesBytes, int64_t* fileBytes);
+/* Writes length bytes of text into text output index (an HTML page, say), as they are. */
+QMV_API int qmvWriteTextOutput(QmvOutputs* outputs, int index, const char* text, size_t length);
 /* Puts every output in place; 0 when one cannot be, naming it. */
 QMV_API int qmvCommitOutputs(QmvOutputs* outputs);
 
