@@ -201,6 +201,13 @@ int qmvSetMessageHandler(QmvWorld* world, void (*handler)(void* user, const char
     return 1;
 }
 
+int qmvSetProgressHandler(QmvWorld* world, void (*handler)(void* user, double done), void* user) {
+    if (!world) return 0;
+    world->view.exact.progress = handler;
+    world->view.exact.progressUser = handler ? user : nullptr;
+    return 1;
+}
+
 int qmvShowDiagnostics(QmvWorld* world, int show) {
     if (!world) return 0;
     if (show != 0 && show != 1) return failWith(*world, "show %d is neither 0 nor 1", show);

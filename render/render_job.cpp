@@ -32,6 +32,7 @@ struct Run {
     bool holding = false;
     std::string held;
     Progress progress;
+    Progress drawing; // a single frame's exact drawing, by its share done
 };
 
 void verbose(const Run& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -43,6 +44,10 @@ void verbose(const Run& run, const char* format, ...) {
     std::vfprintf(stderr, format, args);
     std::fputs("\n", stderr);
     va_end(args);
+}
+
+void onDrawingProgress(void* user, double done) {
+    showShare(static_cast<Run*>(user)->drawing, done);
 }
 
 void onMessage(void* user, const char* text) {
@@ -66,6 +71,7 @@ void closeHeld(Run& run, bool emit) {
 // alone when there is no path; nothing when there is no reason either: the held messages
 // said it), and nothing of the run left on disk.
 int fail(Run& run, int status, const std::string* path, const std::string& reason) {
+    endProgress(run.drawing);
     endProgress(run.progress);
     closeHeld(run, true);
     // Every output given up: nothing of the run is put in place.
@@ -278,12 +284,18 @@ int renderRun(Run& run, const RenderOptions& o) {
 
     sayHowTheSeriesRuns(run, o);
     startProgress(run.progress, o.frames, "frame", o.progress);
+    // A single frame whose drawing takes long shows its share done instead.
+    if (o.frames == 1) {
+        startShare(run.drawing, "drawing", o.progress);
+        qmvSetProgressHandler(run.world, onDrawingProgress, &run);
+    }
     for (int k = 0; k < o.frames; ++k) {
         const int done = exportFrameFiles(run, o, k);
         if (done < 0) return fail(run, 3, &o.output, qmvLastError(run.world));
         if (!done) return failOutput(run, 3);
         showProgress(run.progress, k + 1);
     }
+    endProgress(run.drawing);
     endProgress(run.progress);
     if (playsInOneFile(o) && !o.output.empty() && !writeAnimation(run, o))
         return failOutput(run, 3);

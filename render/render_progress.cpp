@@ -37,6 +37,23 @@ void showProgress(Progress& progress, int done) {
     progress.lastShown = now;
 }
 
+void startShare(Progress& progress, const char* unit, bool enabled) {
+    startProgress(progress, 2, unit, enabled);
+}
+
+void showShare(Progress& progress, double done) {
+    if (!progress.enabled || !(done > 0)) return;
+    const double now = nowSeconds(), elapsed = now - progress.start;
+    if (elapsed < kProgressAfterSeconds) return;
+    if (progress.shown && now - progress.lastShown < 0.2 && done < 1) return;
+    const double left = elapsed / done * (1 - done);
+    std::fprintf(stderr, "\rqmvector-render: %s, %.0f %% done, about %.0f s left\033[K",
+                 progress.unit, 100 * done, left);
+    std::fflush(stderr);
+    progress.shown = true;
+    progress.lastShown = now;
+}
+
 void endProgress(Progress& progress) {
     if (!progress.shown) return;
     std::fputs("\r\033[K", stderr);

@@ -20,5 +20,10 @@ void startProgress(Progress& progress, int total, const char* unit, bool enabled
 // done steps are finished: after the first second, rewrites the line "qmvector-render: frame
 // 12 of 2000, about 20 s left" a few times a second.
 void showProgress(Progress& progress, int done);
+// Starts timing one long step named unit ("drawing"), shown by its share done.
+void startShare(Progress& progress, const char* unit, bool enabled);
+// The share done of one long step (a frame's exact drawing): after the first second, rewrites
+// the line "qmvector-render: drawing, 40 % done, about 3 s left" a few times a second.
+void showShare(Progress& progress, double done);
 // Clears the line, when one was written.
 void endProgress(Progress& progress);

@@ -487,3 +487,25 @@ TEST(Api, AMeshOfArraysIsTheMeshOfItsObjFile) {
         EXPECT_EQ(qmvFrameModels(h.world, 20, 30, 1, 0), 0);
     }
 }
+
+TEST(Api, AnExactDrawingTellsItsProgress) {
+    WorldHandle h;
+    ASSERT_TRUE(qmvSetFrameSize(h.world, 320, 240));
+    ASSERT_TRUE(qmvLoadModel(h.world, (kModels + "/house.obj").c_str()));
+    std::vector<double> shares;
+    ASSERT_TRUE(qmvSetProgressHandler(
+        h.world,
+        [](void* user, double done) { static_cast<std::vector<double>*>(user)->push_back(done); },
+        &shares));
+    size_t size = 0;
+    ASSERT_NE(qmvSvgText(h.world, QMV_SVG_EXACT, 0, &size), nullptr) << qmvLastError(h.world);
+    // Rising from above 0 to exactly 1 at the end of the work.
+    ASSERT_FALSE(shares.empty());
+    for (size_t i = 1; i < shares.size(); ++i) EXPECT_GE(shares[i], shares[i - 1]);
+    EXPECT_GT(shares.front(), 0.0);
+    EXPECT_EQ(shares.back(), 1.0);
+    // The painter form has no such work to tell.
+    shares.clear();
+    ASSERT_NE(qmvSvgText(h.world, QMV_SVG_PAINTER, 0, &size), nullptr);
+    EXPECT_TRUE(shares.empty());
+}

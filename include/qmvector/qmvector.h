@@ -89,6 +89,11 @@ QMV_API int qmvSetMessageHandler(QmvWorld* world, void (*handler)(void* user, co
  * texture a model names outside its own folder is told among the messages; by default the
  * diagnostics go nowhere, so the host's standard output stays its own. */
 QMV_API int qmvShowDiagnostics(QmvWorld* world, int show);
+/* handler gets the share of an exact drawing's work done (0 to 1, rising, 1 at its end) as
+ * the work goes on, on the calling thread, so that a long single frame can show its progress;
+ * null removes it. */
+QMV_API int qmvSetProgressHandler(QmvWorld* world, void (*handler)(void* user, double done),
+                                  void* user);
 /* The threads each frame is drawn on, 1 to QMV_MAX_THREADS, for the whole process; until it is
  * called, the QMV_THREADS variable's count, else every core. */
 QMV_API int qmvSetThreads(int count);
