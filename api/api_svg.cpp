@@ -144,6 +144,14 @@ bool validOutput(const QmvOutputs* o, int index) {
     return o && index >= 0 && static_cast<size_t>(index) < o->files.size();
 }
 
+// Whether the world and output index of the run are there to write: 0, said, when not.
+int worldsOutput(QmvWorld* world, const QmvOutputs* outputs, int index) {
+    if (!world) return 0;
+    if (!validOutput(outputs, index))
+        return failWith(*world, "output %d is not one of the run", index);
+    return 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -276,9 +284,7 @@ int qmvOutputsSpareReads(QmvOutputs* outputs) {
 
 int qmvWriteSvgOutput(QmvWorld* world, QmvOutputs* outputs, int index, int form, int flags,
                       int* polygons) {
-    if (!world) return 0;
-    if (!validOutput(outputs, index))
-        return failWith(*world, "output %d is not one of the run", index);
+    if (!worldsOutput(world, outputs, index)) return 0;
     QmvOutputs& o = *outputs;
     OutputFile& out = o.files[index];
     if (o.kinds[index] != QMV_OUTPUT_SVG) return outputsFail(o, out.given, "is not an SVG output");
@@ -292,9 +298,7 @@ int qmvWriteSvgOutput(QmvWorld* world, QmvOutputs* outputs, int index, int form,
 }
 
 int qmvWritePngOutput(QmvWorld* world, QmvOutputs* outputs, int index, int transparent) {
-    if (!world) return 0;
-    if (!validOutput(outputs, index))
-        return failWith(*world, "output %d is not one of the run", index);
+    if (!worldsOutput(world, outputs, index)) return 0;
     QmvOutputs& o = *outputs;
     OutputFile& out = o.files[index];
     if (o.kinds[index] != QMV_OUTPUT_PNG) return outputsFail(o, out.given, "is not a PNG output");
@@ -320,9 +324,7 @@ int qmvAddAnimationFrame(QmvWorld* world, int form, int flags, int* polygons) {
 }
 
 int qmvWritePageOutput(QmvWorld* world, QmvOutputs* outputs, int index) {
-    if (!world) return 0;
-    if (!validOutput(outputs, index))
-        return failWith(*world, "output %d is not one of the run", index);
+    if (!worldsOutput(world, outputs, index)) return 0;
     QmvOutputs& o = *outputs;
     OutputFile& out = o.files[index];
     const int kind = o.kinds[index];
@@ -340,9 +342,7 @@ int qmvWritePageOutput(QmvWorld* world, QmvOutputs* outputs, int index) {
 }
 
 int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int index, float fps) {
-    if (!world) return 0;
-    if (!validOutput(outputs, index))
-        return failWith(*world, "output %d is not one of the run", index);
+    if (!worldsOutput(world, outputs, index)) return 0;
     QmvOutputs& o = *outputs;
     OutputFile& out = o.files[index];
     const int kind = o.kinds[index];
@@ -376,9 +376,7 @@ int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int index, floa
 
 int qmvWriteAnimationOutput(QmvWorld* world, QmvOutputs* outputs, int index, float fps,
                             int64_t* framesBytes, int64_t* fileBytes) {
-    if (!world) return 0;
-    if (!validOutput(outputs, index))
-        return failWith(*world, "output %d is not one of the run", index);
+    if (!worldsOutput(world, outputs, index)) return 0;
     QmvOutputs& o = *outputs;
     OutputFile& out = o.files[index];
     if (o.kinds[index] == QMV_OUTPUT_WEBP || o.kinds[index] == QMV_OUTPUT_GIF) {

@@ -114,15 +114,26 @@ void prefetchFaces(const RenderContext& rc, const Mesh& mesh, int k, int faceCou
 // frustum and its first fan triangle turns away from the camera: every renderer of modes 1 to
 // 10, and the shadow pass, then stops at that triangle having drawn and written nothing, so it
 // need not be called.
-bool turnsAwayInside(const RenderContext& rc, const MeshDrawFace& f,
-                     const ProjectedVertices& projected) {
+// Whether every corner of the face lies inside the frustum, as the projection found it.
+bool wholeInside(const MeshDrawFace& f, const ProjectedVertices& projected) {
     if (!projected.inside || f.cornerCount < 3) return false;
     for (int c = 0; c < f.cornerCount; ++c)
         if (!projected.inside[f.vertexIndex[c]]) return false;
+    return true;
+}
+
+// Whether the face's first fan triangle, projected, turns away from the camera.
+bool firstTriangleTurnsAway(const RenderContext& rc, const MeshDrawFace& f,
+                            const ProjectedVertices& projected) {
     const float* p0 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[0]);
     const float* p1 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[1]);
     const float* p2 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[2]);
     return !facingTest(rc, p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
+}
+
+bool turnsAwayInside(const RenderContext& rc, const MeshDrawFace& f,
+                     const ProjectedVertices& projected) {
+    return wholeInside(f, projected) && firstTriangleTurnsAway(rc, f, projected);
 }
 
 // Whether the face's shadow, given the shadows' projection, draws and records nothing: wholly
@@ -131,14 +142,10 @@ bool turnsAwayInside(const RenderContext& rc, const MeshDrawFace& f,
 // triangle of it. The shadow pass need not be called for it.
 bool shadowDrawsNothing(const RenderContext& rc, const MeshDrawFace& f,
                         const ProjectedVertices& projected) {
-    if (!projected.inside || f.cornerCount < 3) return false;
-    for (int c = 0; c < f.cornerCount; ++c)
-        if (!projected.inside[f.vertexIndex[c]]) return false;
-    const float* p0 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[0]);
-    const float* p1 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[1]);
-    const float* p2 = projected.screen + 3 * static_cast<size_t>(f.vertexIndex[2]);
-    if (!facingTest(rc, p0[0], p0[1], p1[0], p1[1], p2[0], p2[1])) return true;
-    const int row = truncToInt(p0[1] + 0.5f);
+    if (!wholeInside(f, projected)) return false;
+    if (firstTriangleTurnsAway(rc, f, projected)) return true;
+    const int row =
+        truncToInt(projected.screen[3 * static_cast<size_t>(f.vertexIndex[0]) + 1] + 0.5f);
     for (int c = 1; c < f.cornerCount; ++c)
         if (truncToInt(projected.screen[3 * static_cast<size_t>(f.vertexIndex[c]) + 1] + 0.5f) !=
             row)
