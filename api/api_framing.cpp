@@ -76,7 +76,7 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
     int all = 1;
     for (size_t i = 0; i < paths.size(); ++i) {
         const int index = world.meshCount;
-        if (!addWorldMesh(world, paths[i].c_str(), sceneValue(w.scale))) {
+        if (!addWorldMesh(world, paths[i].c_str(), sceneValue(w.scale), kFileAxes)) {
             all = 0;
             continue;
         }

@@ -327,7 +327,7 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
     TextureCache pictures; // kept only for this read: the framing loads the model anew
     HeldMessages held;
     holdMessages(held, w, false);
-    const int ok = readModelFile(mesh, pictures, name, folder.c_str());
+    const int ok = readModelFile(mesh, pictures, name, folder.c_str(), kFileAxes);
     // What the reader says of a model it reads is said by the framing's load, once.
     const std::string said = releaseMessages(held);
     if (!ok) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "anim/skeleton.h"
 #include "assets/assimp_reader.h"
@@ -161,22 +162,64 @@ void loadMaterialMaps(Mesh& mesh, TextureCache& cache, const char* textureDir) {
     }
 }
 
+template <typename T> void reverseCorners(T* values, int n) {
+    for (int c = 0; c < n / 2; ++c) std::swap(values[c], values[n - 1 - c]);
+}
 } // namespace
 
+void mirrorMeshOnX(Mesh& mesh) {
+    for (MeshVertex& v : mesh.vertices) v.position[0] = -v.position[0];
+    for (MeshFace& f : mesh.faces) {
+        const int n = f.cornerCount <= 4 ? f.cornerCount : 4;
+        for (int c = 0; c < n; ++c) f.normals[c][0] = -f.normals[c][0];
+        reverseCorners(f.vertexIndex, n);
+        reverseCorners(f.normals, n);
+        reverseCorners(f.s, n);
+        reverseCorners(f.t, n);
+    }
+    // A turn mirrored on x, M R M: about x the same angle, about y and z the opposite; a
+    // quaternion keeps x and w and negates y and z.
+    for (Joint& j : mesh.joints) {
+        j.position[0] = -j.position[0];
+        j.rotation[1] = -j.rotation[1];
+        j.rotation[2] = -j.rotation[2];
+        for (Keyframe& k : j.translationKeys) k.x = -k.x;
+        for (Keyframe& k : j.rotationKeys) {
+            k.y = -k.y;
+            k.z = -k.z;
+        }
+        for (Quaternion& q : j.rotationQuats) {
+            q.y = -q.y;
+            q.z = -q.z;
+        }
+    }
+}
+
 int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
-                  const char* textureDir) {
+                  const char* textureDir, ModelAxes axes) {
     // The name picks the reader, whatever the case of its letters.
     if (nameContains(name, ".ms3d")) return readMs3d(mesh, name.c_str());
-    if (nameContains(name, ".obj")) return readObj(mesh, name.c_str(), textureDir);
+    // The OBJ reader and the importer give the scene file's axes, mirrored on x; MilkShape's
+    // are the file's own.
+    if (nameContains(name, ".obj")) {
+        if (!readObj(mesh, name.c_str(), textureDir)) return 0;
+        if (axes == kFileAxes) mirrorMeshOnX(mesh);
+        return 1;
+    }
     if (name.empty()) return 0; // an object without a file name is the scene's fault
-    if (isAssimpModelName(name)) return readAssimp(mesh, textures, name.c_str(), textureDir);
+    if (isAssimpModelName(name)) {
+        if (!readAssimp(mesh, textures, name.c_str(), textureDir)) return 0;
+        if (axes == kFileAxes) mirrorMeshOnX(mesh);
+        return 1;
+    }
     reportFile(name.c_str(), "not a mesh file name: no reader takes %s files",
                name.substr(name.rfind('.')).c_str());
     return 0;
 }
 
 int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
-             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount) {
+             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount,
+             ModelAxes axes) {
     mesh.scale = sceneObject.scale;
     mesh.shadowPlaneOffset = sceneObject.shadowPlaneOffset;
     mesh.shadowColour = shadowColour;
@@ -191,7 +234,7 @@ int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
     const std::string textureDir =
         pathInFolder(workingDir, slash == std::string::npos ? "" : copy.substr(0, slash + 1));
 
-    if (!readModelFile(mesh, textures, name, textureDir.c_str())) return 0;
+    if (!readModelFile(mesh, textures, name, textureDir.c_str(), axes)) return 0;
 
     mesh.fileName = slash == std::string::npos ? copy : copy.substr(slash + 1);
 

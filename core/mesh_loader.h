@@ -12,9 +12,17 @@
 // on standard error). name is relative to the working directory, or absolute; the mesh's
 // maps come from textures, which must outlive it. A loaded mesh takes loadCount as its number
 // and counts it up: the caller's count, so two worlds number their meshes alike.
+// The axes a model is read in: a scene file's, where OBJ and imported geometry is mirrored on
+// x (the viewer's convention, which its scenes are made for), or the file's own (right-handed,
+// y up, as glTF defines them and OBJ, STL and PLY files are made), as a model shown alone is.
+enum ModelAxes { kSceneAxes, kFileAxes };
 int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
-             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount);
+             const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount,
+             ModelAxes axes = kSceneAxes);
 // The reader the name picks, alone: OBJ, MS3D, or the importer of the other formats. The maps
 // an OBJ or imported model names lie in textureDir. 1 when read.
 int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
-                  const char* textureDir);
+                  const char* textureDir, ModelAxes axes = kSceneAxes);
+// Mirrors a mesh as read on x: positions, normals, the skeleton's rest and keys, and each
+// face's corners put in the opposite order, so that every face keeps its facing.
+void mirrorMeshOnX(Mesh& mesh);

@@ -97,7 +97,7 @@ int loadWorldScene(World& world, const char* folder, const char* sceneFileName) 
     return 1;
 }
 
-int addWorldMesh(World& world, const char* path, float scale) {
+int addWorldMesh(World& world, const char* path, float scale, ModelAxes axes) {
     if (!path || world.meshCount >= kMaxMeshes) return 0;
     SceneObject object{};
     object.scale = scale;
@@ -106,7 +106,7 @@ int addWorldMesh(World& world, const char* path, float scale) {
     // No folder: a relative path, its MTL file and its maps are found from the working
     // directory, and every message names them as the caller wrote them.
     if (!loadMesh(world.meshes[i], world.textures, "", path, object,
-                  sceneColour(world.scene.shadowCol), world.meshesNumbered)) {
+                  sceneColour(world.scene.shadowCol), world.meshesNumbered, axes)) {
         world.meshes[i] = Mesh{};
         return 0;
     }

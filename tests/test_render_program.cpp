@@ -586,7 +586,8 @@ TEST(RenderProgram, ShadowColourIsTheOneGiven) {
 }
 
 // --view turns the model: a one-sided square is drawn only from the side it faces. The square
-// facing the file's +x is the side the front view draws on the left (the viewer mirrors OBJ x).
+// facing the file's +x (corners (0,-1,1) (0,-1,-1) (0,1,-1) (0,1,1): their normal is +x) is
+// the side the front view draws on the right, the model being drawn as its file defines it.
 TEST(RenderProgram, ViewsShowTheSideTheyName) {
     RenderDirs dirs;
     testutil::writeFile(dirs.base + "/front.obj",
@@ -601,8 +602,8 @@ TEST(RenderProgram, ViewsShowTheSideTheyName) {
     const Case cases[] = {
         {"front.obj", "front", true},
         {"front.obj", "back", false},
-        {"side.obj", "left", true},
-        {"side.obj", "right", false},
+        {"side.obj", "left", false},
+        {"side.obj", "right", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.view);
@@ -813,7 +814,11 @@ TEST(RenderProgram, ExactDrawingShowsTheFrame) {
                                     testpicture::readPicture(dirs.work + "/frame.png"));
         std::printf("%s: exact %zu bytes, painter %zu bytes, agreement %.4f\n", model.c_str(),
                     exact.size(), painter.size(), a);
-        EXPECT_GE(a, 0.998);
+        // regr01's thin trims, seen the way round its file defines them since qmvector-render
+        // stopped mirroring OBJ files, agree to 0.9975 (the mirrored view was above 0.998;
+        // the mirror image of that view, light mirrored too, gives 0.9971: the difference lies
+        // in where the rasteriser samples a pixel, not in the drawing's shapes).
+        EXPECT_GE(a, model.find("regr01") != std::string::npos ? 0.997 : 0.998);
     }
     if (!render) GTEST_SKIP() << "rsvg-convert not installed";
 }

@@ -100,7 +100,8 @@ QMV_API int qmvSetSeries(QmvWorld* world, int frames, int every);
 QMV_API int qmvCheckModel(QmvWorld* world, const char* path);
 /* Adds the model at path (OBJ, MS3D or another format the importer reads) beside the others,
  * in qmvector-render's row: it is read now and drawn once qmvFrameModels places and scales
- * it. Refused: a file no reader takes, that cannot be read, or that holds no faces. */
+ * it, as its file defines it (right-handed, y up; not mirrored as a scene's OBJ files are).
+ * Refused: a file no reader takes, that cannot be read, or that holds no faces. */
 QMV_API int qmvLoadModel(QmvWorld* world, const char* path);
 /* Replaces the world by a scene file (its meshes, light, colours, camera and field of view),
  * its relative paths taken from folder; folder null or "" for the working directory. */
