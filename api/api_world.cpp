@@ -305,6 +305,32 @@ int qmvSetSeries(QmvWorld* world, int frames, int every) {
     return 1;
 }
 
+int qmvSetUpAxis(QmvWorld* world, int axis) {
+    if (!world) return 0;
+    if (axis < QMV_UP_PLUS_X || axis > QMV_UP_MINUS_Z)
+        return failWith(*world, "up axis %d is not one of QMV_UP_PLUS_X to QMV_UP_MINUS_Z", axis);
+    // The header's order is the core's.
+    static_assert(int(QMV_UP_PLUS_Y) == int(kUpPlusY) && int(QMV_UP_MINUS_Z) == int(kUpMinusZ),
+                  "up axes");
+    world->up = axis;
+    world->framed = 0;
+    settingsChanged(*world);
+    return 1;
+}
+
+int qmvSetTurn(QmvWorld* world, float x, float y, float z) {
+    if (!world) return 0;
+    for (float v : {x, y, z})
+        if (!(v >= -36000.0f && v <= 36000.0f))
+            return failWith(*world, "a turn of %g degrees is not a usable angle", v);
+    world->turn[0] = x;
+    world->turn[1] = y;
+    world->turn[2] = z;
+    world->framed = 0;
+    settingsChanged(*world);
+    return 1;
+}
+
 int qmvCheckModel(QmvWorld* world, const char* path) {
     if (!world) return 0;
     watchLibraryReads();

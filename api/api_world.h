@@ -30,10 +30,12 @@ struct QmvWorld {
     int cull = kCullBack;
     int frames = 1; // the series the framing holds in view
     int every = 1;
-    int framed = 0;     // 1 when the world's meshes are the models, placed and framed
-    int frameReady = 0; // 1 when the frame target and render state fit width x height
-    int frameDrawn = 0; // 1 when the frame buffer holds the frame as things stand
-    int facingAll = 0;  // 1 when the models are framed: the facing holds for each of them
+    int up = kUpPlusY;         // the files' axis that points up
+    float turn[3] = {0, 0, 0}; // the models' own turn, degrees
+    int framed = 0;            // 1 when the world's meshes are the models, placed and framed
+    int frameReady = 0;        // 1 when the frame target and render state fit width x height
+    int frameDrawn = 0;        // 1 when the frame buffer holds the frame as things stand
+    int facingAll = 0;         // 1 when the models are framed: the facing holds for each of them
     int showDiagnostics = 0;
     void (*messageHandler)(void* user, const char* text) = nullptr;
     void* messageUser = nullptr;

@@ -236,8 +236,82 @@ int exportFrame(int index, int every, int totalFrames) {
     return static_cast<int>((static_cast<long long>(index) * every) % totalFrames);
 }
 
-Box turnedBox(const Mesh& mesh, float yawDegrees) {
-    const float angles[3] = {0, yawDegrees * kDegToRad, 0};
+namespace {
+
+// The turn that brings each up axis to +y, exactly: rows of the matrix.
+const float kUpTurns[6][9] = {
+    {0, -1, 0, 1, 0, 0, 0, 0, 1},  // +x up: about z by 90 degrees
+    {0, 1, 0, -1, 0, 0, 0, 0, 1},  // -x up: about z by -90 degrees
+    {1, 0, 0, 0, 1, 0, 0, 0, 1},   // +y up: as it is
+    {-1, 0, 0, 0, -1, 0, 0, 0, 1}, // -y up: about z by 180 degrees
+    {1, 0, 0, 0, 0, 1, 0, -1, 0},  // +z up: about x by -90 degrees
+    {1, 0, 0, 0, 0, -1, 0, 1, 0},  // -z up: about x by 90 degrees
+};
+
+// The angles (x first) of a turn's rows r, as eulerToMatrix builds Rz Ry Rx: r[6] = -sin y,
+// r[7] = cos y sin x, r[8] = cos y cos x, r[3] = sin z cos y, r[0] = cos z cos y. Where cos y
+// is 0 only x - z (or x + z) counts, and z is taken as 0.
+void anglesOf(const double r[9], float angles[3]) {
+    const double sy = -r[6];
+    if (std::fabs(sy) < 0.9999999) {
+        angles[0] = static_cast<float>(std::atan2(r[7], r[8]));
+        angles[1] = static_cast<float>(std::asin(sy));
+        angles[2] = static_cast<float>(std::atan2(r[3], r[0]));
+    } else {
+        // With z 0: r[1] = sin y sin x, r[4] = cos x.
+        angles[0] = static_cast<float>(std::atan2(sy > 0 ? r[1] : -r[1], r[4]));
+        angles[1] = static_cast<float>(sy > 0 ? 1.5707963267948966 : -1.5707963267948966);
+        angles[2] = 0.0f;
+    }
+}
+
+// The rows of eulerToMatrix's turn of these angles (radians), in doubles.
+void turnRows(const double a[3], double r[9]) {
+    const double cx = std::cos(a[0]), sx = std::sin(a[0]), cy = std::cos(a[1]), sy = std::sin(a[1]),
+                 cz = std::cos(a[2]), sz = std::sin(a[2]);
+    const double m[9] = {cz * cy,
+                         cz * sy * sx - sz * cx,
+                         cz * sy * cx + sz * sx,
+                         sz * cy,
+                         sz * sy * sx + cz * cx,
+                         sz * sy * cx - cz * sx,
+                         -sy,
+                         cy * sx,
+                         cy * cx};
+    std::memcpy(r, m, sizeof m);
+}
+
+void multiplyRows(const double a[9], const double b[9], double out[9]) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
+}
+
+} // namespace
+
+void modelTurn(int up, const float turnDegrees[3], float yawDegrees, float angles[3]) {
+    const bool turned = turnDegrees[0] != 0 || turnDegrees[1] != 0 || turnDegrees[2] != 0;
+    if (up < kUpPlusX || up > kUpMinusZ) up = kUpPlusY;
+    if (up == kUpPlusY && !turned) {
+        // As setMeshRotationDegrees has always turned the row's models.
+        angles[0] = 0.0f * kDegToRad;
+        angles[1] = yawDegrees * kDegToRad;
+        angles[2] = 0.0f * kDegToRad;
+        return;
+    }
+    const double d = 0.017453292519943295;
+    const double own[3] = {turnDegrees[0] * d, turnDegrees[1] * d, turnDegrees[2] * d};
+    const double yawAngles[3] = {0, yawDegrees * d, 0};
+    double t[9], y[9], upTurn[9], upped[9], all[9];
+    turnRows(own, t);
+    turnRows(yawAngles, y);
+    for (int k = 0; k < 9; ++k) upTurn[k] = kUpTurns[up][k];
+    multiplyRows(upTurn, t, upped);
+    multiplyRows(y, upped, all);
+    anglesOf(all, angles);
+}
+
+Box turnedBox(const Mesh& mesh, const float angles[3]) {
     Matrix34 turn;
     eulerToMatrix(angles, turn);
     Box box = emptyBox();
@@ -342,7 +416,7 @@ void frameModels(World& world, const FramingSettings& o, float eye[3]) {
         Mesh& m = world.meshes[i];
         setRenderMode(m, o.mode);
         setAnimFps(m, 0); // the frame of each export is set, not played
-        setMeshRotationDegrees(m, 0, o.yaw, 0);
+        modelTurn(o.up, o.turn, o.yaw, m.rotation);
         boxes.push_back(posedBox(m, o));
     }
     std::vector<Placement> placed;

@@ -145,7 +145,8 @@ int applySettings(Run& run, const RenderOptions& o) {
            qmvSetLight(w, o.light[0], o.light[1], o.light[2]) && qmvSetAmbient(w, o.ambient) &&
            (!o.backgroundGiven || qmvSetBackground(w, o.background)) &&
            qmvSetShadowColour(w, o.shadow) && qmvSetCull(w, cull) &&
-           qmvSetSeries(w, o.frames, o.every) && qmvShowDiagnostics(w, o.verbose ? 1 : 0);
+           qmvSetSeries(w, o.frames, o.every) && qmvShowDiagnostics(w, o.verbose ? 1 : 0) &&
+           qmvSetUpAxis(w, o.up) && qmvSetTurn(w, o.turn[0], o.turn[1], o.turn[2]);
 }
 
 // One export frame: drawn, its SVG written in the form asked for, its PNG taken. 0 (with the

@@ -53,7 +53,8 @@ bool frameSize(const std::string& text, int& width, int& height) {
            wholeInt(text.substr(x + 1), QMV_MIN_HEIGHT, QMV_MAX_SIDE, height);
 }
 
-bool lightPosition(const std::string& text, float light[3]) {
+// Three finite numbers X,Y,Z.
+bool threeFloats(const std::string& text, float out[3]) {
     float v[3];
     size_t start = 0;
     for (int k = 0; k < 3; ++k) {
@@ -62,6 +63,13 @@ bool lightPosition(const std::string& text, float light[3]) {
         if (!finiteFloat(text.substr(start, comma - start), v[k])) return false;
         start = comma + 1;
     }
+    for (int k = 0; k < 3; ++k) out[k] = v[k];
+    return true;
+}
+
+bool lightPosition(const std::string& text, float light[3]) {
+    float v[3];
+    if (!threeFloats(text, v)) return false;
     // A light at the origin has no direction to come from.
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) return false;
     for (int k = 0; k < 3; ++k) light[k] = v[k];
@@ -89,6 +97,8 @@ enum LongOnly {
     kOptVerbose,
     kOptVersion,
     kOptView,
+    kOptUp,
+    kOptTurn,
     kOptFov,
     kOptZoom,
     kOptAmbient,
@@ -112,6 +122,8 @@ const struct option kLongOptions[] = {
     {"shadow", required_argument, nullptr, kOptShadow},
     {"light", required_argument, nullptr, kOptLight},
     {"view", required_argument, nullptr, kOptView},
+    {"up", required_argument, nullptr, kOptUp},
+    {"turn", required_argument, nullptr, kOptTurn},
     {"fov", required_argument, nullptr, kOptFov},
     {"zoom", required_argument, nullptr, kOptZoom},
     {"ambient", required_argument, nullptr, kOptAmbient},
@@ -235,6 +247,19 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
                 viewYaw = 0, viewPitch = QMV_MAX_PITCH;
             else
                 return bad("front, back, left, right or top");
+            break;
+        case kOptUp: {
+            static const char* const axes[6] = {"+x", "-x", "+y", "-y", "+z", "-z"};
+            o.up = -1;
+            for (int a = 0; a < 6; ++a)
+                if (v == axes[a] || (a % 2 == 0 && v == axes[a] + 1)) o.up = a;
+            if (o.up < 0) return bad("+x, -x, +y, -y, +z or -z");
+            break;
+        }
+        case kOptTurn:
+            if (!threeFloats(v, o.turn) || std::fabs(o.turn[0]) > 36000.0f ||
+                std::fabs(o.turn[1]) > 36000.0f || std::fabs(o.turn[2]) > 36000.0f)
+                return bad("three angles X,Y,Z in degrees");
             break;
         case kOptFov: {
             float degrees = 0;
@@ -416,6 +441,11 @@ void printRenderHelp() {
         "                        pitch 0) or top (pitch 89); --yaw and --pitch override it;\n"
         "                        left and right are the sides drawn left and right in the\n"
         "                        front view (none)\n"
+        "      --up AXIS         the files' axis that points up: +x, -x, +y, -y, +z or -z\n"
+        "                        (STL and 3MF files from CAD and printers are often +z)\n"
+        "                        (+y)\n"
+        "      --turn X,Y,Z      turns every model by X, Y and Z degrees about its own x,\n"
+        "                        then y, then z axis, before the framing (0,0,0)\n"
         "      --fov DEG         the horizontal field of view, 10 to 120 degrees (about 48)\n"
         "      --zoom FACTOR     the models and their shadows take FACTOR times 0.9 of the\n"
         "                        frame's tighter direction, 0.1 to 10 (1)\n"

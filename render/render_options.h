@@ -19,8 +19,10 @@ struct RenderOptions {
     int height = 600;
     float yaw = 30.0f;
     float pitch = 20.0f;
-    bool wireframe = false; // the writer's wireframe form, as SHIFT at the v key
-    bool painter = false;   // the v key's form of the SVG instead of the exact form (e)
+    int up = QMV_UP_PLUS_Y;    // the files' axis that points up (--up)
+    float turn[3] = {0, 0, 0}; // the models' own turn, degrees about x, y, z (--turn)
+    bool wireframe = false;    // the writer's wireframe form, as SHIFT at the v key
+    bool painter = false;      // the v key's form of the SVG instead of the exact form (e)
     int cull = QMV_CULL_BACK;
     int frames = 1;
     int every = 1;

@@ -95,13 +95,27 @@ QMV_API int qmvSetCull(QmvWorld* world, int cull);
  * (1 and 1: the first frame alone). */
 QMV_API int qmvSetSeries(QmvWorld* world, int frames, int every);
 
+/* Which axis of the model files points up, QMV_UP_PLUS_Y (the default) or another: STL and
+ * 3MF files from CAD and printers are often z-up. The files' own turn, degrees about their x,
+ * then y, then z axis, before the framing lays them out (0, 0, 0 by default). Both hold for
+ * the next framing. */
+enum {
+    QMV_UP_PLUS_X = 0,
+    QMV_UP_MINUS_X = 1,
+    QMV_UP_PLUS_Y = 2,
+    QMV_UP_MINUS_Y = 3,
+    QMV_UP_PLUS_Z = 4,
+    QMV_UP_MINUS_Z = 5
+};
+QMV_API int qmvSetUpAxis(QmvWorld* world, int axis);
+QMV_API int qmvSetTurn(QmvWorld* world, float x, float y, float z);
+
 /* Whether path names a model a reader takes (by its extension) and can be opened; nothing is
  * read. */
 QMV_API int qmvCheckModel(QmvWorld* world, const char* path);
 /* Adds the model at path (OBJ, MS3D or another format the importer reads) beside the others,
  * in qmvector-render's row: it is read now and drawn once qmvFrameModels places and scales
- * it, as its file defines it (right-handed, y up; not mirrored as a scene's OBJ files are).
- * Refused: a file no reader takes, that cannot be read, or that holds no faces. */
+ * it, as its file defines it (right-handed, y up; not mirrored as a scene's OBJ files are). Refused: a file no reader takes, that cannot be read, or that holds no faces. */
 QMV_API int qmvLoadModel(QmvWorld* world, const char* path);
 /* Replaces the world by a scene file (its meshes, light, colours, camera and field of view),
  * its relative paths taken from folder; folder null or "" for the working directory. */
