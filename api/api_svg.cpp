@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -20,6 +21,18 @@
 #include "qmvector/qmvector.h"
 
 namespace {
+
+// The exact form's background rectangle, the first element of its drawing, taken out.
+void dropBackground(std::string& svg, int width, int height) {
+    const std::string start = "<rect fill=\"#";
+    const size_t at = svg.find(start);
+    if (at == std::string::npos) return;
+    const std::string rest = "\" width=\"" + std::to_string(width) + "\" height=\"" +
+                             std::to_string(height) + "\" />\r\n";
+    const size_t colour = at + start.size();
+    if (svg.compare(colour + 6, rest.size(), rest) != 0) return;
+    svg.erase(at, start.size() + 6 + rest.size());
+}
 
 // The drawing of the world's frame in the form asked for, in the file's order: 0 with reason.
 int svgBytes(QmvWorld& w, int form, int flags, std::string& layered, std::string& reason) {
@@ -45,13 +58,15 @@ int svgBytes(QmvWorld& w, int form, int flags, std::string& layered, std::string
     releaseMessages(held);
     if (!drawn) return 0;
     w.frameDrawn = 1;
+    const bool transparent = (flags & QMV_SVG_TRANSPARENT) != 0;
     if (form == QMV_SVG_EXACT) {
         layered.swap(bytes); // the exact form is in its order already
+        if (transparent) dropBackground(layered, w.width, w.height);
         return 1;
     }
     // A row of models keeps its own shadow colour; a scene its own blend.
     const uint32_t* shadow = w.models.empty() ? nullptr : &w.look.shadow;
-    const uint32_t* background = w.backgroundGiven ? &w.look.background : nullptr;
+    const uint32_t* background = w.backgroundGiven && !transparent ? &w.look.background : nullptr;
     if (!putShadowsFirst(bytes, w.width, w.height, background, layered, shadow)) {
         reason = "the drawing was not written whole";
         return 0;
@@ -66,16 +81,33 @@ int pngBytes(QmvWorld& w, bool transparent, std::string& bytes, std::string& rea
         return 0;
     }
     WorldView& s = w.view;
+    const RenderContext& rc = s.render;
+    const int* b = rc.backgroundColour;
+    const uint32_t background =
+        static_cast<uint32_t>((b[0] & 255) << 16 | (b[1] & 255) << 8 | (b[2] & 255));
+    const int factor = std::min(w.antialias, QMV_MAX_SIDE / std::max(w.width, w.height));
+    if (factor >= 2) {
+        s.facingForEveryMesh = w.facingAll;
+        if (!drawSupersampled(s, w.cull, factor, QMV_MAX_SIDE, w.smooth, w.coverage)) {
+            reason = "the frame could not be drawn larger";
+            return 0;
+        }
+        w.frameDrawn = 0; // the frame's own buffers are empty now
+        if (transparent
+                ? !coveragePng(w.smooth.data(), w.coverage.data(), w.width, w.height, background,
+                               bytes)
+                : !encodeFramePng(w.smooth.data(), w.width, w.height, w.pngRows, bytes, reason)) {
+            if (reason.empty()) reason = "the PNG could not be encoded";
+            return 0;
+        }
+        return 1;
+    }
     if (!w.frameDrawn) {
         s.facingForEveryMesh = w.facingAll;
-        drawFrame(s, 0.0);
+        drawCulledFrame(s, w.cull, 0.0);
         w.frameDrawn = 1;
     }
-    const RenderContext& rc = s.render;
     if (transparent) {
-        const int* b = rc.backgroundColour;
-        const uint32_t background =
-            static_cast<uint32_t>((b[0] & 255) << 16 | (b[1] & 255) << 8 | (b[2] & 255));
         if (!transparentPng(rc.frameBuffer, rc.depthBuffer, rc.screenWidth, rc.screenHeight,
                             background, bytes)) {
             reason = "the PNG could not be encoded";
@@ -225,7 +257,13 @@ int qmvWriteSvgOutput(QmvWorld* world, QmvOutputs* outputs, int index, int form,
     std::string layered, reason;
     if (!svgBytes(*world, form, flags, layered, reason)) return outputsFail(o, out.given, reason);
     if (!writeOutput(out, layered, reason)) return outputsFail(o, out.given, reason);
-    if (polygons) *polygons = countPolygons(layered);
+    if (polygons) {
+        // The exact form draws what the frame shows of a face as a path where it has holes.
+        *polygons = countPolygons(layered);
+        for (size_t at = layered.find("<path"); form == QMV_SVG_EXACT && at != std::string::npos;
+             at = layered.find("<path", at + 1))
+            ++*polygons;
+    }
     return 1;
 }
 

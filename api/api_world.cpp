@@ -305,6 +305,15 @@ int qmvSetSeries(QmvWorld* world, int frames, int every) {
     return 1;
 }
 
+int qmvSetAntialias(QmvWorld* world, int factor) {
+    if (!world) return 0;
+    if (factor < 1 || factor > QMV_MAX_ANTIALIAS)
+        return failWith(*world, "%d samples a pixel across is outside 1 to %d", factor,
+                        QMV_MAX_ANTIALIAS);
+    world->antialias = factor;
+    return 1;
+}
+
 int qmvSetUpAxis(QmvWorld* world, int axis) {
     if (!world) return 0;
     if (axis < QMV_UP_PLUS_X || axis > QMV_UP_MINUS_Z)

@@ -30,6 +30,9 @@ struct QmvWorld {
     int cull = kCullBack;
     int frames = 1; // the series the framing holds in view
     int every = 1;
+    int antialias = 1;            // the PNG's samples a pixel, across and down
+    std::vector<uint32_t> smooth; // the supersampled picture and its coverage, kept
+    std::vector<unsigned char> coverage;
     int up = kUpPlusY;         // the files' axis that points up
     float turn[3] = {0, 0, 0}; // the models' own turn, degrees
     int framed = 0;            // 1 when the world's meshes are the models, placed and framed

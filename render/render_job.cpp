@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
@@ -137,6 +138,16 @@ int placeOutputs(Run& run, const RenderOptions& o) {
     return 1;
 }
 
+// The PNG's samples a pixel across: as asked, else 4, fewer where the frame drawn that much
+// larger would hold more than 4096 x 4096 samples (an 800 x 600 frame takes 4, 1920 x 1080 2).
+int antialiasFactor(const RenderOptions& o) {
+    if (o.aa > 0) return o.aa;
+    int factor = 4;
+    const long long samples = static_cast<long long>(o.width) * o.height;
+    while (factor > 1 && samples * factor * factor > 4096LL * 4096LL) --factor;
+    return factor;
+}
+
 // The settings of the options, which the framing and every frame take.
 int applySettings(Run& run, const RenderOptions& o) {
     QmvWorld* w = run.world;
@@ -146,7 +157,8 @@ int applySettings(Run& run, const RenderOptions& o) {
            (!o.backgroundGiven || qmvSetBackground(w, o.background)) &&
            qmvSetShadowColour(w, o.shadow) && qmvSetCull(w, cull) &&
            qmvSetSeries(w, o.frames, o.every) && qmvShowDiagnostics(w, o.verbose ? 1 : 0) &&
-           qmvSetUpAxis(w, o.up) && qmvSetTurn(w, o.turn[0], o.turn[1], o.turn[2]);
+           qmvSetUpAxis(w, o.up) && qmvSetAntialias(w, antialiasFactor(o)) &&
+           qmvSetTurn(w, o.turn[0], o.turn[1], o.turn[2]);
 }
 
 // One export frame: drawn, its SVG written in the form asked for, its PNG taken. 0 (with the
@@ -157,14 +169,17 @@ int exportFrameFiles(Run& run, const RenderOptions& o, int k) {
         const int form = o.painter ? QMV_SVG_PAINTER : QMV_SVG_EXACT;
         int polygons = 0;
         if (!qmvWriteSvgOutput(run.world, run.outputs, run.svgs[k], form,
-                               o.wireframe ? QMV_SVG_WIREFRAME : 0, &polygons))
+                               (o.wireframe ? QMV_SVG_WIREFRAME : 0) |
+                                   (o.transparent ? QMV_SVG_TRANSPARENT : 0),
+                               &polygons))
             return 0;
-        verbose(run, "%s: %d polygons", outputName(o.output, ".svg", k, o.frames).c_str(),
-                polygons);
+        verbose(run, "%s: %d %s", outputName(o.output, ".svg", k, o.frames).c_str(), polygons,
+                o.painter ? "polygons" : "polygons and paths");
     }
-    if (!o.png.empty() &&
-        !qmvWritePngOutput(run.world, run.outputs, run.pngs[k], o.transparent ? 1 : 0))
-        return 0;
+    if (o.png.empty()) return 1;
+    if (!qmvWritePngOutput(run.world, run.outputs, run.pngs[k], o.transparent ? 1 : 0)) return 0;
+    verbose(run, "%s: a PNG of %d x %d pixels", outputName(o.png, ".png", k, o.frames).c_str(),
+            o.width, o.height);
     return 1;
 }
 
@@ -234,8 +249,11 @@ int renderRun(Run& run, const RenderOptions& o) {
     }
     QmvFraming framing;
     qmvGetFraming(run.world, &framing);
-    verbose(run, "camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g",
-            framing.eye[0], framing.eye[1], framing.eye[2], o.pitch, framing.fov);
+    // The field of view in degrees, as --help gives it: the f form is 90 times the half-width
+    // tangent.
+    const double degrees = 2 * std::atan(framing.fov / 90.0) * 57.29577951308232;
+    verbose(run, "camera at %.3f %.3f %.3f, looking %g degrees down, field of view %.1f degrees",
+            framing.eye[0], framing.eye[1], framing.eye[2], o.pitch, degrees);
 
     sayHowTheSeriesRuns(run, o);
     startProgress(run.progress, o.frames, "frame", o.progress);

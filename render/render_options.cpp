@@ -99,6 +99,7 @@ enum LongOnly {
     kOptView,
     kOptUp,
     kOptTurn,
+    kOptAa,
     kOptFov,
     kOptZoom,
     kOptAmbient,
@@ -124,6 +125,7 @@ const struct option kLongOptions[] = {
     {"view", required_argument, nullptr, kOptView},
     {"up", required_argument, nullptr, kOptUp},
     {"turn", required_argument, nullptr, kOptTurn},
+    {"aa", required_argument, nullptr, kOptAa},
     {"fov", required_argument, nullptr, kOptFov},
     {"zoom", required_argument, nullptr, kOptZoom},
     {"ambient", required_argument, nullptr, kOptAmbient},
@@ -261,6 +263,9 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
                 std::fabs(o.turn[1]) > 36000.0f || std::fabs(o.turn[2]) > 36000.0f)
                 return bad("three angles X,Y,Z in degrees");
             break;
+        case kOptAa:
+            if (!wholeInt(v, 1, QMV_MAX_ANTIALIAS, o.aa)) return bad("a count from 1 to 16");
+            break;
         case kOptFov: {
             float degrees = 0;
             if (!finiteFloat(v, degrees) || degrees < QMV_MIN_FOV || degrees > QMV_MAX_FOV)
@@ -338,10 +343,6 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
     }
     if (everyGiven && !framesGiven) {
         error = "option --every needs --frames: it spaces the frames of a series";
-        return 0;
-    }
-    if (o.transparent && o.png.empty()) {
-        error = "option --transparent needs --png: it is the PNG's background";
         return 0;
     }
     if (o.output == "-" && o.png == "-") {
@@ -430,6 +431,11 @@ void printRenderHelp() {
         "                        no SVG when only --png is given)\n"
         "      --png FILE        write the frame as a PNG picture too, or alone when -o is not\n"
         "                        given; a folder and - as for -o (none)\n"
+        "      --aa N            the PNG's edges smoothed: N x N samples a pixel, the frame\n"
+        "                        drawn N times larger and each pixel their mean, up to\n"
+        "                        8192 pixels a side; 1 gives the frame exactly as the\n"
+        "                        viewer draws it (4; 3 or 2 where the larger frame would\n"
+        "                        pass 4096 x 4096 samples, as drawing it takes long)\n"
         "  -m, --mode N          render mode 1 to 10 (7: lit flat polygons with shadows): 2-5\n"
         "                        without and 6-9 with shadows, 1 and 10 textured, written to\n"
         "                        the SVG in each face's average colour\n"
@@ -470,8 +476,9 @@ void printRenderHelp() {
         "                        viewer; only the direction counts (-1,4,1.5)\n"
         "      --ambient LEVEL   the light every face gets, also when turned from the light,\n"
         "                        0 to 1 (0.3)\n"
-        "      --transparent     the PNG's background is left transparent: an RGBA picture\n"
-        "                        in which the models and their shadows stay as drawn (off)\n"
+        "      --transparent     the background is left out: the PNG is an RGBA picture in\n"
+        "                        which the models and their shadows stay as drawn, the SVG\n"
+        "                        has no background rectangle (off)\n"
         "      --each            draws every MODEL alone, framed on its own, into a file named\n"
         "                        after it: -o and --png then name folders (the working\n"
         "                        folder); goes on after a model that fails (off)\n"

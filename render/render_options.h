@@ -34,7 +34,8 @@ struct RenderOptions {
     float fovDegrees = 0.0f;
     float zoom = 1.0f;        // the share of the frame the models take, times 0.9
     float ambient = 0.3f;     // grey level 0 to 1 that faces turned from the light keep
-    bool transparent = false; // the PNG's background left transparent
+    bool transparent = false; // the background left out: the PNG's transparent, no SVG rectangle
+    int aa = 0; // the PNG's samples a pixel, across and down; 0: 4, fewer for large frames
     bool verbose = false;
     int jobs = 0; // threads each frame is drawn on; 0: QMV_THREADS, else every core
     // --each: every model drawn alone into its own file, named after it; output and png are

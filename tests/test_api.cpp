@@ -125,8 +125,9 @@ TEST(Api, FramedModelsGiveQmvectorRendersFrameAndDrawings) {
     const std::string dir = testutil::makeTempDir();
     const std::string model = kModels + "/house.obj", tree = kModels + "/tree.obj";
     const testutil::RunResult r = testutil::runRender(
-        dir, {model, tree, model, "-m", "3", "--pitch", "35", "--yaw", "-50", "--zoom", "0.8",
-              "--fov", "55", "-s", "400x300", "-o", "exact.svg", "--png", "frame.png"});
+        dir, {model,     tree,  model,       "-m",    "3",         "--pitch", "35",
+              "--yaw",   "-50", "--zoom",    "0.8",   "--fov",     "55",      "-s",
+              "400x300", "-o",  "exact.svg", "--png", "frame.png", "--aa",    "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(testutil::runRender(dir, {model, tree, model, "-m", "3", "--pitch", "35", "--yaw",
                                         "-50", "--zoom", "0.8", "--fov", "55", "-s", "400x300",

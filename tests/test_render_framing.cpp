@@ -274,7 +274,6 @@ TEST(RenderOptionsTest, BadCommandLines) {
         {{"a.obj", "--zoom", "inf"}, "is not a zoom factor"},
         {{"a.obj", "--ambient", "1.5"}, "is not an ambient level from 0 to 1"},
         {{"a.obj", "--ambient", "-0.1"}, "is not an ambient level"},
-        {{"a.obj", "--transparent"}, "option --transparent needs --png"},
         {{"a.obj", "-o", "-", "--png", "-"}, "only one of -o and --png"},
         {{"a.obj", "--frames", "2", "-o", "-"}, "cannot go to standard output"},
         {{"a.obj", "--mode", "1", "--painter"}, "mode 1 writes no SVG polygons"},

@@ -530,9 +530,10 @@ TEST(RenderProgram, RealModelsFillNineTenthsCentred) {
 TEST(RenderProgram, TransparentPictureKeepsWhatIsDrawn) {
     RenderDirs dirs;
     const std::string house = kModels + "/house.obj";
-    ASSERT_EQ(dirs.run({house, "-s", "320x240", "--png", "plain.png"}).status, 0);
+    // Each pixel drawn or not, as the viewer draws the frame (--aa 1).
+    ASSERT_EQ(dirs.run({house, "-s", "320x240", "--png", "plain.png", "--aa", "1"}).status, 0);
     const testutil::RunResult r =
-        dirs.run({house, "-s", "320x240", "--png", "clear.png", "--transparent"});
+        dirs.run({house, "-s", "320x240", "--png", "clear.png", "--transparent", "--aa", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dirs.files(), (std::set<std::string>{"plain.png", "clear.png"}));
     // Byte 25 of a PNG, in its IHDR chunk, is the colour type: 6 is RGBA.
@@ -558,8 +559,11 @@ TEST(RenderProgram, TransparentPictureKeepsWhatIsDrawn) {
     EXPECT_EQ(clear.alpha(160, 120), 255); // the house stands centred
     EXPECT_GT(transparent, 320 * 240 / 4);
     EXPECT_GT(opaque, 320 * 240 / 10);
-    // It is the PNG's background: without --png it has nothing to act on.
-    EXPECT_EQ(dirs.run({house, "--transparent"}).status, 2);
+    // The exact SVG has no background rectangle then; without --transparent it has.
+    ASSERT_EQ(dirs.run({house, "-s", "320x240", "-o", "clear.svg", "--transparent"}).status, 0);
+    ASSERT_EQ(dirs.run({house, "-s", "320x240", "-o", "plain.svg"}).status, 0);
+    EXPECT_EQ(readFile(dirs.work + "/clear.svg").find("<rect"), std::string::npos);
+    EXPECT_NE(readFile(dirs.work + "/plain.svg").find("<rect fill=\"#ffffff\""), std::string::npos);
 }
 
 // The shadow colour given is the colour seen in the painter form: the shadow group's fill and

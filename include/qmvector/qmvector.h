@@ -34,8 +34,9 @@ typedef struct QmvWorld QmvWorld;
  * facing polygon painted back to front with the shadows first (qmvector-render --painter). */
 enum { QMV_SVG_EXACT = 0, QMV_SVG_PAINTER = 1 };
 /* qmvWriteSvgOutput's flags: the painter form's polygons carry only their fill, and each
- * model's group outlines them in the shadow colour (qmvector-render --wireframe). */
-enum { QMV_SVG_WIREFRAME = 1 };
+ * model's group outlines them in the shadow colour (qmvector-render --wireframe); the drawing
+ * has no background behind it (qmvector-render --transparent). */
+enum { QMV_SVG_WIREFRAME = 1, QMV_SVG_TRANSPARENT = 2 };
 /* The faces left out: the back faces (the default), none, or the front faces. */
 enum { QMV_CULL_BACK = 0, QMV_CULL_NONE = 1, QMV_CULL_FRONT = 2 };
 /* What an output holds. */
@@ -110,6 +111,13 @@ enum {
 QMV_API int qmvSetUpAxis(QmvWorld* world, int axis);
 QMV_API int qmvSetTurn(QmvWorld* world, float x, float y, float z);
 
+/* The PNG's samples a pixel: factor x factor of them, the frame drawn factor times larger
+ * with the same camera and each pixel their mean, so that its edges are smooth; 1 (the
+ * default) is the frame exactly as drawn. Capped where the larger frame would pass
+ * QMV_MAX_SIDE. */
+#define QMV_MAX_ANTIALIAS 16
+QMV_API int qmvSetAntialias(QmvWorld* world, int factor);
+
 /* Whether path names a model a reader takes (by its extension) and can be opened; nothing is
  * read. */
 QMV_API int qmvCheckModel(QmvWorld* world, const char* path);
@@ -177,7 +185,8 @@ QMV_API int qmvReserveOutputs(QmvOutputs* outputs);
  * the paths reach it. */
 QMV_API int qmvOutputsSpareReads(QmvOutputs* outputs);
 /* Writes the frame of the world into output index: an SVG of the form and flags given
- * (polygons, when not null, gets the count of its polygon elements), or a PNG, with the
+ * (polygons, when not null, gets the count of its polygon elements, and of its path elements
+ * in the exact form), or a PNG, with the
  * background left transparent when transparent is 1. A PNG after an SVG of the same frame is
  * that frame's picture. */
 QMV_API int qmvWriteSvgOutput(QmvWorld* world, QmvOutputs* outputs, int index, int form, int flags,

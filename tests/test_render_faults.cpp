@@ -1,0 +1,62 @@
+// test_render_faults.cpp: faults of qmvector-render found by trying it as a new user would.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/picture.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// The cull holds for a PNG written alone, as for one written after an SVG: a one-sided square
+// facing +z seen from the back is drawn with --cull none, and seen from the front it is not
+// drawn with --cull front; the exact and the smooth picture alike.
+TEST(RenderFaults, TheCullHoldsForAPictureAlone) {
+    const std::string dir = testutil::makeTempDir();
+    testutil::writeFile(dir + "/q.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n");
+    struct Case {
+        const char* view;
+        const char* cull;
+        bool drawn;
+    };
+    const Case cases[] = {{"back", "none", true},    {"back", "back", false},
+                          {"front", "front", false}, {"front", "none", true},
+                          {"front", "back", true},   {"back", "front", true}};
+    for (const Case& c : cases)
+        for (const char* aa : {"1", "4"}) {
+            SCOPED_TRACE(std::string(c.view) + " " + c.cull + " aa " + aa);
+            const testutil::RunResult r =
+                testutil::runRender(dir, {"q.obj", "--view", c.view, "--cull", c.cull, "-s",
+                                          "320x240", "--png", "q.png", "--aa", aa});
+            ASSERT_EQ(r.status, 0) << r.err;
+            const testpicture::Picture pic = testpicture::readPicture(dir + "/q.png");
+            ASSERT_EQ(pic.width, 320);
+            // The square fills the middle of the frame when it is drawn.
+            EXPECT_EQ(pic.at(160, 120) != 0xffffffu, c.drawn);
+        }
+}
+
+// --verbose counts the exact file's shapes, polygons and paths alike, gives the field of view
+// in degrees as --help does (the default f of 40 is 2 atan (40 / 90) = 47.9 degrees) and names
+// the PNG it wrote.
+TEST(RenderFaults, VerboseSaysWhatWasWritten) {
+    const std::string dir = testutil::makeTempDir();
+    const std::string house = std::string(QMV_SOURCE_DIR) + "/examples/demo/models/house.obj";
+    const testutil::RunResult r = testutil::runRender(
+        dir, {house, "-s", "320x240", "-o", "h.svg", "--png", "h.png", "--verbose"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = testutil::readFile(dir + "/h.svg");
+    int shapes = 0;
+    for (const char* tag : {"<polygon", "<path"})
+        for (size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1))
+            ++shapes;
+    EXPECT_GT(shapes, 0);
+    EXPECT_NE(r.err.find("h.svg: " + std::to_string(shapes) + " polygons and paths"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("field of view 47.9 degrees"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("h.png: a PNG of 320 x 240 pixels"), std::string::npos) << r.err;
+}
+
+} // namespace
