@@ -120,6 +120,21 @@ int refuseOutput(const std::string& name, const std::string& why) {
     return 0;
 }
 
+// What to do instead, after why an output was refused: a folder takes the default name when
+// written with a '/', a picture's name goes with --png and a drawing's with -o.
+std::string withHint(const std::string& name, bool svg, const std::string& why) {
+    if (why == "is a folder")
+        return why + ": give " + name + "/ to write " + (svg ? "the drawing" : "the picture") +
+               " into it";
+    const std::string other = svg ? ".png" : ".svg";
+    std::string end = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (end == other)
+        return why + (svg ? ": give --png " : ": give -o ") + name + " to write " +
+               (svg ? "the picture" : "the drawing");
+    return why;
+}
+
 // Where every output of the run goes, before anything is made: 0 (said) for one that must
 // not be written.
 int placeOutputs(Run& run, const RenderOptions& o) {
@@ -130,7 +145,8 @@ int placeOutputs(Run& run, const RenderOptions& o) {
             const std::string name = outputName(svg ? o.output : o.png, extension, k, o.frames);
             const int index =
                 qmvAddOutput(run.outputs, name.c_str(), svg ? QMV_OUTPUT_SVG : QMV_OUTPUT_PNG);
-            if (index < 0) return refuseOutput(name, qmvOutputsError(run.outputs));
+            if (index < 0)
+                return refuseOutput(name, withHint(name, svg, qmvOutputsError(run.outputs)));
             (svg ? run.svgs : run.pngs).push_back(index);
             if (name == "-") run.standardOutput = true;
         }

@@ -349,7 +349,12 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "only one of -o and --png can go to standard output";
         return 0;
     }
-    if ((o.output == "-" || o.png == "-") && (o.frames > 1 || o.each)) {
+    if ((o.output == "-" || o.png == "-") && o.each) {
+        error = "--each writes a file for every model, which cannot all go to standard output: "
+                "give -o FOLDER/";
+        return 0;
+    }
+    if ((o.output == "-" || o.png == "-") && o.frames > 1) {
         error = "a series of frames cannot go to standard output: give -o FILE";
         return 0;
     }
@@ -481,7 +486,9 @@ void printRenderHelp() {
         "                        has no background rectangle (off)\n"
         "      --each            draws every MODEL alone, framed on its own, into a file named\n"
         "                        after it: -o and --png then name folders (the working\n"
-        "                        folder); goes on after a model that fails (off)\n"
+        "                        folder); a MODEL that is a folder gives every model file\n"
+        "                        in it, each written under its own sub-folder there; goes\n"
+        "                        on after a model that fails (off)\n"
         "  -j, --jobs N          draws each frame on N threads, 1 to 256, with the same result\n"
         "                        on any number (QMV_THREADS, else every core)\n"
         "      --verbose         shows the viewer's diagnostics, the messages about files it\n"

@@ -60,3 +60,40 @@ TEST(RenderFaults, VerboseSaysWhatWasWritten) {
 }
 
 } // namespace
+
+namespace {
+
+// --each takes folders: every model file in them, however deep, each written under its own
+// sub-folder of the output folder, so that a/a.obj and b/a.obj do not clash; a file that is
+// not a model (an MTL file, a picture) is left alone. Given as files the two would both be
+// a.svg, and the message says to give their folder.
+TEST(RenderFaults, EachTakesFolders) {
+    const std::string dir = testutil::makeTempDir();
+    const std::string square = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n";
+    for (const char* sub : {"/models", "/models/a", "/models/b", "/models/b/deep", "/out"})
+        ASSERT_EQ(testutil::exitStatus("mkdir -p '" + dir + sub + "'"), 0);
+    testutil::writeFile(dir + "/models/a/a.obj", square);
+    testutil::writeFile(dir + "/models/b/a.obj", square);
+    testutil::writeFile(dir + "/models/b/deep/c.obj", square);
+    testutil::writeFile(dir + "/models/b/notes.mtl", "newmtl x\n");
+    testutil::RunResult r = testutil::runRender(dir, {"--each", "models", "-o", "out/"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* made : {"/out/a/a.svg", "/out/b/a.svg", "/out/b/deep/c.svg"})
+        EXPECT_TRUE(testutil::fileExists(dir + made)) << made;
+    EXPECT_FALSE(testutil::fileExists(dir + "/out/b/notes.svg"));
+    r = testutil::runRender(dir, {"--each", "models/a/a.obj", "models/b/a.obj", "-o", "out/"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("both be drawn as a.svg: give --each the folder that holds them"),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(testutil::exitStatus("mkdir -p '" + dir + "/empty'"), 0);
+    r = testutil::runRender(dir, {"--each", "empty", "-o", "out/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("empty: a folder without model files"), std::string::npos) << r.err;
+    // A whole batch cannot go to standard output: the message names the folder form.
+    r = testutil::runRender(dir, {"--each", "models", "-o", "-"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("give -o FOLDER/"), std::string::npos) << r.err;
+}
+
+} // namespace

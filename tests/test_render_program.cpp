@@ -399,7 +399,8 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
          "qmvector-render: " + dirs.base + "/a-file/out.svg: Not a directory\n"},
         {{house, "-o", dirs.base},
          2,
-         "qmvector-render: the output " + dirs.base + " is a folder\n"},
+         "qmvector-render: the output " + dirs.base + " is a folder: give " + dirs.base +
+             "/ to write the drawing into it\n"},
         {{house, "-o", "new.svg", "--png", dirs.base + "/no folder/x.png"},
          3,
          "/no folder/x.png: No such file or directory\n"},
