@@ -1,6 +1,7 @@
 // test_render_faults.cpp: faults of qmvector-render found by trying it as a new user would.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,32 @@ TEST(RenderFaults, EachTakesFolders) {
     r = testutil::runRender(dir, {"--each", "models", "-o", "-"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("give -o FOLDER/"), std::string::npos) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+// A texture the MTL file names in other letter case than the file beside it is told with the
+// name that differs only in case, whatever its format.
+TEST(RenderFaults, TheCaseHintCoversEveryTextureFormat) {
+    for (const char* ext : {"png", "tga", "bmp", "jpg"}) {
+        SCOPED_TRACE(ext);
+        const std::string dir = testutil::makeTempDir();
+        const std::string lower = std::string("tex.") + ext;
+        std::string upper = lower;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        testutil::writeFile(dir + "/" + lower, "not read");
+        testutil::writeFile(dir + "/t.mtl", "newmtl t\nKd 1 1 1\nmap_Kd " + upper + "\n");
+        testutil::writeFile(dir + "/t.obj", "mtllib t.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\n"
+                                            "vt 0 0\nvt 1 0\nvt 1 1\nusemtl t\nf 1/1 2/2 3/3\n");
+        const testutil::RunResult r = testutil::runRender(dir, {"t.obj", "-m", "1", "-o", "t.svg"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(upper + ": No such file or directory, but " + lower +
+                             " differs only in case"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 } // namespace
