@@ -12,6 +12,7 @@
 #include "math/camera.h"
 #include "math/vecmath.h"
 #include "raster/lighting.h"
+#include "raster/render_mode.h"
 
 Box emptyBox() {
     return Box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
@@ -410,11 +411,23 @@ void addFramedPoints(World& world, const FramingSettings& o, const std::vector<P
 
 } // namespace
 
+bool lightFromBelow(const float towardsLight[3]) {
+    return !(towardsLight[1] > 0.0f);
+}
+
+int shownMode(int mode, const float towardsLight[3]) {
+    // Modes 6 to 9 are 2 to 5 with the planar shadows.
+    if (lightFromBelow(towardsLight) && mode >= kModeLitClampedShadowed &&
+        mode <= kModeFaceColourShadowed)
+        return mode - 4;
+    return mode;
+}
+
 void frameModels(World& world, const FramingSettings& o, float eye[3]) {
     std::vector<Box> boxes;
     for (int i = 0; i < world.meshCount; ++i) {
         Mesh& m = world.meshes[i];
-        setRenderMode(m, o.mode);
+        setRenderMode(m, shownMode(o.mode, o.light));
         setAnimFps(m, 0); // the frame of each export is set, not played
         modelTurn(o.up, o.turn, o.yaw, m.rotation);
         boxes.push_back(posedBox(m, o));

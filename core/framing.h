@@ -135,6 +135,14 @@ struct FramingSettings {
     float turn[3] = {0, 0, 0}; // the models' own turn, degrees about x, then y, then z
 };
 
+// Whether the light comes from below the ground (or along it): it casts no shadow onto the
+// ground then, which lies between it and the models.
+bool lightFromBelow(const float towardsLight[3]);
+// The render mode a row's models are drawn in: mode, but without its planar shadows (6 to 9
+// become 2 to 5) when the light comes from below the ground. Mode 10 has no form without
+// shadows and stays.
+int shownMode(int mode, const float towardsLight[3]);
+
 // Turns the world's loaded models, lays them out in a row on the ground and places the camera
 // from which they and their shadows, over every export frame, fill the frame centred; each
 // model gets the render mode and plays no animation of its own. eye is the camera's place

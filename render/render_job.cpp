@@ -271,6 +271,11 @@ int renderRun(Run& run, const RenderOptions& o) {
     verbose(run, "camera at %.3f %.3f %.3f, looking %g degrees down, field of view %.1f degrees",
             framing.eye[0], framing.eye[1], framing.eye[2], o.pitch, degrees);
 
+    if (!(o.light[1] > 0) && o.mode >= 6 && o.mode <= 9)
+        verbose(run,
+                "the light comes from below the ground: it casts no shadows (mode %d is "
+                "drawn as %d)",
+                o.mode, o.mode - 4);
     sayHowTheSeriesRuns(run, o);
     startProgress(run.progress, o.frames, "frame", o.progress);
     for (int k = 0; k < o.frames; ++k) {

@@ -124,3 +124,31 @@ TEST(RenderFaults, TheCaseHintCoversEveryTextureFormat) {
 }
 
 } // namespace
+
+namespace {
+
+// A light from below the ground casts no shadow onto it: modes 6 to 9 are 2 to 5 with the
+// planar shadows, so lit from below a model in mode 7 draws the frame of mode 3; lit from
+// above they differ by the shadow. --verbose says so.
+TEST(RenderFaults, ALightUnderTheGroundCastsNoShadow) {
+    const std::string dir = testutil::makeTempDir();
+    testutil::writeFile(dir + "/q.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n"
+                                        "v -1 -1 -1\nv -1 -1 1\nv -1 1 1\nf 5 6 7\n");
+    auto picture = [&](const char* mode, const char* light, std::string* err = nullptr) {
+        const testutil::RunResult r =
+            testutil::runRender(dir, {"q.obj", "-m", mode, "--light", light, "-s", "320x240",
+                                      "--png", "q.png", "--aa", "1", "--verbose"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (err) *err = r.err;
+        return testutil::readFile(dir + "/q.png");
+    };
+    std::string said;
+    EXPECT_EQ(picture("7", "-1,-1,0", &said), picture("3", "-1,-1,0"));
+    EXPECT_NE(said.find("the light comes from below the ground: it casts no shadows"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(picture("7", "-1,4,1.5", &said), picture("3", "-1,4,1.5"));
+    EXPECT_EQ(said.find("below the ground"), std::string::npos);
+}
+
+} // namespace
