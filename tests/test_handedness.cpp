@@ -177,7 +177,7 @@ Finding look(const Picture& pic) {
 
 class Handedness : public ::testing::Test {
   protected:
-    void SetUp() override { dir = testutil::makeTempDir(); }
+    void SetUp() override { dir = testutil::makeWorkDir(); }
     // The model seen from the front on black, its PNG read back (shadows drawn under the model
     // lie edge-on at pitch 0 and draw nothing above the ground).
     Picture front(const std::string& model, const std::vector<std::string>& more = {}) {
@@ -210,7 +210,9 @@ TEST_F(Handedness, PlusXIsOnTheRightSeenFromTheFront) {
         EXPECT_GT(f.drawn, 400 * 300 / 10) << c.file;
         // The square's columns, the tallest, lie left of the drawing's middle.
         EXPECT_LT(f.tallColumns, f.middle - 20) << c.file;
-        if (c.coloured) EXPECT_GT(f.redX, f.middle + 20) << c.file;
+        if (c.coloured) {
+            EXPECT_GT(f.redX, f.middle + 20) << c.file;
+        }
     }
 }
 

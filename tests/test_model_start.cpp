@@ -70,7 +70,7 @@ TEST(ModelStart, CommandLine) {
 // The viewer started on models under the scripted window layer draws the frame qmvector-render
 // draws of them with the same options (--aa 1: exactly as drawn), byte for byte.
 TEST(ModelStart, TheWindowShowsTheModelsAsQmvectorRenderFramesThem) {
-    const std::string dir = testutil::makeTempDir();
+    const std::string dir = testutil::makeWorkDir();
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);

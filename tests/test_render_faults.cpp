@@ -14,7 +14,7 @@ namespace {
 // facing +z seen from the back is drawn with --cull none, and seen from the front it is not
 // drawn with --cull front; the exact and the smooth picture alike.
 TEST(RenderFaults, TheCullHoldsForAPictureAlone) {
-    const std::string dir = testutil::makeTempDir();
+    const std::string dir = testutil::makeWorkDir();
     testutil::writeFile(dir + "/q.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n");
     struct Case {
         const char* view;
@@ -42,7 +42,7 @@ TEST(RenderFaults, TheCullHoldsForAPictureAlone) {
 // in degrees as --help does (the default f of 40 is 2 atan (40 / 90) = 47.9 degrees) and names
 // the PNG it wrote.
 TEST(RenderFaults, VerboseSaysWhatWasWritten) {
-    const std::string dir = testutil::makeTempDir();
+    const std::string dir = testutil::makeWorkDir();
     const std::string house = std::string(QMV_SOURCE_DIR) + "/examples/demo/models/house.obj";
     const testutil::RunResult r = testutil::runRender(
         dir, {house, "-s", "320x240", "-o", "h.svg", "--png", "h.png", "--verbose"});
@@ -69,7 +69,7 @@ namespace {
 // not a model (an MTL file, a picture) is left alone. Given as files the two would both be
 // a.svg, and the message says to give their folder.
 TEST(RenderFaults, EachTakesFolders) {
-    const std::string dir = testutil::makeTempDir();
+    const std::string dir = testutil::makeWorkDir();
     const std::string square = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n";
     for (const char* sub : {"/models", "/models/a", "/models/b", "/models/b/deep", "/out"})
         ASSERT_EQ(testutil::exitStatus("mkdir -p '" + dir + sub + "'"), 0);
@@ -106,7 +106,7 @@ namespace {
 TEST(RenderFaults, TheCaseHintCoversEveryTextureFormat) {
     for (const char* ext : {"png", "tga", "bmp", "jpg"}) {
         SCOPED_TRACE(ext);
-        const std::string dir = testutil::makeTempDir();
+        const std::string dir = testutil::makeWorkDir();
         const std::string lower = std::string("tex.") + ext;
         std::string upper = lower;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -131,7 +131,7 @@ namespace {
 // planar shadows, so lit from below a model in mode 7 draws the frame of mode 3; lit from
 // above they differ by the shadow. --verbose says so.
 TEST(RenderFaults, ALightUnderTheGroundCastsNoShadow) {
-    const std::string dir = testutil::makeTempDir();
+    const std::string dir = testutil::makeWorkDir();
     testutil::writeFile(dir + "/q.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n"
                                         "v -1 -1 -1\nv -1 -1 1\nv -1 1 1\nf 5 6 7\n");
     auto picture = [&](const char* mode, const char* light, std::string* err = nullptr) {

@@ -19,7 +19,7 @@ using testpicture::Picture;
 // and between the pixels around it, some nearer the background and some nearer F. Drawn
 // with --aa 1 every pixel is F or the background.
 TEST(SmoothPng, EdgePixelsLieBetweenTheColoursBesideThem) {
-    const std::string dir = testutil::makeTempDir();
+    const std::string dir = testutil::makeWorkDir();
     testutil::writeFile(dir + "/tri.obj", "v -1 -1 0\nv 1 -1 0\nv -1 1 0\nf 1 2 3\n");
     auto draw = [&](const char* aa) {
         const testutil::RunResult r =
@@ -68,7 +68,7 @@ TEST(SmoothPng, EdgePixelsLieBetweenTheColoursBesideThem) {
 // (taken back out of the mean with the background), so that laid on any background it gives
 // the drawing.
 TEST(SmoothPng, TransparentEdgesArePartlyCovered) {
-    const std::string dir = testutil::makeTempDir();
+    const std::string dir = testutil::makeWorkDir();
     testutil::writeFile(dir + "/tri.obj", "v -1 -1 0\nv 1 -1 0\nv -1 1 0\nf 1 2 3\n");
     const testutil::RunResult r =
         testutil::runRender(dir, {"tri.obj", "--view", "front", "-m", "3", "-s", "320x240", "--png",

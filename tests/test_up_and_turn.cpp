@@ -94,7 +94,7 @@ std::string faceOf(uint32_t rgb) {
 }
 
 TEST(UpAndTurn, TheCubeShowsTheFaceTurnedToTheViewer) {
-    const std::string dir = testutil::makeTempDir();
+    const std::string dir = testutil::makeWorkDir();
     testutil::writeFile(dir + "/c.obj", kCubeObj);
     testutil::writeFile(dir + "/c.mtl", kCubeMtl);
     struct Case {
@@ -138,7 +138,7 @@ TEST(UpAndTurn, TheCubeShowsTheFaceTurnedToTheViewer) {
 TEST(UpAndTurn, TheStlSpiderStandsOnItsLegs) {
     const std::string spider = "/usr/share/assimp/models/STL/Spider_binary.stl";
     if (!testutil::fileExists(spider)) GTEST_SKIP() << spider << " is missing";
-    const std::string dir = testutil::makeTempDir();
+    const std::string dir = testutil::makeWorkDir();
     auto extent = [&](const std::vector<std::string>& more, int box[4]) {
         std::vector<std::string> args = {spider, "--view", "front", "--png", "s.png"};
         args.insert(args.end(), more.begin(), more.end());
