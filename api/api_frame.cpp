@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/api_world.h"
+#include "core/drawing.h"
 #include "qmvector/qmvector.h"
 
 extern "C" {
@@ -19,7 +20,7 @@ int qmvRenderFrame(QmvWorld* world, uint32_t* pixels, int width, int height, int
     WorldView& s = w.view;
     s.facingForEveryMesh = w.facingAll;
     // Drawing says nothing: no messages to hold, and a steady loop allocates nothing.
-    drawFrame(s, 0.0);
+    drawCulledFrame(s, w.cull, 0.0);
     w.frameDrawn = 1;
     const uint32_t* from = s.render.frameBuffer;
     for (int y = 0; y < height; ++y) {

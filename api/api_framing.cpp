@@ -17,19 +17,22 @@ namespace {
 
 // A model's box after the turn, from the positions its file gives (before any scale), as
 // turnedBox takes them from the mesh read.
-Box positionsBox(const std::vector<float>& positions, float yawDegrees) {
+Box positionsBox(const std::vector<float>& positions, const float angles[3]) {
     Mesh mesh;
     mesh.vertices.resize(positions.size() / 3);
     for (size_t v = 0; v < mesh.vertices.size(); ++v)
         for (int c = 0; c < 3; ++c) mesh.vertices[v].position[c] = positions[3 * v + c];
-    return turnedBox(mesh, yawDegrees);
+    return turnedBox(mesh, angles);
 }
 
-// The scale that brings the row of the models turned by yaw to the framing's size.
+// The scale that brings the row of the models turned by yaw (after their own turn and up
+// axis) to the framing's size.
 void measureRow(const QmvWorld& w, float yaw, float& scale, float& extent) {
+    float angles[3];
+    modelTurn(w.up, w.turn, yaw, angles);
     std::vector<Box> boxes(w.models.size());
     for (size_t i = 0; i < w.models.size(); ++i)
-        boxes[i] = positionsBox(w.models[i].positions, yaw);
+        boxes[i] = positionsBox(w.models[i].positions, angles);
     std::vector<Placement> placed;
     layOutRow(boxes, placed);
     extent = rowExtent(boxes, placed);
@@ -84,7 +87,7 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
     for (size_t i = 0; i < paths.size(); ++i) {
         const int index = world.meshCount;
         const std::string& text = w.models[i].objText;
-        if (!addWorldMesh(world, paths[i].c_str(), sceneValue(w.scale),
+        if (!addWorldMesh(world, paths[i].c_str(), sceneValue(w.scale), kFileAxes,
                           text.empty() ? nullptr : &text)) {
             all = 0;
             continue;
@@ -100,11 +103,14 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
 
     // One still frame, the faces the cull leaves drawn, the row's light, the whole series in
     // view.
-    const FramingSettings settings{
+    FramingSettings settings{
         w.width,    w.height, w.mode,
         pitch,      yaw,      zoom,
         w.look.fov, w.cull,   {w.look.light[0], w.look.light[1], w.look.light[2]},
-        w.frames,   w.every,  w.turns};
+        w.frames,   w.every};
+    settings.turns = w.turns;
+    settings.up = w.up;
+    for (int k = 0; k < 3; ++k) settings.turn[k] = w.turn[k];
     frameModels(world, settings, w.eye, &w.turnPivots);
     for (int i = 0; i < world.meshCount; ++i) world.meshes[i].animFrame = 0;
     w.pitch = pitch;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -24,6 +25,18 @@
 #include "qmvector/qmvector.h"
 
 namespace {
+
+// The exact form's background rectangle, the first element of its drawing, taken out.
+void dropBackground(std::string& svg, int width, int height) {
+    const std::string start = "<rect fill=\"#";
+    const size_t at = svg.find(start);
+    if (at == std::string::npos) return;
+    const std::string rest = "\" width=\"" + std::to_string(width) + "\" height=\"" +
+                             std::to_string(height) + "\" />\r\n";
+    const size_t colour = at + start.size();
+    if (svg.compare(colour + 6, rest.size(), rest) != 0) return;
+    svg.erase(at, start.size() + 6 + rest.size());
+}
 
 // The drawing of the world's frame in the form asked for, in the file's order: 0 with reason.
 int svgBytes(QmvWorld& w, int form, int flags, std::string& layered, std::string& reason) {
@@ -49,13 +62,15 @@ int svgBytes(QmvWorld& w, int form, int flags, std::string& layered, std::string
     releaseMessages(held);
     if (!drawn) return 0;
     w.frameDrawn = 1;
+    const bool transparent = (flags & QMV_SVG_TRANSPARENT) != 0;
     if (form == QMV_SVG_EXACT) {
         layered.swap(bytes); // the exact form is in its order already
+        if (transparent) dropBackground(layered, w.width, w.height);
         return 1;
     }
     // A row of models keeps its own shadow colour; a scene its own blend.
     const uint32_t* shadow = w.models.empty() ? nullptr : &w.look.shadow;
-    const uint32_t* background = w.backgroundGiven ? &w.look.background : nullptr;
+    const uint32_t* background = w.backgroundGiven && !transparent ? &w.look.background : nullptr;
     if (!putShadowsFirst(bytes, w.width, w.height, background, layered, shadow)) {
         reason = "the drawing was not written whole";
         return 0;
@@ -64,32 +79,59 @@ int svgBytes(QmvWorld& w, int form, int flags, std::string& layered, std::string
 }
 
 // The picture of the world's frame: the frame an SVG of it drew, else one drawn now.
-int pngBytes(QmvWorld& w, bool transparent, std::string& bytes, std::string& reason) {
+// The frame's picture as the PNG takes it, its rows rowPixels apart: drawn larger and made
+// smooth when the world asks for samples, else the frame an SVG of it drew, or one drawn now.
+int framePicture(QmvWorld& w, const uint32_t*& pixels, int& rowPixels, std::string& reason) {
     if (!prepareFrame(w)) {
         reason = w.error;
         return 0;
     }
     WorldView& s = w.view;
-    if (!w.frameDrawn) {
+    const int factor = std::min(w.antialias, QMV_MAX_SIDE / std::max(w.width, w.height));
+    if (factor >= 2) {
         s.facingForEveryMesh = w.facingAll;
-        drawFrame(s, 0.0);
-        w.frameDrawn = 1;
-    }
-    const RenderContext& rc = s.render;
-    if (transparent) {
-        const int* b = rc.backgroundColour;
-        const uint32_t background =
-            static_cast<uint32_t>((b[0] & 255) << 16 | (b[1] & 255) << 8 | (b[2] & 255));
-        if (!transparentPng(rc.frameBuffer, rc.depthBuffer, rc.screenWidth, rc.screenHeight,
-                            background, bytes)) {
-            reason = "the PNG could not be encoded";
+        if (!drawSupersampled(s, w.cull, factor, QMV_MAX_SIDE, w.smooth, w.coverage)) {
+            reason = "the frame could not be drawn larger";
             return 0;
         }
+        w.frameDrawn = 0; // the frame's own buffers are empty now
+        pixels = w.smooth.data();
+        rowPixels = w.width;
         return 1;
     }
-    // The picture a script's shot takes of the frame, byte for byte.
-    return encodeFramePng(rc.frameBuffer, rc.screenWidth, rc.screenHeight, w.pngRows, bytes,
-                          reason);
+    if (!w.frameDrawn) {
+        s.facingForEveryMesh = w.facingAll;
+        drawCulledFrame(s, w.cull, 0.0);
+        w.frameDrawn = 1;
+    }
+    pixels = s.render.frameBuffer;
+    rowPixels = s.render.screenWidth;
+    return 1;
+}
+
+// The picture of the world's frame as a PNG, the background transparent when asked.
+int pngBytes(QmvWorld& w, bool transparent, std::string& bytes, std::string& reason) {
+    const uint32_t* pixels = nullptr;
+    int rowPixels = 0;
+    if (!framePicture(w, pixels, rowPixels, reason)) return 0;
+    const RenderContext& rc = w.view.render;
+    const int* b = rc.backgroundColour;
+    const uint32_t background =
+        static_cast<uint32_t>((b[0] & 255) << 16 | (b[1] & 255) << 8 | (b[2] & 255));
+    const bool smooth = pixels == w.smooth.data();
+    if (transparent) {
+        const int encoded =
+            smooth ? coveragePng(pixels, w.coverage.data(), w.width, w.height, background, bytes)
+                   : transparentPng(pixels, rc.depthBuffer, w.width, w.height, background, bytes);
+        if (!encoded) reason = "the PNG could not be encoded";
+        return encoded;
+    }
+    // Without samples, the picture a script's shot takes of the frame, byte for byte.
+    if (!encodeFramePng(pixels, w.width, w.height, w.pngRows, bytes, reason)) {
+        if (reason.empty()) reason = "the PNG could not be encoded";
+        return 0;
+    }
+    return 1;
 }
 
 int outputsFail(QmvOutputs& o, const std::string& path, const std::string& reason) {
@@ -293,7 +335,13 @@ int qmvWriteSvgOutput(QmvWorld* world, QmvOutputs* outputs, int index, int form,
     std::string layered, reason;
     if (!svgBytes(*world, form, flags, layered, reason)) return outputsFail(o, out.given, reason);
     if (!writeOutput(out, layered, reason)) return outputsFail(o, out.given, reason);
-    if (polygons) *polygons = countPolygons(layered);
+    if (polygons) {
+        // The exact form draws what the frame shows of a face as a path where it has holes.
+        *polygons = countPolygons(layered);
+        for (size_t at = layered.find("<path"); form == QMV_SVG_EXACT && at != std::string::npos;
+             at = layered.find("<path", at + 1))
+            ++*polygons;
+    }
     return 1;
 }
 
@@ -353,15 +401,11 @@ int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int index, floa
     AnimatedPicture& picture = o.pictures[index];
     if (picture.frames >= QMV_MAX_FRAMES)
         return outputsFail(o, out.given, "holds as many frames as an animation may");
-    if (!prepareFrame(*world)) return outputsFail(o, out.given, world->error);
-    WorldView& s = world->view;
-    // The frame's picture as its PNG has it: the frame an SVG of it drew, else one drawn now.
-    if (!world->frameDrawn) {
-        s.facingForEveryMesh = world->facingAll;
-        drawFrame(s, 0.0);
-        world->frameDrawn = 1;
-    }
+    // The frame's picture as its PNG has it, smooth where the world asks for samples.
+    const uint32_t* pixels = nullptr;
+    int rowPixels = 0;
     std::string reason;
+    if (!framePicture(*world, pixels, rowPixels, reason)) return outputsFail(o, out.given, reason);
     if (!picture.webp && !picture.gif &&
         !startAnimatedPicture(picture, kind == QMV_OUTPUT_GIF ? kAnimatedGif : kAnimatedWebp,
                               world->width, world->height, fps, reason))
@@ -369,7 +413,7 @@ int qmvAddAnimationPicture(QmvWorld* world, QmvOutputs* outputs, int index, floa
     if (picture.fps != fps) return outputsFail(o, out.given, "cannot change its rate");
     if (picture.width != world->width || picture.height != world->height)
         return outputsFail(o, out.given, "cannot take frames of another size");
-    if (!addAnimatedFrame(picture, s.render.frameBuffer, s.render.screenWidth, reason))
+    if (!addAnimatedFrame(picture, pixels, rowPixels, reason))
         return outputsFail(o, out.given, reason);
     return 1;
 }

@@ -302,6 +302,41 @@ int qmvSetSeries(QmvWorld* world, int frames, int every) {
     return framingChanged(*world);
 }
 
+int qmvSetAntialias(QmvWorld* world, int factor) {
+    if (!world) return 0;
+    if (factor < 1 || factor > QMV_MAX_ANTIALIAS)
+        return failWith(*world, "%d samples a pixel across is outside 1 to %d", factor,
+                        QMV_MAX_ANTIALIAS);
+    world->antialias = factor;
+    return 1;
+}
+
+int qmvSetUpAxis(QmvWorld* world, int axis) {
+    if (!world) return 0;
+    if (axis < QMV_UP_PLUS_X || axis > QMV_UP_MINUS_Z)
+        return failWith(*world, "up axis %d is not one of QMV_UP_PLUS_X to QMV_UP_MINUS_Z", axis);
+    // The header's order is the core's.
+    static_assert(int(QMV_UP_PLUS_Y) == int(kUpPlusY) && int(QMV_UP_MINUS_Z) == int(kUpMinusZ),
+                  "up axes");
+    world->up = axis;
+    world->framed = 0;
+    settingsChanged(*world);
+    return 1;
+}
+
+int qmvSetTurn(QmvWorld* world, float x, float y, float z) {
+    if (!world) return 0;
+    for (float v : {x, y, z})
+        if (!(v >= -36000.0f && v <= 36000.0f))
+            return failWith(*world, "a turn of %g degrees is not a usable angle", v);
+    world->turn[0] = x;
+    world->turn[1] = y;
+    world->turn[2] = z;
+    world->framed = 0;
+    settingsChanged(*world);
+    return 1;
+}
+
 int qmvCheckModel(QmvWorld* world, const char* path) {
     if (!world) return 0;
     watchLibraryReads();
@@ -324,7 +359,8 @@ int qmvLoadModel(QmvWorld* world, const char* path) {
     TextureCache pictures; // kept only for this read: the framing loads the model anew
     HeldMessages held;
     holdMessages(held, w, false);
-    const int ok = readModelFile(mesh, pictures, name, folder.c_str(), w.view.world.load);
+    const int ok =
+        readModelFile(mesh, pictures, name, folder.c_str(), w.view.world.load, kFileAxes);
     // What the reader says of a model it reads is said by the framing's load, once.
     const std::string said = releaseMessages(held);
     if (!ok) {
@@ -396,7 +432,9 @@ int qmvAddMesh(QmvWorld* world, const char* name, const float* positions, int ve
     Mesh mesh;
     HeldMessages held;
     holdMessages(held, w, false);
+    // Read in the file's own axes, as qmvLoadModel reads a model.
     const int ok = readObjText(mesh, text);
+    if (ok) mirrorMeshOnX(mesh);
     const std::string said = releaseMessages(held);
     if (!ok || mesh.faces.empty()) return failWithMessages(w, said, "the mesh cannot be read");
     RowModel model;

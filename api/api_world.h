@@ -34,10 +34,15 @@ struct QmvWorld {
     int every = 1;
     int turns = 1;                     // a turntable's steps; 1 for none
     std::vector<ModelTurn> turnPivots; // where each model of a turntable turns
-    int framed = 0;     // 1 when the world's meshes are the models, placed and framed
-    int frameReady = 0; // 1 when the frame target and render state fit width x height
-    int frameDrawn = 0; // 1 when the frame buffer holds the frame as things stand
-    int facingAll = 0;  // 1 when the models are framed: the facing holds for each of them
+    int antialias = 1;                 // the PNG's samples a pixel, across and down
+    std::vector<uint32_t> smooth;      // the supersampled picture and its coverage, kept
+    std::vector<unsigned char> coverage;
+    int up = kUpPlusY;         // the files' axis that points up
+    float turn[3] = {0, 0, 0}; // the models' own turn, degrees
+    int framed = 0;            // 1 when the world's meshes are the models, placed and framed
+    int frameReady = 0;        // 1 when the frame target and render state fit width x height
+    int frameDrawn = 0;        // 1 when the frame buffer holds the frame as things stand
+    int facingAll = 0;         // 1 when the models are framed: the facing holds for each of them
     int showDiagnostics = 0;
     void (*messageHandler)(void* user, const char* text) = nullptr;
     void* messageUser = nullptr;

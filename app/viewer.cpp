@@ -9,6 +9,7 @@
 
 #include "anim/transform.h"
 #include "app/commands.h"
+#include "app/model_start.h"
 #include "app/overlay.h"
 #include "app/stats.h"
 #include "assets/texture_cache.h"
@@ -191,7 +192,7 @@ void measureFrameTime(ViewerState& state, double now) {
     state.statusTimer += frameTime;
 }
 
-int startViewer(ViewerState& state) {
+int startViewer(ViewerState& state, const ModelStart* models) {
     RenderContext& rc = state.view.render;
     rc.writer = &state.view.writer;
 
@@ -201,21 +202,27 @@ int startViewer(ViewerState& state) {
     rc.screenHeight = 480;
     state.workingDir = makeWorkingDir();
 
-    const IoHook readLine = selectIoHook(1);
-    if (!readLine) return 0;
-    Config config;
-    readConfig(readLine, config);
-    state.sceneFileName = config.sceneName;
+    if (models) {
+        // The models of the command line, framed as qmvector-render frames them.
+        if (!loadModelWorld(state, *models)) return 0;
+    } else {
+        const IoHook readLine = selectIoHook(1);
+        if (!readLine) return 0;
+        Config config;
+        readConfig(readLine, config);
+        state.sceneFileName = config.sceneName;
 
-    allocateFrameBuffer(rc, state.view.frame, config.width, config.height);
+        allocateFrameBuffer(rc, state.view.frame, config.width, config.height);
 
-    toBackslashes(state.sceneFileName.data());
-    createTextureCache(state.view.world.textures);
-    // The scene file and its meshes lie in the working directory, the folder of config.txt.
-    if (!loadWorldScene(state.view.world, state.workingDir.c_str(), state.sceneFileName.c_str()))
-        return 0;
-    prepareWorldRender(state.view);
-    initSvgWriter(state.view.writer, state.sceneFileName.c_str());
+        toBackslashes(state.sceneFileName.data());
+        createTextureCache(state.view.world.textures);
+        // The scene file and its meshes lie in the working directory, the folder of config.txt.
+        if (!loadWorldScene(state.view.world, state.workingDir.c_str(),
+                            state.sceneFileName.c_str()))
+            return 0;
+        prepareWorldRender(state.view);
+        initSvgWriter(state.view.writer, state.sceneFileName.c_str());
+    }
 
     clearFrame(rc.frameBuffer, state.view.world.backgroundRgb[0], state.view.world.backgroundRgb[1],
                state.view.world.backgroundRgb[2], 0, rc.pixelCount);
@@ -234,7 +241,7 @@ int startViewer(ViewerState& state) {
     return 1;
 }
 
-int runViewer(ViewerState& state) {
-    if (!startViewer(state)) return 1;
+int runViewer(ViewerState& state, const ModelStart* models) {
+    if (!startViewer(state, models)) return 1;
     for (;;) runFrame(state);
 }

@@ -62,10 +62,12 @@ struct ViewerState {
 constexpr int kMaxFrameSide = 8192;
 
 // Returns 1 when start-up fails; never returns otherwise.
-int runViewer(ViewerState& state);
+// models, when given, are what the window opens on instead of config.txt's scene.
+struct ModelStart;
+int runViewer(ViewerState& state, const ModelStart* models = nullptr);
 // The start-up of runViewer, from the clock to the font: 1 when the frame loop can begin,
 // 0 when start-up failed.
-int startViewer(ViewerState& state);
+int startViewer(ViewerState& state, const ModelStart* models = nullptr);
 // One pass of the frame loop: time, commands, drawing, overlay, presentation, export end.
 void runFrame(ViewerState& state);
 

@@ -444,6 +444,7 @@ int readWholeFile(const char* path, std::vector<unsigned char>& bytes, std::stri
     if (!file) {
         if (problem.notOpened) diagnostic("file: %s does not exist\n", path);
         reason = problem.reason;
+        if (problem.notOpened) reason += caseOnlyMatchNote(path);
         return 0;
     }
     const int64_t length = fileLength(file);

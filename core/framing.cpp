@@ -12,6 +12,7 @@
 #include "math/camera.h"
 #include "math/vecmath.h"
 #include "raster/lighting.h"
+#include "raster/render_mode.h"
 
 Box emptyBox() {
     return Box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
@@ -255,8 +256,82 @@ int exportFrame(int index, int every, int totalFrames) {
     return static_cast<int>((static_cast<long long>(index) * every) % totalFrames);
 }
 
-Box turnedBox(const Mesh& mesh, float yawDegrees) {
-    const float angles[3] = {0, yawDegrees * kDegToRad, 0};
+namespace {
+
+// The turn that brings each up axis to +y, exactly: rows of the matrix.
+const float kUpTurns[6][9] = {
+    {0, -1, 0, 1, 0, 0, 0, 0, 1},  // +x up: about z by 90 degrees
+    {0, 1, 0, -1, 0, 0, 0, 0, 1},  // -x up: about z by -90 degrees
+    {1, 0, 0, 0, 1, 0, 0, 0, 1},   // +y up: as it is
+    {-1, 0, 0, 0, -1, 0, 0, 0, 1}, // -y up: about z by 180 degrees
+    {1, 0, 0, 0, 0, 1, 0, -1, 0},  // +z up: about x by -90 degrees
+    {1, 0, 0, 0, 0, -1, 0, 1, 0},  // -z up: about x by 90 degrees
+};
+
+// The angles (x first) of a turn's rows r, as eulerToMatrix builds Rz Ry Rx: r[6] = -sin y,
+// r[7] = cos y sin x, r[8] = cos y cos x, r[3] = sin z cos y, r[0] = cos z cos y. Where cos y
+// is 0 only x - z (or x + z) counts, and z is taken as 0.
+void anglesOf(const double r[9], float angles[3]) {
+    const double sy = -r[6];
+    if (std::fabs(sy) < 0.9999999) {
+        angles[0] = static_cast<float>(std::atan2(r[7], r[8]));
+        angles[1] = static_cast<float>(std::asin(sy));
+        angles[2] = static_cast<float>(std::atan2(r[3], r[0]));
+    } else {
+        // With z 0: r[1] = sin y sin x, r[4] = cos x.
+        angles[0] = static_cast<float>(std::atan2(sy > 0 ? r[1] : -r[1], r[4]));
+        angles[1] = static_cast<float>(sy > 0 ? 1.5707963267948966 : -1.5707963267948966);
+        angles[2] = 0.0f;
+    }
+}
+
+// The rows of eulerToMatrix's turn of these angles (radians), in doubles.
+void turnRows(const double a[3], double r[9]) {
+    const double cx = std::cos(a[0]), sx = std::sin(a[0]), cy = std::cos(a[1]), sy = std::sin(a[1]),
+                 cz = std::cos(a[2]), sz = std::sin(a[2]);
+    const double m[9] = {cz * cy,
+                         cz * sy * sx - sz * cx,
+                         cz * sy * cx + sz * sx,
+                         sz * cy,
+                         sz * sy * sx + cz * cx,
+                         sz * sy * cx - cz * sx,
+                         -sy,
+                         cy * sx,
+                         cy * cx};
+    std::memcpy(r, m, sizeof m);
+}
+
+void multiplyRows(const double a[9], const double b[9], double out[9]) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
+}
+
+} // namespace
+
+void modelTurn(int up, const float turnDegrees[3], float yawDegrees, float angles[3]) {
+    const bool turned = turnDegrees[0] != 0 || turnDegrees[1] != 0 || turnDegrees[2] != 0;
+    if (up < kUpPlusX || up > kUpMinusZ) up = kUpPlusY;
+    if (up == kUpPlusY && !turned) {
+        // As setMeshRotationDegrees has always turned the row's models.
+        angles[0] = 0.0f * kDegToRad;
+        angles[1] = yawDegrees * kDegToRad;
+        angles[2] = 0.0f * kDegToRad;
+        return;
+    }
+    const double d = 0.017453292519943295;
+    const double own[3] = {turnDegrees[0] * d, turnDegrees[1] * d, turnDegrees[2] * d};
+    const double yawAngles[3] = {0, yawDegrees * d, 0};
+    double t[9], y[9], upTurn[9], upped[9], all[9];
+    turnRows(own, t);
+    turnRows(yawAngles, y);
+    for (int k = 0; k < 9; ++k) upTurn[k] = kUpTurns[up][k];
+    multiplyRows(upTurn, t, upped);
+    multiplyRows(y, upped, all);
+    anglesOf(all, angles);
+}
+
+Box turnedBox(const Mesh& mesh, const float angles[3]) {
     Matrix34 turn;
     eulerToMatrix(angles, turn);
     Box box = emptyBox();
@@ -395,9 +470,10 @@ std::vector<TurnView> turnViews(const Mesh& m, const FramingSettings& o) {
     return views;
 }
 
-// The turn of a turntable's step, as setMeshRotationDegrees and the renderer take it.
+// The turn of a turntable's step, as the models are turned for it and the renderer takes it.
 void stepTurn(const FramingSettings& o, int step, Matrix34& turn) {
-    const float angles[3] = {0, turnDegrees(o, step) * kDegToRad, 0};
+    float angles[3];
+    modelTurn(o.up, o.turn, turnDegrees(o, step), angles);
     eulerToMatrix(angles, turn);
 }
 
@@ -462,6 +538,18 @@ void addTurntablePoints(World& world, const FramingSettings& o,
 
 } // namespace
 
+bool lightFromBelow(const float towardsLight[3]) {
+    return !(towardsLight[1] > 0.0f);
+}
+
+int shownMode(int mode, const float towardsLight[3]) {
+    // Modes 6 to 9 are 2 to 5 with the planar shadows.
+    if (lightFromBelow(towardsLight) && mode >= kModeLitClampedShadowed &&
+        mode <= kModeFaceColourShadowed)
+        return mode - 4;
+    return mode;
+}
+
 float turnDegrees(const FramingSettings& o, int index) {
     if (o.turns <= 1) return o.yaw;
     return o.yaw + 360.0f * static_cast<float>(index % o.turns) / static_cast<float>(o.turns);
@@ -472,7 +560,7 @@ void turnModels(World& world, const FramingSettings& o, const std::vector<ModelT
     if (o.turns <= 1) return;
     for (int i = 0; i < world.meshCount && static_cast<size_t>(i) < turns.size(); ++i) {
         Mesh& m = world.meshes[i];
-        setMeshRotationDegrees(m, 0, turnDegrees(o, index), 0);
+        modelTurn(o.up, o.turn, turnDegrees(o, index), m.rotation);
         Matrix34 turn;
         eulerToMatrix(m.rotation, turn);
         float rc[3];
@@ -489,9 +577,9 @@ void frameModels(World& world, const FramingSettings& o, float eye[3],
     std::vector<Box> boxes;
     for (int i = 0; i < world.meshCount; ++i) {
         Mesh& m = world.meshes[i];
-        setRenderMode(m, o.mode);
+        setRenderMode(m, shownMode(o.mode, o.light));
         setAnimFps(m, 0); // the frame of each export is set, not played
-        setMeshRotationDegrees(m, 0, o.yaw, 0);
+        modelTurn(o.up, o.turn, o.yaw, m.rotation);
         boxes.push_back(turning ? turntableBox(m, o, pivots[i]) : posedBox(m, o));
     }
     std::vector<Placement> placed;

@@ -99,8 +99,18 @@ int fitCamera(const std::vector<float>& points, const ViewShape& shape, float ey
 // (0 for a mesh without animation).
 int exportFrame(int index, int every, int totalFrames);
 
-// A model's box after a turn of yawDegrees about y, of the positions its file gives.
-Box turnedBox(const Mesh& mesh, float yawDegrees);
+// Which axis of the files points up: STL and 3MF files from CAD and printers are often z-up.
+enum UpAxis { kUpPlusX, kUpMinusX, kUpPlusY, kUpMinusY, kUpPlusZ, kUpMinusZ };
+
+// A model's turn, as Mesh::rotation takes it (radians about x, y and z, x first): its own turn
+// of turnDegrees (about its x, then y, then z), its up axis brought to +y (z up comes to y up
+// with the file's -y towards the viewer; x up with its +z kept towards the viewer), then the
+// row's yaw about the vertical. Without a turn or another up axis it is (0, yaw, 0) exactly.
+void modelTurn(int up, const float turnDegrees[3], float yawDegrees, float angles[3]);
+
+// A model's box after the turn (radians, as modelTurn gives it), of the positions its file
+// gives.
+Box turnedBox(const Mesh& mesh, const float angles[3]);
 
 // The framed points take at most this share of the frame's width and height (times the zoom).
 constexpr float kFill = 0.9f;
@@ -125,6 +135,8 @@ struct FramingSettings {
     // about the up axis, each model about its own centre; 1 for no turn. With a series of one
     // frame the turntable shows the first animation frame in all its turns.
     int turns = 1;
+    int up = kUpPlusY;         // the files' axis that points up (an UpAxis)
+    float turn[3] = {0, 0, 0}; // the models' own turn, degrees about x, then y, then z
 };
 
 // Where a model of a turntable turns: the point of its own axes the turn is about (the middle
@@ -137,6 +149,14 @@ struct ModelTurn {
 
 // The models' turn in degrees at export index: the yaw, plus 360 / turns for every step.
 float turnDegrees(const FramingSettings& settings, int index);
+
+// Whether the light comes from below the ground (or along it): it casts no shadow onto the
+// ground then, which lies between it and the models.
+bool lightFromBelow(const float towardsLight[3]);
+// The render mode a row's models are drawn in: mode, but without its planar shadows (6 to 9
+// become 2 to 5) when the light comes from below the ground. Mode 10 has no form without
+// shadows and stays.
+int shownMode(int mode, const float towardsLight[3]);
 
 // Turns the world's loaded models, lays them out in a row on the ground and places the camera
 // from which they and their shadows, over every export frame, fill the frame centred; each

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "anim/skeleton.h"
 #include "assets/assimp_reader.h"
@@ -209,18 +210,58 @@ void loadMaterialMaps(Mesh& mesh, TextureCache& cache, const char* textureDir) {
     }
 }
 
+template <typename T> void reverseCorners(T* values, int n) {
+    for (int c = 0; c < n / 2; ++c) std::swap(values[c], values[n - 1 - c]);
+}
 } // namespace
+
+void mirrorMeshOnX(Mesh& mesh) {
+    for (MeshVertex& v : mesh.vertices) v.position[0] = -v.position[0];
+    for (MeshFace& f : mesh.faces) {
+        const int n = f.cornerCount <= 4 ? f.cornerCount : 4;
+        for (int c = 0; c < n; ++c) f.normals[c][0] = -f.normals[c][0];
+        reverseCorners(f.vertexIndex, n);
+        reverseCorners(f.normals, n);
+        reverseCorners(f.s, n);
+        reverseCorners(f.t, n);
+    }
+    // A turn mirrored on x, M R M: about x the same angle, about y and z the opposite; a
+    // quaternion keeps x and w and negates y and z.
+    for (Joint& j : mesh.joints) {
+        j.position[0] = -j.position[0];
+        j.rotation[1] = -j.rotation[1];
+        j.rotation[2] = -j.rotation[2];
+        for (Keyframe& k : j.translationKeys) k.x = -k.x;
+        for (Keyframe& k : j.rotationKeys) {
+            k.y = -k.y;
+            k.z = -k.z;
+        }
+        for (Quaternion& q : j.rotationQuats) {
+            q.y = -q.y;
+            q.z = -q.z;
+        }
+    }
+}
 
 namespace {
 
 int readWithReader(Mesh& mesh, TextureCache& textures, const std::string& name,
-                   const char* textureDir, const LoadOptions& options) {
+                   const char* textureDir, const LoadOptions& options, ModelAxes axes) {
     // The name picks the reader, whatever the case of its letters.
     if (nameContains(name, ".ms3d")) return readMs3d(mesh, name.c_str());
-    if (nameContains(name, ".obj")) return readObj(mesh, name.c_str(), textureDir);
+    // The OBJ reader and the importer give the scene file's axes, mirrored on x; MilkShape's
+    // are the file's own.
+    if (nameContains(name, ".obj")) {
+        if (!readObj(mesh, name.c_str(), textureDir)) return 0;
+        if (axes == kFileAxes) mirrorMeshOnX(mesh);
+        return 1;
+    }
     if (name.empty()) return 0; // an object without a file name is the scene's fault
-    if (isAssimpModelName(name))
-        return readAssimp(mesh, textures, name.c_str(), textureDir, options);
+    if (isAssimpModelName(name)) {
+        if (!readAssimp(mesh, textures, name.c_str(), textureDir, options)) return 0;
+        if (axes == kFileAxes) mirrorMeshOnX(mesh);
+        return 1;
+    }
     reportFile(name.c_str(), "not a mesh file name: no reader takes %s files",
                name.substr(name.rfind('.')).c_str());
     return 0;
@@ -229,8 +270,8 @@ int readWithReader(Mesh& mesh, TextureCache& textures, const std::string& name,
 } // namespace
 
 int readModelFile(Mesh& mesh, TextureCache& textures, const std::string& name,
-                  const char* textureDir, const LoadOptions& options) {
-    if (!readWithReader(mesh, textures, name, textureDir, options)) return 0;
+                  const char* textureDir, const LoadOptions& options, ModelAxes axes) {
+    if (!readWithReader(mesh, textures, name, textureDir, options, axes)) return 0;
     // A model none of whose vertices can be placed would draw nothing without a word.
     if (mesh.vertices.empty()) return 1;
     for (const MeshVertex& v : mesh.vertices)
@@ -246,7 +287,7 @@ namespace {
 // The load of a model read from the file name names, or from objText when it is given.
 int loadFrom(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
              const std::string* objText, const SceneObject& sceneObject, uint32_t shadowColour,
-             int32_t& loadCount, const LoadOptions& options) {
+             int32_t& loadCount, const LoadOptions& options, ModelAxes axes) {
     mesh.scale = sceneObject.scale;
     mesh.shadowPlaneOffset = sceneObject.shadowPlaneOffset;
     mesh.shadowColour = shadowColour;
@@ -261,9 +302,12 @@ int loadFrom(Mesh& mesh, TextureCache& textures, const char* workingDir, const s
     const std::string textureDir =
         pathInFolder(workingDir, slash == std::string::npos ? "" : copy.substr(0, slash + 1));
 
-    if (objText ? !readObjText(mesh, *objText)
-                : !readModelFile(mesh, textures, name, textureDir.c_str(), options))
+    if (objText) {
+        if (!readObjText(mesh, *objText)) return 0;
+        if (axes == kFileAxes) mirrorMeshOnX(mesh);
+    } else if (!readModelFile(mesh, textures, name, textureDir.c_str(), options, axes)) {
         return 0;
+    }
 
     mesh.fileName = slash == std::string::npos ? copy : copy.substr(slash + 1);
     // The model's name: the file's base name, as given, less the extension after its last dot
@@ -311,14 +355,14 @@ int readObjText(Mesh& mesh, const std::string& text) {
 
 int loadMesh(Mesh& mesh, TextureCache& textures, const char* workingDir, const std::string& name,
              const SceneObject& sceneObject, uint32_t shadowColour, int32_t& loadCount,
-             const LoadOptions& options) {
+             const LoadOptions& options, ModelAxes axes) {
     return loadFrom(mesh, textures, workingDir, name, nullptr, sceneObject, shadowColour, loadCount,
-                    options);
+                    options, axes);
 }
 
 int loadObjTextMesh(Mesh& mesh, TextureCache& textures, const std::string& name,
                     const std::string& objText, const SceneObject& sceneObject,
-                    uint32_t shadowColour, int32_t& loadCount) {
+                    uint32_t shadowColour, int32_t& loadCount, ModelAxes axes) {
     return loadFrom(mesh, textures, "", name, &objText, sceneObject, shadowColour, loadCount,
-                    LoadOptions{});
+                    LoadOptions{}, axes);
 }

@@ -12,5 +12,10 @@ constexpr float kClearedDepth = -100000.0f;
 // surface was drawn and that still has the background colour is fully transparent; every
 // other pixel, the shadows cast on the ground among them, is opaque as drawn. 0 when libpng
 // fails.
+// Encodes a picture (0x00RRGGBB) with its coverage as alpha (0 to 255 a pixel) as an RGBA PNG;
+// a colour drawn over only part of a pixel is its samples' mean with the background, taken out
+// again so that the picture laid on any background gives the drawing. 0 when libpng fails.
+int coveragePng(const uint32_t* picture, const unsigned char* coverage, int width, int height,
+                uint32_t background, std::string& bytes);
 int transparentPng(const uint32_t* frame, const float* depth, int width, int height,
                    uint32_t background, std::string& bytes);

@@ -97,7 +97,8 @@ int loadWorldScene(World& world, const char* folder, const char* sceneFileName) 
     return 1;
 }
 
-int addWorldMesh(World& world, const char* path, float scale, const std::string* objText) {
+int addWorldMesh(World& world, const char* path, float scale, ModelAxes axes,
+                 const std::string* objText) {
     if (!path || world.meshCount >= kMaxMeshes) return 0;
     SceneObject object{};
     object.scale = scale;
@@ -107,9 +108,9 @@ int addWorldMesh(World& world, const char* path, float scale, const std::string*
     // directory, and every message names them as the caller wrote them.
     const uint32_t shadow = sceneColour(world.scene.shadowCol);
     const int loaded = objText ? loadObjTextMesh(world.meshes[i], world.textures, path, *objText,
-                                                 object, shadow, world.meshesNumbered)
+                                                 object, shadow, world.meshesNumbered, axes)
                                : loadMesh(world.meshes[i], world.textures, "", path, object, shadow,
-                                          world.meshesNumbered, world.load);
+                                          world.meshesNumbered, world.load, axes);
     if (!loaded) {
         world.meshes[i] = Mesh{};
         return 0;

@@ -9,6 +9,7 @@
 #include "assets/mesh.h"
 #include "assets/scene.h"
 #include "assets/texture_cache.h"
+#include "core/mesh_loader.h"
 #include "math/camera.h"
 
 struct World {
@@ -34,11 +35,14 @@ void resetWorld(World& world);
 int loadWorldScene(World& world, const char* folder, const char* sceneFileName);
 
 // Adds the model at path (absolute, or relative to the working directory, as a command-line
-// tool takes it) with its vertices scaled by scale, standing at the origin unturned; its
+// tool takes it) with its vertices scaled by scale, in the axes given (a scene file's, or the
+// file's own, as a model shown alone is read), standing at the origin unturned; its
 // index is the mesh count before the call. 1 when read; 0 (told on standard error) when it
-// cannot be read, or the world holds kMaxMeshes already, and no mesh is added. With objText
-// the model is that OBJ text held in memory, path only its name.
-int addWorldMesh(World& world, const char* path, float scale, const std::string* objText = nullptr);
+// cannot be read, or the world holds kMaxMeshes already, and no mesh is added. axes are those
+// the model is read in; with objText the model is that OBJ text held in memory, path only its
+// name.
+int addWorldMesh(World& world, const char* path, float scale, ModelAxes axes = kSceneAxes,
+                 const std::string* objText = nullptr);
 // Takes back the last mesh added: its record, its scene object and its number. 0 when the
 // world holds none.
 int dropLastWorldMesh(World& world);

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-// Called by main before anything else. Returns -1 to go on with start-up, or the exit
-// status to end with at once (the scripted layer refuses a bad script with 2).
+// Called by main before anything else. Returns -1 to go on with start-up, kStartOnModels to
+// go on with the command line's models and options the viewer reads (qmvector MODEL...), or
+// the exit status to end with at once (the scripted layer refuses a bad script with 2).
+constexpr int kStartOnModels = -2;
 int platformStart(int argc, char** argv);
 
 // Run with user just before the process ends on a quit (close box, Esc, typed x, end of

@@ -220,14 +220,33 @@ void setWindowIcon() {
 // qmvector takes no arguments but --help and --version; anything else is refused rather
 // than ignored.
 int platformStart(int argc, char** argv) {
-    const char* usage = "usage: qmvector (qmvector --help tells more)";
+    const char* usage = "usage: qmvector [MODEL... [options]] (qmvector --help tells more)";
+    // Models and their options are the viewer's to read; only --help and --version are here.
+    bool helpOrVersion = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0 ||
+            std::strcmp(argv[i], "--version") == 0)
+            helpOrVersion = true;
+    if (argc > 1 && !helpOrVersion) return kStartOnModels;
     int first = 0;
     switch (readViewerOptions(argc, argv, "qmvector", usage, first)) {
     case kViewerHelp:
-        printHelp("Usage: qmvector\n  or:  qmvector --help | --version\n",
+        printHelp("Usage: qmvector\n  or:  qmvector MODEL... [options]\n"
+                  "  or:  qmvector --help | --version\n",
                   "qmVector shows a 3D scene in a window, drawn by its own software renderer,\n"
                   "and on the key v writes the frame as an SVG drawing of flat-coloured\n"
-                  "polygons with their shadows.\n",
+                  "polygons with their shadows. Given models, it shows them instead, framed\n"
+                  "and lit as qmvector-render frames them, as their files define them.\n",
+                  "Options, with models only, as qmvector-render takes them:\n"
+                  "  -m, --mode N          render mode 1 to 10 (7)\n"
+                  "  -s, --size WxH        frame size, 320x240 to 8192x8192 (800x600)\n"
+                  "      --view WHERE      front, back, left, right or top (none: yaw 30,\n"
+                  "                        pitch 20)\n"
+                  "      --up AXIS         the files' axis that points up: +x, -x, +y, -y, +z\n"
+                  "                        or -z (+y)\n"
+                  "      --turn X,Y,Z      turns every model about its own x, then y, then z\n"
+                  "                        axis by degrees, before the framing (0,0,0)\n"
+                  "\n"
                   "Keys: F1 in the window lists them; Esc, a typed x or the close box ends the\n"
                   "program.\n"
                   "\n"

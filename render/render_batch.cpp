@@ -3,14 +3,18 @@
 // the models.
 #include "render/render_batch.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "qmvector/qmvector.h"
@@ -117,46 +121,123 @@ int writePage(const RenderOptions& o, const std::vector<PageEntry>& entries) {
     return ok ? 0 : 3;
 }
 
+// A model of the batch and the sub-folder of the output folders it is written under: its own
+// folder below a folder given to --each, "" for a model given itself.
+struct BatchModel {
+    std::string path;
+    std::string sub;
+};
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Every model file below folder, in name order: regular files with an extension a reader
+// takes (links to folders are not followed, so no walk goes round in a loop). 0 (said) when
+// the folder cannot be read.
+int modelsInFolder(const std::string& folder, std::vector<BatchModel>& out) {
+    QmvWorld* checker = qmvCreateWorld();
+    if (!checker) return 0;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> found;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path& p = it->path();
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored) || !p.has_extension()) continue;
+        if (qmvCheckModel(checker, p.c_str())) found.push_back(p);
+    }
+    qmvDestroyWorld(checker);
+    if (error) {
+        std::fprintf(stderr, "qmvector-render: %s: %s\n", folder.c_str(), error.message().c_str());
+        return 0;
+    }
+    std::sort(found.begin(), found.end());
+    for (const fs::path& p : found) {
+        const fs::path sub = p.parent_path().lexically_relative(fs::path(folder));
+        out.push_back({p.string(), sub == "." ? std::string() : sub.string()});
+    }
+    return 1;
+}
+
+// The output folder of a model: the folder given, and the model's sub-folder in it.
+std::string outputFolder(const std::string& folder, const std::string& sub) {
+    if (sub.empty()) return folder;
+    const std::string base = folder.empty() ? std::string(".") : folder;
+    return base.back() == '/' ? base + sub : base + "/" + sub;
+}
+
 } // namespace
 
 int renderEach(const RenderOptions& o) {
-    std::set<std::string> names;
+    std::vector<BatchModel> models;
     for (const std::string& model : o.models) {
-        const std::string name = batchFileName(".", model, ".svg");
+        if (!isFolder(model)) {
+            models.push_back({model, ""});
+            continue;
+        }
+        const size_t before = models.size();
+        if (!modelsInFolder(model, models)) return 1;
+        if (models.size() == before) {
+            std::fprintf(stderr, "qmvector-render: %s: a folder without model files\n",
+                         model.c_str());
+            return 1;
+        }
+    }
+    std::set<std::string> names;
+    for (const BatchModel& m : models) {
+        const std::string name = batchFileName(outputFolder(".", m.sub), m.path, ".svg");
         if (names.insert(name).second) continue;
-        std::fprintf(stderr, "qmvector-render: two models would both be drawn as %s\n%s\n",
+        std::fprintf(stderr,
+                     "qmvector-render: two models would both be drawn as %s: give --each the "
+                     "folder that holds them, and each is written under its own sub-folder\n%s\n",
                      name.c_str(), renderUsage());
         return 2;
     }
     Progress progress;
-    startProgress(progress, static_cast<int>(o.models.size()), "model", true);
+    startProgress(progress, static_cast<int>(models.size()), "model", true);
     int worst = 0;
     std::vector<PageEntry> entries;
-    for (size_t i = 0; i < o.models.size(); ++i) {
+    for (size_t i = 0; i < models.size(); ++i) {
+        const BatchModel& m = models[i];
         RenderOptions one = o;
         one.each = false;
         one.progress = false;
-        one.models = {o.models[i]};
-        if (!o.output.empty()) one.output = batchFileName(o.output, o.models[i], ".svg");
-        if (!o.png.empty()) one.png = batchFileName(o.png, o.models[i], ".png");
+        one.models = {m.path};
+        // The sub-folders of a folder given are made in the output folders as they are needed.
+        std::error_code made;
+        if (!o.output.empty()) {
+            const std::string folder = outputFolder(o.output, m.sub);
+            if (!m.sub.empty()) std::filesystem::create_directories(folder, made);
+            one.output = batchFileName(folder, m.path, ".svg");
+        }
+        if (!o.png.empty()) {
+            const std::string folder = outputFolder(o.png, m.sub);
+            if (!m.sub.empty()) std::filesystem::create_directories(folder, made);
+            one.png = batchFileName(folder, m.path, ".png");
+        }
         std::fflush(stdout);
         std::fflush(stderr);
         if (o.index) {
             PageEntry entry;
-            entry.model = o.models[i];
+            entry.model = m.path;
+            // Files are linked from the page's folder, in the model's sub-folder there.
+            const std::string here = m.sub.empty() ? std::string(".") : m.sub;
             // A series shows its first frame, unless one file plays it.
             const int svgFrames = playsInOneFile(o) ? 1 : o.frames;
             if (!o.output.empty())
                 entry.drawing =
-                    frameFileName(batchFileName(".", o.models[i], ".svg"), ".svg", 0, svgFrames);
+                    frameFileName(batchFileName(here, m.path, ".svg"), ".svg", 0, svgFrames);
             else
                 entry.drawing =
-                    frameFileName(batchFileName(".", o.models[i], ".png"), ".png", 0, o.frames);
+                    frameFileName(batchFileName(here, m.path, ".png"), ".png", 0, o.frames);
             // A picture beside the drawings is linked too.
             if (!o.output.empty() && !o.png.empty() &&
                 withoutTrailingSlash(o.png) == withoutTrailingSlash(o.output))
                 entry.picture =
-                    frameFileName(batchFileName(".", o.models[i], ".png"), ".png", 0, o.frames);
+                    frameFileName(batchFileName(here, m.path, ".png"), ".png", 0, o.frames);
             int status = runForPage(one, entry);
             if (status < 0) {
                 std::perror("qmvector-render: fork");

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -134,6 +135,21 @@ int refuseOutput(const std::string& name, const std::string& why) {
     return 0;
 }
 
+// What to do instead, after why an output was refused: a folder takes the default name when
+// written with a '/', a picture's name goes with --png and a drawing's with -o.
+std::string withHint(const std::string& name, bool svg, const std::string& why) {
+    if (why == "is a folder")
+        return why + ": give " + name + "/ to write " + (svg ? "the drawing" : "the picture") +
+               " into it";
+    const std::string other = svg ? ".png" : ".svg";
+    std::string end = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (end == other)
+        return why + (svg ? ": give --png " : ": give -o ") + name + " to write " +
+               (svg ? "the picture" : "the drawing");
+    return why;
+}
+
 // Where every output of the run goes, before anything is made: 0 (said) for one that must
 // not be written.
 int placeOutputs(Run& run, const RenderOptions& o) {
@@ -146,12 +162,23 @@ int placeOutputs(Run& run, const RenderOptions& o) {
                              : o.animatedPicture ? o.animatedPicture
                                                  : drawingKind(o.output);
             const int index = qmvAddOutput(run.outputs, name.c_str(), kind);
-            if (index < 0) return refuseOutput(name, qmvOutputsError(run.outputs));
+            if (index < 0)
+                return refuseOutput(name, withHint(name, svg, qmvOutputsError(run.outputs)));
             (svg ? run.svgs : run.pngs).push_back(index);
             if (name == "-") run.standardOutput = true;
         }
     }
     return 1;
+}
+
+// The PNG's samples a pixel across: as asked, else 4, fewer where the frame drawn that much
+// larger would hold more than 4096 x 4096 samples (an 800 x 600 frame takes 4, 1920 x 1080 2).
+int antialiasFactor(const RenderOptions& o) {
+    if (o.aa > 0) return o.aa;
+    int factor = 4;
+    const long long samples = static_cast<long long>(o.width) * o.height;
+    while (factor > 1 && samples * factor * factor > 4096LL * 4096LL) --factor;
+    return factor;
 }
 
 // The settings of the options, which the framing and every frame take.
@@ -163,7 +190,9 @@ int applySettings(Run& run, const RenderOptions& o) {
            (!o.backgroundGiven || qmvSetBackground(w, o.background)) &&
            qmvSetShadowColour(w, o.shadow) && qmvSetCull(w, cull) &&
            qmvSetSeries(w, o.framesGiven ? o.frames : 1, o.every) &&
-           qmvSetTurntable(w, o.turntable) && qmvShowDiagnostics(w, o.verbose ? 1 : 0);
+           qmvSetTurntable(w, o.turntable) && qmvShowDiagnostics(w, o.verbose ? 1 : 0) &&
+           qmvSetUpAxis(w, o.up) && qmvSetAntialias(w, antialiasFactor(o)) &&
+           qmvSetTurn(w, o.turn[0], o.turn[1], o.turn[2]);
 }
 
 // One export frame: drawn, its SVG written in the form asked for (or added to the animation),
@@ -178,20 +207,23 @@ int exportFrameFiles(Run& run, const RenderOptions& o, int k) {
     } else if (!o.output.empty()) {
         const int form = o.painter ? QMV_SVG_PAINTER : QMV_SVG_EXACT;
         int polygons = 0;
-        const int flags = o.wireframe ? QMV_SVG_WIREFRAME : 0;
+        const int flags =
+            (o.wireframe ? QMV_SVG_WIREFRAME : 0) | (o.transparent ? QMV_SVG_TRANSPARENT : 0);
+        const char* counted = o.painter ? "polygons" : "polygons and paths";
         if (o.animate) {
             if (!qmvAddAnimationFrame(run.world, form, flags, &polygons)) return -1;
-            verbose(run, "%s: frame %d: %d polygons", o.output.c_str(), k, polygons);
+            verbose(run, "%s: frame %d: %d %s", o.output.c_str(), k, polygons, counted);
         } else {
             if (!qmvWriteSvgOutput(run.world, run.outputs, run.svgs[k], form, flags, &polygons))
                 return 0;
-            verbose(run, "%s: %d polygons", outputName(o.output, ".svg", k, o.frames).c_str(),
-                    polygons);
+            verbose(run, "%s: %d %s", outputName(o.output, ".svg", k, o.frames).c_str(), polygons,
+                    counted);
         }
     }
-    if (!o.png.empty() &&
-        !qmvWritePngOutput(run.world, run.outputs, run.pngs[k], o.transparent ? 1 : 0))
-        return 0;
+    if (o.png.empty()) return 1;
+    if (!qmvWritePngOutput(run.world, run.outputs, run.pngs[k], o.transparent ? 1 : 0)) return 0;
+    verbose(run, "%s: a PNG of %d x %d pixels", outputName(o.png, ".png", k, o.frames).c_str(),
+            o.width, o.height);
     return 1;
 }
 
@@ -279,9 +311,17 @@ int renderRun(Run& run, const RenderOptions& o) {
     }
     QmvFraming framing;
     qmvGetFraming(run.world, &framing);
-    verbose(run, "camera at %.3f %.3f %.3f, looking %g degrees down, field of view %g",
-            framing.eye[0], framing.eye[1], framing.eye[2], o.pitch, framing.fov);
+    // The field of view in degrees, as --help gives it: the f form is 90 times the half-width
+    // tangent.
+    const double degrees = 2 * std::atan(framing.fov / 90.0) * 57.29577951308232;
+    verbose(run, "camera at %.3f %.3f %.3f, looking %g degrees down, field of view %.1f degrees",
+            framing.eye[0], framing.eye[1], framing.eye[2], o.pitch, degrees);
 
+    if (!(o.light[1] > 0) && o.mode >= 6 && o.mode <= 9)
+        verbose(run,
+                "the light comes from below the ground: it casts no shadows (mode %d is "
+                "drawn as %d)",
+                o.mode, o.mode - 4);
     sayHowTheSeriesRuns(run, o);
     startProgress(run.progress, o.frames, "frame", o.progress);
     // A single frame whose drawing takes long shows its share done instead.

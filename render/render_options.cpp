@@ -54,7 +54,8 @@ bool frameSize(const std::string& text, int& width, int& height) {
            wholeInt(text.substr(x + 1), QMV_MIN_HEIGHT, QMV_MAX_SIDE, height);
 }
 
-bool lightPosition(const std::string& text, float light[3]) {
+// Three finite numbers X,Y,Z.
+bool threeFloats(const std::string& text, float out[3]) {
     float v[3];
     size_t start = 0;
     for (int k = 0; k < 3; ++k) {
@@ -63,6 +64,13 @@ bool lightPosition(const std::string& text, float light[3]) {
         if (!finiteFloat(text.substr(start, comma - start), v[k])) return false;
         start = comma + 1;
     }
+    for (int k = 0; k < 3; ++k) out[k] = v[k];
+    return true;
+}
+
+bool lightPosition(const std::string& text, float light[3]) {
+    float v[3];
+    if (!threeFloats(text, v)) return false;
     // A light at the origin has no direction to come from.
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) return false;
     for (int k = 0; k < 3; ++k) light[k] = v[k];
@@ -90,6 +98,9 @@ enum LongOnly {
     kOptVerbose,
     kOptVersion,
     kOptView,
+    kOptUp,
+    kOptTurn,
+    kOptAa,
     kOptFov,
     kOptZoom,
     kOptAmbient,
@@ -117,6 +128,9 @@ const struct option kLongOptions[] = {
     {"shadow", required_argument, nullptr, kOptShadow},
     {"light", required_argument, nullptr, kOptLight},
     {"view", required_argument, nullptr, kOptView},
+    {"up", required_argument, nullptr, kOptUp},
+    {"turn", required_argument, nullptr, kOptTurn},
+    {"aa", required_argument, nullptr, kOptAa},
     {"fov", required_argument, nullptr, kOptFov},
     {"zoom", required_argument, nullptr, kOptZoom},
     {"ambient", required_argument, nullptr, kOptAmbient},
@@ -245,6 +259,22 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             else
                 return bad("front, back, left, right or top");
             break;
+        case kOptUp: {
+            static const char* const axes[6] = {"+x", "-x", "+y", "-y", "+z", "-z"};
+            o.up = -1;
+            for (int a = 0; a < 6; ++a)
+                if (v == axes[a] || (a % 2 == 0 && v == axes[a] + 1)) o.up = a;
+            if (o.up < 0) return bad("+x, -x, +y, -y, +z or -z");
+            break;
+        }
+        case kOptTurn:
+            if (!threeFloats(v, o.turn) || std::fabs(o.turn[0]) > 36000.0f ||
+                std::fabs(o.turn[1]) > 36000.0f || std::fabs(o.turn[2]) > 36000.0f)
+                return bad("three angles X,Y,Z in degrees");
+            break;
+        case kOptAa:
+            if (!wholeInt(v, 1, QMV_MAX_ANTIALIAS, o.aa)) return bad("a count from 1 to 16");
+            break;
         case kOptFov: {
             float degrees = 0;
             if (!finiteFloat(v, degrees) || degrees < QMV_MIN_FOV || degrees > QMV_MAX_FOV)
@@ -340,10 +370,6 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         error = "option --every needs --frames: it spaces the frames of a series";
         return 0;
     }
-    if (o.transparent && o.png.empty()) {
-        error = "option --transparent needs --png: it is the PNG's background";
-        return 0;
-    }
     if (o.animate && drawingKind(o.output) != QMV_OUTPUT_SVG) {
         error = "a PDF, EPS or PostScript page holds one frame: --animate joins SVG drawings";
         return 0;
@@ -375,7 +401,12 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
         return 0;
     }
     if (playsInOneFile(o) && o.fps == 0) o.fps = 12.0f / static_cast<float>(o.every);
-    if (((o.output == "-" && !playsInOneFile(o)) || o.png == "-") && (o.frames > 1 || o.each)) {
+    if ((o.output == "-" || o.png == "-") && o.each) {
+        error = "--each writes a file for every model, which cannot all go to standard output: "
+                "give -o FOLDER/";
+        return 0;
+    }
+    if (((o.output == "-" && !playsInOneFile(o)) || o.png == "-") && o.frames > 1) {
         error = "a series of frames cannot go to standard output: give -o FILE";
         return 0;
     }
@@ -484,6 +515,11 @@ void printRenderHelp() {
         "                        no SVG when only --png is given)\n"
         "      --png FILE        write the frame as a PNG picture too, or alone when -o is not\n"
         "                        given; a folder and - as for -o (none)\n"
+        "      --aa N            the PNG's edges smoothed: N x N samples a pixel, the frame\n"
+        "                        drawn N times larger and each pixel their mean, up to\n"
+        "                        8192 pixels a side; 1 gives the frame exactly as the\n"
+        "                        viewer draws it (4; 3 or 2 where the larger frame would\n"
+        "                        pass 4096 x 4096 samples, as drawing it takes long)\n"
         "  -m, --mode N          render mode 1 to 10 (7: lit flat polygons with shadows): 2-5\n"
         "                        without and 6-9 with shadows, 1 and 10 textured, written to\n"
         "                        the SVG in each face's average colour\n"
@@ -495,6 +531,11 @@ void printRenderHelp() {
         "                        pitch 0) or top (pitch 89); --yaw and --pitch override it;\n"
         "                        left and right are the sides drawn left and right in the\n"
         "                        front view (none)\n"
+        "      --up AXIS         the files' axis that points up: +x, -x, +y, -y, +z or -z\n"
+        "                        (STL and 3MF files from CAD and printers are often +z)\n"
+        "                        (+y)\n"
+        "      --turn X,Y,Z      turns every model by X, Y and Z degrees about its own x,\n"
+        "                        then y, then z axis, before the framing (0,0,0)\n"
         "      --fov DEG         the horizontal field of view, 10 to 120 degrees (about 48)\n"
         "      --zoom FACTOR     the models and their shadows take FACTOR times 0.9 of the\n"
         "                        frame's tighter direction, 0.1 to 10 (1)\n"
@@ -533,14 +574,18 @@ void printRenderHelp() {
         "                        --wireframe outline; in the PNG and the exact SVG a shadow\n"
         "                        darkens what lies under it by this colour and the ambient\n"
         "      --light X,Y,Z     where the light comes from: X right, Y up, Z towards the\n"
-        "                        viewer; only the direction counts (-1,4,1.5)\n"
+        "                        viewer; only the direction counts; from below the ground\n"
+        "                        (Y 0 or less) modes 6 to 9 cast no shadows (-1,4,1.5)\n"
         "      --ambient LEVEL   the light every face gets, also when turned from the light,\n"
         "                        0 to 1 (0.3)\n"
-        "      --transparent     the PNG's background is left transparent: an RGBA picture\n"
-        "                        in which the models and their shadows stay as drawn (off)\n"
+        "      --transparent     the background is left out: the PNG is an RGBA picture in\n"
+        "                        which the models and their shadows stay as drawn, the SVG\n"
+        "                        has no background rectangle (off)\n"
         "      --each            draws every MODEL alone, framed on its own, into a file named\n"
         "                        after it: -o and --png then name folders (the working\n"
-        "                        folder); goes on after a model that fails (off)\n"
+        "                        folder); a MODEL that is a folder gives every model file\n"
+        "                        in it, each written under its own sub-folder there; goes\n"
+        "                        on after a model that fails (off)\n"
         "  -j, --jobs N          draws each frame on N threads, 1 to 256, with the same result\n"
         "                        on any number (QMV_THREADS, else every core)\n"
         "      --verbose         shows the viewer's diagnostics, the messages about files it\n"

@@ -19,8 +19,10 @@ struct RenderOptions {
     int height = 600;
     float yaw = 30.0f;
     float pitch = 20.0f;
-    bool wireframe = false; // the writer's wireframe form, as SHIFT at the v key
-    bool painter = false;   // the v key's form of the SVG instead of the exact form (e)
+    int up = QMV_UP_PLUS_Y;    // the files' axis that points up (--up)
+    float turn[3] = {0, 0, 0}; // the models' own turn, degrees about x, y, z (--turn)
+    bool wireframe = false;    // the writer's wireframe form, as SHIFT at the v key
+    bool painter = false;      // the v key's form of the SVG instead of the exact form (e)
     int cull = QMV_CULL_BACK;
     int frames = 1; // the frames written
     int every = 1;
@@ -38,7 +40,8 @@ struct RenderOptions {
     float fovDegrees = 0.0f;
     float zoom = 1.0f;        // the share of the frame the models take, times 0.9
     float ambient = 0.3f;     // grey level 0 to 1 that faces turned from the light keep
-    bool transparent = false; // the PNG's background left transparent
+    bool transparent = false; // the background left out: the PNG's transparent, no SVG rectangle
+    int aa = 0; // the PNG's samples a pixel, across and down; 0: 4, fewer for large frames
     bool verbose = false;
     int jobs = 0; // threads each frame is drawn on; 0: QMV_THREADS, else every core
     // --each: every model drawn alone into its own file, named after it; output and png are

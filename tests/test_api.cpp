@@ -126,8 +126,9 @@ TEST(Api, FramedModelsGiveQmvectorRendersFrameAndDrawings) {
     const std::string dir = testutil::makeTempDir();
     const std::string model = kModels + "/house.obj", tree = kModels + "/tree.obj";
     const testutil::RunResult r = testutil::runRender(
-        dir, {model, tree, model, "-m", "3", "--pitch", "35", "--yaw", "-50", "--zoom", "0.8",
-              "--fov", "55", "-s", "400x300", "-o", "exact.svg", "--png", "frame.png"});
+        dir, {model,     tree,  model,       "-m",    "3",         "--pitch", "35",
+              "--yaw",   "-50", "--zoom",    "0.8",   "--fov",     "55",      "-s",
+              "400x300", "-o",  "exact.svg", "--png", "frame.png", "--aa",    "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(testutil::runRender(dir, {model, tree, model, "-m", "3", "--pitch", "35", "--yaw",
                                         "-50", "--zoom", "0.8", "--fov", "55", "-s", "400x300",
@@ -398,6 +399,8 @@ TEST(Api, TheLibrarysAnimatedFilesAreThoseOfTheCommandLine) {
     }
     WorldHandle h;
     ASSERT_TRUE(qmvSetFrameSize(h.world, 320, 240));
+    // qmvector-render's pictures of a 320 x 240 frame take 4 x 4 samples a pixel, as its PNGs.
+    ASSERT_TRUE(qmvSetAntialias(h.world, 4));
     ASSERT_TRUE(qmvSetTurntable(h.world, 3));
     ASSERT_TRUE(qmvLoadModel(h.world, crate.c_str()));
     ASSERT_TRUE(qmvFrameModels(h.world, 20, 30, 1, 0)) << qmvLastError(h.world);

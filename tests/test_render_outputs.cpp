@@ -162,7 +162,8 @@ TEST(RenderOutputs, EachKindOfTargetIsWrittenOrRefusedAsItIs) {
          [](const Dirs& d) { fs::create_directory(d.work + "/sub"); },
          {"MODEL", "-o", "sub"},
          2,
-         "qmvector-render: the output sub is a folder" + usage,
+         "qmvector-render: the output sub is a folder: give sub/ to write the drawing into it" +
+             usage,
          {"sub"},
          [](const Dirs& d, const testutil::RunResult&) {
              EXPECT_TRUE(fs::is_empty(d.work + "/sub"));
@@ -211,7 +212,7 @@ TEST(RenderOutputs, EachKindOfTargetIsWrittenOrRefusedAsItIs) {
          {"MODEL", "-o", "x.PNG"},
          2,
          "qmvector-render: the output x.PNG names a PNG picture, but an SVG drawing would be "
-         "written there" +
+         "written there: give --png x.PNG to write the picture" +
              usage,
          {},
          nullptr},
@@ -220,7 +221,7 @@ TEST(RenderOutputs, EachKindOfTargetIsWrittenOrRefusedAsItIs) {
          {"MODEL", "-o", "a.svg", "--png", "x.svg"},
          2,
          "qmvector-render: the output x.svg names an SVG drawing, but a PNG picture would be "
-         "written there" +
+         "written there: give -o x.svg to write the drawing" +
              usage,
          {},
          nullptr},

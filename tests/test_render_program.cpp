@@ -404,7 +404,8 @@ TEST(RenderProgram, FailuresLeaveNoFileBehind) {
          "qmvector-render: " + dirs.base + "/a-file/out.svg: Not a directory\n"},
         {{house, "-o", dirs.base},
          2,
-         "qmvector-render: the output " + dirs.base + " is a folder\n"},
+         "qmvector-render: the output " + dirs.base + " is a folder: give " + dirs.base +
+             "/ to write the drawing into it\n"},
         {{house, "-o", "new.svg", "--png", dirs.base + "/no folder/x.png"},
          3,
          "/no folder/x.png: No such file or directory\n"},
@@ -535,9 +536,10 @@ TEST(RenderProgram, RealModelsFillNineTenthsCentred) {
 TEST(RenderProgram, TransparentPictureKeepsWhatIsDrawn) {
     RenderDirs dirs;
     const std::string house = kModels + "/house.obj";
-    ASSERT_EQ(dirs.run({house, "-s", "320x240", "--png", "plain.png"}).status, 0);
+    // Each pixel drawn or not, as the viewer draws the frame (--aa 1).
+    ASSERT_EQ(dirs.run({house, "-s", "320x240", "--png", "plain.png", "--aa", "1"}).status, 0);
     const testutil::RunResult r =
-        dirs.run({house, "-s", "320x240", "--png", "clear.png", "--transparent"});
+        dirs.run({house, "-s", "320x240", "--png", "clear.png", "--transparent", "--aa", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dirs.files(), (std::set<std::string>{"plain.png", "clear.png"}));
     // Byte 25 of a PNG, in its IHDR chunk, is the colour type: 6 is RGBA.
@@ -563,8 +565,11 @@ TEST(RenderProgram, TransparentPictureKeepsWhatIsDrawn) {
     EXPECT_EQ(clear.alpha(160, 120), 255); // the house stands centred
     EXPECT_GT(transparent, 320 * 240 / 4);
     EXPECT_GT(opaque, 320 * 240 / 10);
-    // It is the PNG's background: without --png it has nothing to act on.
-    EXPECT_EQ(dirs.run({house, "--transparent"}).status, 2);
+    // The exact SVG has no background rectangle then; without --transparent it has.
+    ASSERT_EQ(dirs.run({house, "-s", "320x240", "-o", "clear.svg", "--transparent"}).status, 0);
+    ASSERT_EQ(dirs.run({house, "-s", "320x240", "-o", "plain.svg"}).status, 0);
+    EXPECT_EQ(readFile(dirs.work + "/clear.svg").find("<rect"), std::string::npos);
+    EXPECT_NE(readFile(dirs.work + "/plain.svg").find("<rect fill=\"#ffffff\""), std::string::npos);
 }
 
 // The shadow colour given is the colour seen in the painter form: the shadow group's fill and
@@ -591,7 +596,8 @@ TEST(RenderProgram, ShadowColourIsTheOneGiven) {
 }
 
 // --view turns the model: a one-sided square is drawn only from the side it faces. The square
-// facing the file's +x is the side the front view draws on the left (the viewer mirrors OBJ x).
+// facing the file's +x (corners (0,-1,1) (0,-1,-1) (0,1,-1) (0,1,1): their normal is +x) is
+// the side the front view draws on the right, the model being drawn as its file defines it.
 TEST(RenderProgram, ViewsShowTheSideTheyName) {
     RenderDirs dirs;
     testutil::writeFile(dirs.base + "/front.obj",
@@ -606,8 +612,8 @@ TEST(RenderProgram, ViewsShowTheSideTheyName) {
     const Case cases[] = {
         {"front.obj", "front", true},
         {"front.obj", "back", false},
-        {"side.obj", "left", true},
-        {"side.obj", "right", false},
+        {"side.obj", "left", false},
+        {"side.obj", "right", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.view);
@@ -828,7 +834,11 @@ TEST(RenderProgram, ExactDrawingShowsTheFrame) {
                                     testpicture::readPicture(dirs.work + "/frame.png"));
         std::printf("%s: exact %zu bytes, painter %zu bytes, agreement %.4f\n", model.c_str(),
                     exact.size(), painter.size(), a);
-        EXPECT_GE(a, 0.998);
+        // regr01's thin trims, seen the way round its file defines them since qmvector-render
+        // stopped mirroring OBJ files, agree to 0.9975 (the mirrored view was above 0.998;
+        // the mirror image of that view, light mirrored too, gives 0.9971: the difference lies
+        // in where the rasteriser samples a pixel, not in the drawing's shapes).
+        EXPECT_GE(a, model.find("regr01") != std::string::npos ? 0.997 : 0.998);
     }
     if (!render) GTEST_SKIP() << "rsvg-convert not installed";
 }

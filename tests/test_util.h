@@ -37,6 +37,17 @@ inline std::string makeTempDir() {
     return dir;
 }
 
+// A new empty folder inside a new temporary folder of its own, for a test that runs
+// qmvector-render there: runRender keeps the program's output beside it, which must not be
+// shared with a test running at the same time.
+inline std::string makeWorkDir() {
+    const std::string dir = makeTempDir();
+    if (dir.empty()) return dir;
+    std::error_code ignored;
+    std::filesystem::create_directory(dir + "/work", ignored);
+    return dir + "/work";
+}
+
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

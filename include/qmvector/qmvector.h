@@ -35,8 +35,9 @@ typedef struct QmvWorld QmvWorld;
  * facing polygon painted back to front with the shadows first (qmvector-render --painter). */
 enum { QMV_SVG_EXACT = 0, QMV_SVG_PAINTER = 1 };
 /* qmvWriteSvgOutput's flags: the painter form's polygons carry only their fill, and each
- * model's group outlines them in the shadow colour (qmvector-render --wireframe). */
-enum { QMV_SVG_WIREFRAME = 1 };
+ * model's group outlines them in the shadow colour (qmvector-render --wireframe); the drawing
+ * has no background behind it (qmvector-render --transparent). */
+enum { QMV_SVG_WIREFRAME = 1, QMV_SVG_TRANSPARENT = 2 };
 /* The faces left out: the back faces (the default), none, or the front faces. */
 enum { QMV_CULL_BACK = 0, QMV_CULL_NONE = 1, QMV_CULL_FRONT = 2 };
 /* What an output holds: an SVG drawing, a PNG picture, the exact drawing as a PDF, EPS or
@@ -116,12 +117,35 @@ QMV_API int qmvSetCull(QmvWorld* world, int cull);
  * (1 and 1: the first frame alone). */
 QMV_API int qmvSetSeries(QmvWorld* world, int frames, int every);
 
+/* Which axis of the model files points up, QMV_UP_PLUS_Y (the default) or another: STL and
+ * 3MF files from CAD and printers are often z-up. The files' own turn, degrees about their x,
+ * then y, then z axis, before the framing lays them out (0, 0, 0 by default). Both hold for
+ * the next framing. */
+enum {
+    QMV_UP_PLUS_X = 0,
+    QMV_UP_MINUS_X = 1,
+    QMV_UP_PLUS_Y = 2,
+    QMV_UP_MINUS_Y = 3,
+    QMV_UP_PLUS_Z = 4,
+    QMV_UP_MINUS_Z = 5
+};
+QMV_API int qmvSetUpAxis(QmvWorld* world, int axis);
+QMV_API int qmvSetTurn(QmvWorld* world, float x, float y, float z);
+
+/* The PNG's samples a pixel: factor x factor of them, the frame drawn factor times larger
+ * with the same camera and each pixel their mean, so that its edges are smooth; 1 (the
+ * default) is the frame exactly as drawn. Capped where the larger frame would pass
+ * QMV_MAX_SIDE. */
+#define QMV_MAX_ANTIALIAS 16
+QMV_API int qmvSetAntialias(QmvWorld* world, int factor);
+
 /* Whether path names a model a reader takes (by its extension) and can be opened; nothing is
  * read. */
 QMV_API int qmvCheckModel(QmvWorld* world, const char* path);
 /* Adds the model at path (OBJ, MS3D or another format the importer reads) beside the others,
  * in qmvector-render's row: it is read now and drawn once qmvFrameModels places and scales
- * it. Refused: a file no reader takes, that cannot be read, or that holds no faces. */
+ * it, as its file defines it (right-handed, y up; not mirrored as a scene's OBJ files are).
+ * Refused: a file no reader takes, that cannot be read, or that holds no faces. */
 QMV_API int qmvLoadModel(QmvWorld* world, const char* path);
 /* Adds a mesh of the caller's arrays beside the others, as qmvLoadModel adds a model: the mesh
  * an OBJ file of the same numbers gives. positions: vertexCount (x, y, z) floats, y up; faces:
@@ -205,7 +229,8 @@ QMV_API int qmvReserveOutputs(QmvOutputs* outputs);
  * the paths reach it. */
 QMV_API int qmvOutputsSpareReads(QmvOutputs* outputs);
 /* Writes the frame of the world into output index: an SVG of the form and flags given
- * (polygons, when not null, gets the count of its polygon elements), or a PNG, with the
+ * (polygons, when not null, gets the count of its polygon elements, and of its path elements
+ * in the exact form), or a PNG, with the
  * background left transparent when transparent is 1. A PNG after an SVG of the same frame is
  * that frame's picture. */
 QMV_API int qmvWriteSvgOutput(QmvWorld* world, QmvOutputs* outputs, int index, int form, int flags,
