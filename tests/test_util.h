@@ -38,8 +38,7 @@ inline std::string makeTempDir() {
 }
 
 // A new empty folder inside a new temporary folder of its own, for a test that runs
-// qmvector-render there: runRender keeps the program's output beside it, which must not be
-// shared with a test running at the same time.
+// qmvector-render there and wants nothing else in the folder's parent.
 inline std::string makeWorkDir() {
     const std::string dir = makeTempDir();
     if (dir.empty()) return dir;
@@ -112,7 +111,10 @@ inline std::string shellWord(const std::string& word) {
 // "TMPDIR=/some/folder").
 inline RunResult runRender(const std::string& dir, const std::vector<std::string>& args,
                            const std::string& env = "") {
-    const std::string out = dir + "/../render-stdout.txt", err = dir + "/../render-stderr.txt";
+    // The output is kept in a folder of the call's own: tests run at the same time, and a
+    // folder's parent (/tmp for makeTempDir's) is shared by them.
+    const std::string kept = makeTempDir();
+    const std::string out = kept + "/render-stdout.txt", err = kept + "/render-stderr.txt";
     std::string cmd = "cd " + shellWord(dir) + " && " + env + " '" QMV_RENDER_BINARY "'";
     for (const std::string& a : args) cmd += " " + shellWord(a);
     cmd += " > " + shellWord(out) + " 2> " + shellWord(err);
