@@ -14,40 +14,11 @@
 #include "core/names.h"
 #include "core/world.h"
 #include "platform/file_io.h"
+#include "platform/option_values.h"
 #include "platform/report.h"
 #include "svg/svg_writer.h"
 
 namespace {
-
-bool wholeNumber(const char* text, int lo, int hi, int& out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || v < lo || v > hi) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
-bool frameSize(const char* text, int& width, int& height) {
-    const char* x = std::strchr(text, 'x');
-    if (!x) return false;
-    const std::string w(text, static_cast<size_t>(x - text));
-    return wholeNumber(w.c_str(), 320, kMaxFrameSide, width) &&
-           wholeNumber(x + 1, 240, kMaxFrameSide, height);
-}
-
-bool turnAngles(const char* text, float out[3]) {
-    const char* p = text;
-    for (int k = 0; k < 3; ++k) {
-        char* end = nullptr;
-        const float v = std::strtof(p, &end);
-        if (end == p || !std::isfinite(v) || std::fabs(v) > 36000.0f) return false;
-        out[k] = v;
-        if (k < 2 && *end != ',') return false;
-        p = end + (k < 2 ? 1 : 0);
-    }
-    return *p == '\0';
-}
 
 // Whether a reader takes the file by its name (the importer also a name without extension).
 bool isModelName(const std::string& name) {
@@ -78,38 +49,22 @@ int parseModelStart(int argc, char** argv, ModelStart& s, std::string& error) {
         };
         switch (code) {
         case 'm':
-            if (!wholeNumber(optarg, 1, 10, s.mode)) return bad("a render mode from 1 to 10");
+            if (!wholeNumberValue(value, 1, 10, s.mode)) return bad("a render mode from 1 to 10");
             break;
         case 's':
-            if (!frameSize(optarg, s.width, s.height))
+            if (!frameSizeValue(value, 320, 240, kMaxFrameSide, s.width, s.height))
                 return bad("a frame size WxH from 320x240 to 8192x8192");
             break;
         case kView:
             // As qmvector-render's views: seen level from a side, or from straight above.
-            s.pitch = 0;
-            if (value == "front")
-                s.yaw = 0;
-            else if (value == "back")
-                s.yaw = 180;
-            else if (value == "left")
-                s.yaw = 90;
-            else if (value == "right")
-                s.yaw = -90;
-            else if (value == "top")
-                s.yaw = 0, s.pitch = 89;
-            else
+            if (!viewValue(value, 89, s.yaw, s.pitch))
                 return bad("front, back, left, right or top");
             break;
-        case kUp: {
-            static const char* const axes[6] = {"+x", "-x", "+y", "-y", "+z", "-z"};
-            s.up = -1;
-            for (int a = 0; a < 6; ++a)
-                if (value == axes[a]) s.up = a;
-            if (s.up < 0) return bad("+x, -x, +y, -y, +z or -z");
+        case kUp:
+            if (!upAxisValue(value, s.up)) return bad("+x, -x, +y, -y, +z or -z");
             break;
-        }
         case kTurn:
-            if (!turnAngles(optarg, s.turn)) return bad("three angles X,Y,Z in degrees");
+            if (!turnValue(value, s.turn)) return bad("three angles X,Y,Z in degrees");
             break;
         default: {
             const char* word = argv[optind - 1 > 0 ? optind - 1 : 0];

@@ -12,31 +12,13 @@
 
 #include "platform/file_formats.h"
 #include "platform/file_io.h"
+#include "platform/option_values.h"
 
 #ifndef QMV_VERSION
 #define QMV_VERSION "unknown"
 #endif
 
 namespace {
-
-bool wholeInt(const std::string& text, long lo, long hi, int& out) {
-    if (text.empty() || text.size() > 12) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
-bool finiteFloat(const std::string& text, float& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const float v = std::strtof(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
 
 bool hexColour(const std::string& text, uint32_t& out) {
     std::string digits = text[0] == '#' ? text.substr(1) : text;
@@ -48,29 +30,12 @@ bool hexColour(const std::string& text, uint32_t& out) {
 }
 
 bool frameSize(const std::string& text, int& width, int& height) {
-    const size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) return false;
-    return wholeInt(text.substr(0, x), QMV_MIN_WIDTH, QMV_MAX_SIDE, width) &&
-           wholeInt(text.substr(x + 1), QMV_MIN_HEIGHT, QMV_MAX_SIDE, height);
-}
-
-// Three finite numbers X,Y,Z.
-bool threeFloats(const std::string& text, float out[3]) {
-    float v[3];
-    size_t start = 0;
-    for (int k = 0; k < 3; ++k) {
-        const size_t comma = k < 2 ? text.find(',', start) : text.size();
-        if (comma == std::string::npos) return false;
-        if (!finiteFloat(text.substr(start, comma - start), v[k])) return false;
-        start = comma + 1;
-    }
-    for (int k = 0; k < 3; ++k) out[k] = v[k];
-    return true;
+    return frameSizeValue(text, QMV_MIN_WIDTH, QMV_MIN_HEIGHT, QMV_MAX_SIDE, width, height);
 }
 
 bool lightPosition(const std::string& text, float light[3]) {
     float v[3];
-    if (!threeFloats(text, v)) return false;
+    if (!threeNumbersValue(text, v)) return false;
     // A light at the origin has no direction to come from.
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) return false;
     for (int k = 0; k < 3; ++k) light[k] = v[k];
@@ -222,22 +187,23 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             o.png = v;
             break;
         case 'm':
-            if (!wholeInt(v, 1, 10, o.mode)) return bad("a render mode from 1 to 10");
+            if (!wholeNumberValue(v, 1, 10, o.mode)) return bad("a render mode from 1 to 10");
             break;
         case 's':
             if (!frameSize(v, o.width, o.height))
                 return bad("a frame size WxH from 320x240 to 8192x8192");
             break;
         case 'j':
-            if (!wholeInt(v, 1, 256, o.jobs)) return bad("a number of threads from 1 to 256");
+            if (!wholeNumberValue(v, 1, 256, o.jobs))
+                return bad("a number of threads from 1 to 256");
             break;
         case kOptYaw:
-            if (!finiteFloat(v, o.yaw) || std::fabs(o.yaw) > 36000.0f)
+            if (!finiteNumberValue(v, o.yaw) || std::fabs(o.yaw) > 36000.0f)
                 return bad("an angle in degrees");
             yawGiven = true;
             break;
         case kOptPitch:
-            if (!finiteFloat(v, o.pitch) || std::fabs(o.pitch) > QMV_MAX_PITCH)
+            if (!finiteNumberValue(v, o.pitch) || std::fabs(o.pitch) > QMV_MAX_PITCH)
                 return bad("an angle from -89 to 89 degrees");
             pitchGiven = true;
             break;
@@ -245,49 +211,32 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             // Seen level from a side, or from straight above; --yaw and --pitch still
             // override either angle. Left and right are the sides drawn on the left and
             // on the right in the front view.
-            viewPitch = 0;
-            if (v == "front")
-                viewYaw = 0;
-            else if (v == "back")
-                viewYaw = 180;
-            else if (v == "left")
-                viewYaw = 90;
-            else if (v == "right")
-                viewYaw = -90;
-            else if (v == "top")
-                viewYaw = 0, viewPitch = QMV_MAX_PITCH;
-            else
+            if (!viewValue(v, QMV_MAX_PITCH, viewYaw, viewPitch))
                 return bad("front, back, left, right or top");
             break;
-        case kOptUp: {
-            static const char* const axes[6] = {"+x", "-x", "+y", "-y", "+z", "-z"};
-            o.up = -1;
-            for (int a = 0; a < 6; ++a)
-                if (v == axes[a] || (a % 2 == 0 && v == axes[a] + 1)) o.up = a;
-            if (o.up < 0) return bad("+x, -x, +y, -y, +z or -z");
+        case kOptUp:
+            if (!upAxisValue(v, o.up)) return bad("+x, -x, +y, -y, +z or -z");
             break;
-        }
         case kOptTurn:
-            if (!threeFloats(v, o.turn) || std::fabs(o.turn[0]) > 36000.0f ||
-                std::fabs(o.turn[1]) > 36000.0f || std::fabs(o.turn[2]) > 36000.0f)
-                return bad("three angles X,Y,Z in degrees");
+            if (!turnValue(v, o.turn)) return bad("three angles X,Y,Z in degrees");
             break;
         case kOptAa:
-            if (!wholeInt(v, 1, QMV_MAX_ANTIALIAS, o.aa)) return bad("a count from 1 to 16");
+            if (!wholeNumberValue(v, 1, QMV_MAX_ANTIALIAS, o.aa))
+                return bad("a count from 1 to 16");
             break;
         case kOptFov: {
             float degrees = 0;
-            if (!finiteFloat(v, degrees) || degrees < QMV_MIN_FOV || degrees > QMV_MAX_FOV)
+            if (!finiteNumberValue(v, degrees) || degrees < QMV_MIN_FOV || degrees > QMV_MAX_FOV)
                 return bad("a field of view from 10 to 120 degrees");
             o.fovDegrees = degrees;
             break;
         }
         case kOptZoom:
-            if (!finiteFloat(v, o.zoom) || o.zoom < QMV_MIN_ZOOM || o.zoom > QMV_MAX_ZOOM)
+            if (!finiteNumberValue(v, o.zoom) || o.zoom < QMV_MIN_ZOOM || o.zoom > QMV_MAX_ZOOM)
                 return bad("a zoom factor from 0.1 to 10");
             break;
         case kOptAmbient:
-            if (!finiteFloat(v, o.ambient) || o.ambient < 0 || o.ambient > 1)
+            if (!finiteNumberValue(v, o.ambient) || o.ambient < 0 || o.ambient > 1)
                 return bad("an ambient level from 0 to 1");
             break;
         case kOptTransparent:
@@ -313,16 +262,18 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
                 return bad("none, back or front");
             break;
         case kOptFrames:
-            if (!wholeInt(v, 1, QMV_MAX_FRAMES, o.frames)) return bad("a count from 1 to 10000");
+            if (!wholeNumberValue(v, 1, QMV_MAX_FRAMES, o.frames))
+                return bad("a count from 1 to 10000");
             framesGiven = true;
             break;
         case kOptEvery:
-            if (!wholeInt(v, 1, QMV_MAX_EVERY, o.every))
+            if (!wholeNumberValue(v, 1, QMV_MAX_EVERY, o.every))
                 return bad("a frame step from 1 to 1000000");
             everyGiven = true;
             break;
         case kOptTurntable:
-            if (!wholeInt(v, 2, QMV_MAX_FRAMES, o.turntable)) return bad("a count from 2 to 10000");
+            if (!wholeNumberValue(v, 2, QMV_MAX_FRAMES, o.turntable))
+                return bad("a count from 2 to 10000");
             break;
         case kOptAnimate:
             o.animate = true;
@@ -331,7 +282,7 @@ int parseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& err
             o.index = true;
             break;
         case kOptFps:
-            if (!finiteFloat(v, o.fps) || o.fps < QMV_MIN_FPS || o.fps > QMV_MAX_FPS)
+            if (!finiteNumberValue(v, o.fps) || o.fps < QMV_MIN_FPS || o.fps > QMV_MAX_FPS)
                 return bad("a rate from 0.01 to 1000 frames a second");
             break;
         case kOptBackground:
