@@ -7,7 +7,6 @@
 #include "api/api_world.h"
 #include "assets/scene.h"
 #include "core/framing.h"
-#include "core/limits.h"
 #include "core/names.h"
 #include "core/world.h"
 #include "math/vecmath.h"
@@ -60,13 +59,13 @@ int qmvFrameModels(QmvWorld* handle, float pitch, float yaw, float zoom, float f
     if (!handle) return 0;
     QmvWorld& w = *handle;
     if (w.models.empty()) return failWith(w, "no models to frame: load one first");
-    if (!(pitch >= -kMaxPitch && pitch <= kMaxPitch))
-        return failWith(w, "pitch %g is outside -%g to %g", pitch, kMaxPitch, kMaxPitch);
-    if (!(zoom >= kMinZoom && zoom <= kMaxZoom))
-        return failWith(w, "zoom %g is outside %g to %g", zoom, kMinZoom, kMaxZoom);
-    if (fov != 0 && !(fov >= kMinFovDegrees && fov <= kMaxFovDegrees))
-        return failWith(w, "field of view %g is outside %g to %g degrees", fov, kMinFovDegrees,
-                        kMaxFovDegrees);
+    if (!(pitch >= -QMV_MAX_PITCH && pitch <= QMV_MAX_PITCH))
+        return failWith(w, "pitch %g is outside -%g to %g", pitch, QMV_MAX_PITCH, QMV_MAX_PITCH);
+    if (!(zoom >= QMV_MIN_ZOOM && zoom <= QMV_MAX_ZOOM))
+        return failWith(w, "zoom %g is outside %g to %g", zoom, QMV_MIN_ZOOM, QMV_MAX_ZOOM);
+    if (fov != 0 && !(fov >= QMV_MIN_FOV && fov <= QMV_MAX_FOV))
+        return failWith(w, "field of view %g is outside %g to %g degrees", fov, QMV_MIN_FOV,
+                        QMV_MAX_FOV);
     if (!(yaw >= -1e6f && yaw <= 1e6f)) return failWith(w, "yaw %g is not a usable angle", yaw);
     watchLibraryReads();
     // The scene's field of view is the tangent form of the f line; 0 keeps qmvector-render's.

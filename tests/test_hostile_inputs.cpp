@@ -20,13 +20,13 @@
 #include <jpeglib.h>
 
 #include "assets/image_readers.h"
-#include "core/mesh_loader.h"
 #include "assets/texture_cache.h"
-#include "core/world.h"
 #include "bmp_builder.h"
 #include "bounded_run.h"
+#include "core/mesh_loader.h"
 #include "core/output_checks.h"
 #include "core/output_files.h"
+#include "core/world.h"
 #include "platform/file_io.h"
 #include "platform/held_files.h"
 #include "platform/report.h"
@@ -50,6 +50,18 @@ struct Load {
     std::string said;
 };
 
+// Loads the model at path at its own size, as a scene object at the origin, into a mesh and a
+// texture cache kept for the process (a forked child's own copy): 1 when loaded.
+int loadAtItsOwnSize(const std::string& path, const LoadOptions& options) {
+    static TextureCache textures;
+    createTextureCache(textures);
+    static Mesh mesh;
+    SceneObject object{};
+    object.scale = 1.0f;
+    int32_t count = 0;
+    return loadMesh(mesh, textures, "", path, object, 0xFF000000u, count, options);
+}
+
 Load loadBounded(const std::string& path, const LoadOptions& options, unsigned seconds,
                  size_t megabytes) {
     const std::string saidPath = testutil::makeTempDir() + "/said.txt";
@@ -59,13 +71,7 @@ Load loadBounded(const std::string& path, const LoadOptions& options, unsigned s
             FILE* said = std::fopen(saidPath.c_str(), "w");
             if (!said) return 2;
             setReportStream(said);
-            static TextureCache textures;
-            createTextureCache(textures);
-            static Mesh mesh;
-            SceneObject object{};
-            object.scale = 1.0f;
-            int32_t count = 0;
-            const int ok = loadMesh(mesh, textures, "", path, object, 0xFF000000u, count, options);
+            const int ok = loadAtItsOwnSize(path, options);
             std::fclose(said);
             return ok ? 0 : 1;
         },
@@ -311,13 +317,7 @@ TEST(HostileInputs, EveryFileTheImporterReadsIsARecordedInput) {
     // same, so no output may replace it.
     InputFiles inputs;
     recordInputs(inputs);
-    static TextureCache textures;
-    createTextureCache(textures);
-    static Mesh mesh;
-    SceneObject object{};
-    object.scale = 1.0f;
-    int32_t count = 0;
-    const int ok = loadMesh(mesh, textures, "", model, object, 0xFF000000u, count);
+    const int ok = loadAtItsOwnSize(model, LoadOptions{});
     stopInputs();
     ASSERT_EQ(ok, 1);
     OutputFile buffer;
